@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/base/exceptions.h"
+#include "server/command_loop.h"
+#include "server/protocol_errors.h"
+
+namespace {
+
+// Commands that fail in each way a handler can, to show how the loop answers each.
+constexpr Command failingCommands[] = {
+    {"quit", nullptr},
+    {"ok", [](Session& session) { session.out << "ok\n.\n"; }},
+    {"protocol", [](Session&) { throw ProtocolError("Bad %s", "thing. Really"); }},
+    {"input", [](Session&) { throw InputError("$Unknown_identifier: x"); }},
+    {"memory", [](Session&) { throw std::bad_alloc(); }},
+    {"model", [](Session&) { throw RuntimeException("Invalid theta+delta = %g", 1.5); }},
+    {"runtime", [](Session&) { throw std::runtime_error("$The_initial_state_is_not_defined"); }},
+    {"bug", [](Session&) { throw Bug("Internal error"); }},
+    {"logic", [](Session&) { throw std::out_of_range("No clock valuation for empty federations"); }},
+};
+
+struct CommandLoopTest : testing::Test {
+    ServerState state;
+    std::string reply;
+
+    CommandLoopTest() { state.reset(); }
+
+    int run(const std::string& request, bool withModelChecker = false) {
+        if (withModelChecker) state.currentChecker = new ModelChecker();
+        std::istringstream in(request);
+        std::ostringstream out;
+        Session session{in, out, state};
+        int status = runCommandLoop(session, failingCommands);
+        reply = out.str();
+        return status;
+    }
+};
+
+TEST_F(CommandLoopTest, ClientFaultsAreAnsweredAndTheLoopGoesOn) {
+    EXPECT_EQ(run("protocol\ninput\nmemory\nok\n"), 0);
+    EXPECT_EQ(reply,
+              "error\nBad thing.. Really.\n"
+              "error\n$Unknown_identifier: x.\n"
+              "error\n$memory_exhausted\n.\n"
+              "ok\n.\n");
+}
+
+TEST_F(CommandLoopTest, ProtocolFaultsKeepTheModelChecker) {
+    EXPECT_EQ(run("protocol\nmemory\nquit\n", true), 0);
+    EXPECT_TRUE(state.currentChecker);
+}
+
+TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
+    for (const char* command : {"model\nok\n", "runtime\nok\n"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(run(command, true), 0);
+        EXPECT_FALSE(state.currentChecker);
+    }
+    EXPECT_EQ(run("model\nruntime\nok\n"), 0);
+    EXPECT_EQ(reply,
+              "error\nInvalid theta+delta = 1..5.\n"
+              "error\n$The_initial_state_is_not_defined.\n"
+              "ok\n.\n");
+}
+
+TEST_F(CommandLoopTest, AnInternalErrorIsAnsweredAndEndsTheLoopWithStatusOne) {
+    EXPECT_EQ(run("bug\nok\n"), 1);
+    EXPECT_EQ(reply, "error\nInternal error.\n");
+    EXPECT_EQ(run("logic\nok\n"), 1);
+    EXPECT_EQ(reply, "error\nNo clock valuation for empty federations.\n");
+}
+
+TEST_F(CommandLoopTest, EndOfInputReleasesTheModelChecker) {
+    EXPECT_EQ(run("ok", true), 0);
+    EXPECT_EQ(reply, "ok\n.\n");
+    EXPECT_FALSE(state.currentChecker);
+}
+
+}  // namespace
