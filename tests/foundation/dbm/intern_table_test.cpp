@@ -66,6 +66,7 @@ TEST(InternTable, SecondHolderOfACollapsedBodyKeepsItsOwnCopy) {
 }
 
 TEST(InternTable, DeadOrWrittenBodiesLeaveTheTable) {
+    matrixPool();  // its first use interns the dimension-1 matrix, which must not count below
     uint32_t start = internTable().count;
     std::vector<matrix_t> handles;
     for (int32_t c = 1; c <= 5; ++c) {
