@@ -92,14 +92,20 @@ void appendAttribute(std::string& xml, std::string_view name, std::string_view v
     xml += '\'';
 }
 
+// The opening tag of an option element up to its last attribute; the caller closes it.
+void openOption(std::string& xml, std::string_view name, std::string_view type, std::string_view defaultValue,
+                std::string_view display) {
+    xml += "<option";
+    appendAttribute(xml, "name", name);
+    appendAttribute(xml, "type", type);
+    appendAttribute(xml, "default", defaultValue);
+    appendAttribute(xml, "display", display);
+}
+
 std::string describeOptions() {
     std::string xml = "<?xml version='1.0' encoding='UTF-8'?><server>";
     for (const ChoiceOption& option : choiceOptions) {
-        xml += "<option";
-        appendAttribute(xml, "name", option.name);
-        appendAttribute(xml, "type", "choice");
-        appendAttribute(xml, "default", option.defaultValue);
-        appendAttribute(xml, "display", option.display);
+        openOption(xml, option.name, "choice", option.defaultValue, option.display);
         xml += '>';
         for (const Choice& choice : option.choices) {
             xml += "<choice";
@@ -110,11 +116,7 @@ std::string describeOptions() {
         xml += "</option>";
     }
     for (const BooleanOption& option : booleanOptions) {
-        xml += "<option";
-        appendAttribute(xml, "name", option.name);
-        appendAttribute(xml, "type", "boolean");
-        appendAttribute(xml, "default", option.defaultValue);
-        appendAttribute(xml, "display", option.display);
+        openOption(xml, option.name, "boolean", option.defaultValue, option.display);
         xml += "/>";
     }
     xml += "<option name='statistical' type='parameterset' display='m_option_statistical'>";

@@ -96,6 +96,15 @@ void storeExplorationOption(ServerState& state, T& field, T value) {
     field = value;
 }
 
+// The same for an option whose values run from 0 to `highest`; the stored value itself is never
+// refused, so the range is checked only when the value changes.
+void storeCheckedOption(ServerState& state, int& field, int value, int highest, const char* rejection) {
+    if (value == field) return;
+    if (value < 0 || value > highest) throw ProtocolError("%s", rejection);
+    state.dropModelChecker();
+    field = value;
+}
+
 void setTrace(ServerState& state, int value) {
     static constexpr std::pair<int, int> kindAndCriterion[] = {{0, 0}, {1, 0}, {2, 3}, {2, 1}};
     if (value < 0 || value > 3) throw ProtocolError("Invalid setting for trace option");
@@ -174,13 +183,9 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
             storeExplorationOption(state, options.order, order == 1 || order == 2 ? order : 0);
             break;
         }
-        case OptionKey::reduction: {
-            int reduction = readInteger(value);
-            if (reduction == options.reduction) break;
-            if (reduction < 0 || reduction > 3) throw ProtocolError("Invalid reduction");
-            storeExplorationOption(state, options.reduction, reduction);
+        case OptionKey::reduction:
+            storeCheckedOption(state, options.reduction, readInteger(value), 3, "Invalid reduction");
             break;
-        }
         case OptionKey::representation:
             storeExplorationOption(state, options.representation, readInteger(value));
             break;
@@ -197,13 +202,9 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
             }
             break;
         }
-        case OptionKey::zoneFormat: {
-            int zoneFormat = readInteger(value);
-            if (zoneFormat == options.zoneFormat) break;
-            if (zoneFormat < 0 || zoneFormat > 1) throw ProtocolError("Invalid zone format");
-            storeExplorationOption(state, options.zoneFormat, zoneFormat);
+        case OptionKey::zoneFormat:
+            storeCheckedOption(state, options.zoneFormat, readInteger(value), 1, "Invalid zone format");
             break;
-        }
         case OptionKey::hashSize: {
             // The model checker goes even when the size is unchanged.
             int hashSize = readInteger(value);

@@ -7,9 +7,8 @@
 void writeSystemInfo(std::ostream& out, Options& options, const char* memoryStatusPath) {
     base::MemoryInfo memory;
     memory.read(memoryStatusPath);
-    uint64_t memoryAndSwap = memory.total + memory.swapTotal;
-    if (memoryAndSwap != 0) options.progress = true;
-    writeText(out, "ok\n" + std::to_string(memoryAndSwap) + ' ' + std::to_string(memory.total) + ' ' +
+    if (memory.totalVirtual != 0) options.progress = true;
+    writeText(out, "ok\n" + std::to_string(memory.totalVirtual) + ' ' + std::to_string(memory.total) + ' ' +
                        std::to_string(memory.swapTotal) + "\n.\n");
 }
 

@@ -6,16 +6,6 @@
 namespace base {
 namespace {
 
-bool testBit(const uint32_t* bits, size_t k) {
-    return (bits[k >> 5] >> (k & 31)) & 1u;
-}
-void setBit(uint32_t* bits, size_t k) {
-    bits[k >> 5] |= 1u << (k & 31);
-}
-void clearBit(uint32_t* bits, size_t k) {
-    bits[k >> 5] &= ~(1u << (k & 31));
-}
-
 // The word without all but its `keep` lowest set bits.
 uint32_t keepLowestSetBits(uint32_t word, size_t keep) {
     uint32_t kept = 0;

@@ -8,6 +8,16 @@
 
 namespace base {
 
+inline bool testBit(const uint32_t* bits, size_t k) noexcept {
+    return (bits[k >> 5] >> (k & 31)) & 1u;
+}
+inline void setBit(uint32_t* bits, size_t k) noexcept {
+    bits[k >> 5] |= 1u << (k & 31);
+}
+inline void clearBit(uint32_t* bits, size_t k) noexcept {
+    bits[k >> 5] &= ~(1u << (k & 31));
+}
+
 // Numbers the set bits of the n-word string 0, 1, 2 ... in increasing bit order, writing the number
 // of bit k into table[k] (the table has 32 n entries; entries of clear bits are left alone).
 // Returns the number of set bits.

@@ -32,9 +32,11 @@ void deleteBucketArray(Node** buckets) {
     delete[] buckets;
 }
 
-// Doubles an array of singly linked chains: mask m becomes 2m + 1 and the old array is freed.
-template <class Node, class KeyOf = HashKeyOf>
-void rehash(Node**& buckets, uint32_t& mask, KeyOf keyOf = {}) {
+namespace detail {
+
+// Old bucket i splits into buckets i and i + old size; `linked` chains also keep their back links.
+template <bool linked, class Node, class KeyOf>
+void doubleBucketArray(Node**& buckets, uint32_t& mask, KeyOf keyOf) {
     size_t oldSize = size_t{mask} + 1;
     Node** grown = newBucketArray<Node>(2 * oldSize);
     for (size_t i = 0; i < oldSize; ++i) {
@@ -42,6 +44,10 @@ void rehash(Node**& buckets, uint32_t& mask, KeyOf keyOf = {}) {
             Node* following = node->next;
             Node*& head = grown[(keyOf(node) & oldSize) ? i + oldSize : i];
             node->next = head;
+            if constexpr (linked) {
+                if (head != nullptr) head->back = &node->next;
+                node->back = &head;
+            }
             head = node;
             node = following;
         }
@@ -51,25 +57,18 @@ void rehash(Node**& buckets, uint32_t& mask, KeyOf keyOf = {}) {
     mask = 2 * mask + 1;
 }
 
+}  // namespace detail
+
+// Doubles an array of singly linked chains: mask m becomes 2m + 1 and the old array is freed.
+template <class Node, class KeyOf = HashKeyOf>
+void rehash(Node**& buckets, uint32_t& mask, KeyOf keyOf = {}) {
+    detail::doubleBucketArray<false>(buckets, mask, keyOf);
+}
+
 // The same for doubly linked chains, keeping every back link pointing at the pointer to its element.
 template <class Node, class KeyOf = HashKeyOf>
 void rehashLinked(Node**& buckets, uint32_t& mask, KeyOf keyOf = {}) {
-    size_t oldSize = size_t{mask} + 1;
-    Node** grown = newBucketArray<Node>(2 * oldSize);
-    for (size_t i = 0; i < oldSize; ++i) {
-        for (Node* node = buckets[i]; node != nullptr;) {
-            Node* following = node->next;
-            Node*& head = grown[(keyOf(node) & oldSize) ? i + oldSize : i];
-            node->next = head;
-            if (head != nullptr) head->back = &node->next;
-            node->back = &head;
-            head = node;
-            node = following;
-        }
-    }
-    deleteBucketArray(buckets);
-    buckets = grown;
-    mask = 2 * mask + 1;
+    detail::doubleBucketArray<true>(buckets, mask, keyOf);
 }
 
 }  // namespace base

@@ -31,7 +31,7 @@ DataAllocator::~DataAllocator() {
 }
 
 // The rest of the newest pool is kept as a free block of its size before a new pool is started.
-uint32_t* DataAllocator::allocateFromNewPool(uint32_t size) {
+uint32_t* DataAllocator::allocateFromNewPool(size_t size) {
     if (size > poolWords) throw std::bad_alloc();
     auto rest = static_cast<uint32_t>(poolEnd - poolCurrent);
     if (rest > 0) pushFreeBlock(poolCurrent, rest);
@@ -60,7 +60,7 @@ bool DataAllocator::isAllocated(const uint32_t* block, uint32_t n) const {
         inPool = !below(block, pool->data) && below(block, usedEnd);
     }
     if (!inPool) return false;
-    uint32_t size = roundedSize(n);
+    size_t size = roundedSize(n);
     if (size >= freeLists.size()) return true;
     for (const uint32_t* free = freeLists[size]; free != nullptr; free = nextFreeBlock(free)) {
         if (free == block) return false;

@@ -10,6 +10,7 @@
 #ifndef KALVEX_FOUNDATION_BASE_DATA_ALLOCATOR_H
 #define KALVEX_FOUNDATION_BASE_DATA_ALLOCATOR_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ class DataAllocator : public Object {
     // n words with undefined contents; null for n = 0. Throws std::bad_alloc for n > poolWords.
     uint32_t* allocate(uint32_t n) {
         if (n == 0) return nullptr;
-        uint32_t size = roundedSize(n);
+        size_t size = roundedSize(n);
         if (size < freeLists.size() && freeLists[size] != nullptr) return popFreeBlock(size);
         if (size <= static_cast<size_t>(poolEnd - poolCurrent)) {
             uint32_t* block = poolCurrent;
@@ -46,7 +47,7 @@ class DataAllocator : public Object {
     // Gives back a block of n words obtained from allocate(n); n = 0 does nothing.
     void deallocate(uint32_t* block, uint32_t n) {
         if (n == 0) return;
-        uint32_t size = roundedSize(n);
+        size_t size = roundedSize(n);
         if (block + size == poolCurrent) {
             poolCurrent = block;
         } else {
@@ -70,7 +71,8 @@ class DataAllocator : public Object {
   private:
     struct Pool;
 
-    static uint32_t roundedSize(uint32_t n) noexcept { return n + (n & 1u); }
+    // Wider than the request, so that rounding the largest one up cannot wrap to 0.
+    static size_t roundedSize(uint32_t n) noexcept { return size_t{n} + (n & 1u); }
 
     // The link to the next free block lives in the first two words of a free block.
     static uint32_t* nextFreeBlock(const uint32_t* block) {
@@ -78,18 +80,18 @@ class DataAllocator : public Object {
         memcpy(&next, static_cast<const void*>(block), sizeof next);
         return next;
     }
-    uint32_t* popFreeBlock(uint32_t size) {
+    uint32_t* popFreeBlock(size_t size) {
         uint32_t* block = freeLists[size];
         freeLists[size] = nextFreeBlock(block);
         return block;
     }
-    void pushFreeBlock(uint32_t* block, uint32_t size) {
+    void pushFreeBlock(uint32_t* block, size_t size) {
         if (size >= freeLists.size()) freeLists.resize(size + 8, nullptr);
         memcpy(block, &freeLists[size], sizeof(uint32_t*));
         freeLists[size] = block;
     }
 
-    uint32_t* allocateFromNewPool(uint32_t size);
+    uint32_t* allocateFromNewPool(size_t size);
     uint64_t countFreeBlocks(size_t size) const;
     uint64_t freeWords() const;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/base/file_stream_buffer.h"
 
 namespace base {
@@ -15,8 +16,7 @@ const char* halfByteColour(int bit) {
 
 void printWordBits(std::ostream& out, uint32_t word) {
     for (int bit = 0; bit < 32; ++bit) {
-        if ((bit & 7) == 0) out << colour::reset;
-        if ((bit & 7) == 4) out << colour::blue;
+        if ((bit & 3) == 0) out << halfByteColour(bit);
         out << ((word >> bit) & 1u);
     }
     out << colour::reset;
@@ -72,8 +72,7 @@ void printBitDifferences(std::ostream& out, const uint32_t* a, const uint32_t* b
 void printBitMatrix(std::ostream& out, const uint32_t* bits, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
-            size_t k = i * n + j;
-            out << ((bits[k >> 5] >> (k & 31)) & 1u) << ' ';
+            out << (testBit(bits, i * n + j) ? "1 " : "0 ");
         }
         out << std::endl;
     }
@@ -98,7 +97,7 @@ void printIntDifferences(std::ostream& out, const int32_t* a, const int32_t* b, 
 void printBitIndices(std::ostream& out, const uint32_t* bits, size_t n) {
     out << '(' << n << "){";
     for (size_t k = 0; k < n * 32; ++k) {
-        if ((bits[k >> 5] >> (k & 31)) & 1u) out << ' ' << k;
+        if (testBit(bits, k)) out << ' ' << k;
     }
     out << " }";
 }

@@ -5,8 +5,8 @@
 
 namespace base {
 
-// The first of x + step, x + 2 step, x + 4 step ... that is strictly above x; infinite x is
-// (and NaN) is returned as is. step must be positive.
+// The first of x + step, x + 2 step, x + 4 step ... that is strictly above x; an infinite x (or NaN)
+// is returned as is. step must be positive.
 double nextAbove(double x, double step);
 // The mirror of nextAbove: the first of x - step, x - 2 step ... strictly below x.
 double nextBelow(double x, double step);

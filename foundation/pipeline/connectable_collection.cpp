@@ -1,10 +1,12 @@
 #include "foundation/pipeline/connectable_collection.h"
 
+#include <ranges>
+
 namespace pipeline {
 
 ConnectableCollection::~ConnectableCollection() {
-    for (auto member = members.rbegin(); member != members.rend(); ++member)
-        delete *member;
+    for (Connectable* member : members | std::views::reverse)
+        delete member;
 }
 
 void ConnectableCollection::add(Connectable* stage) {
@@ -12,18 +14,18 @@ void ConnectableCollection::add(Connectable* stage) {
 }
 
 void ConnectableCollection::start() {
-    for (auto member = members.rbegin(); member != members.rend(); ++member)
-        (*member)->start();
+    for (Connectable* member : members | std::views::reverse)
+        member->start();
 }
 
 void ConnectableCollection::finish() {
-    for (auto member = members.rbegin(); member != members.rend(); ++member)
-        (*member)->finish();
+    for (Connectable* member : members | std::views::reverse)
+        member->finish();
 }
 
 void ConnectableCollection::setProperty(const char* key, void* value) {
-    for (auto member = members.rbegin(); member != members.rend(); ++member)
-        (*member)->setProperty(key, value);
+    for (Connectable* member : members | std::views::reverse)
+        member->setProperty(key, value);
 }
 
 }  // namespace pipeline

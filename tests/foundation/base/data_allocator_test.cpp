@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <sstream>
 #include <string>
@@ -76,6 +77,8 @@ TEST(DataAllocator, FreeingBeyondTheTableGrowsItToSizePlusEight) {
 TEST(DataAllocator, RequestLargerThanAPoolIsRefused) {
     DataAllocator allocator;
     EXPECT_THROW(allocator.allocate(DataAllocator::poolWords + 1), std::bad_alloc);
+    // The largest request is odd: rounding it up must not wrap around to an empty block.
+    EXPECT_THROW(allocator.allocate(UINT32_MAX), std::bad_alloc);
     EXPECT_NE(allocator.allocate(DataAllocator::poolWords), nullptr);
 }
 
