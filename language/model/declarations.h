@@ -25,6 +25,9 @@ class BlockStatement;
 struct variable_t {
     ident_t uid;
     expression_t expr;  // the initialiser; empty when there is none
+
+    // The declaration as model text, without ";" (system_printer.cpp).
+    std::string toString() const;
 };
 
 struct function_t {
@@ -36,6 +39,9 @@ struct function_t {
 
     function_t();
     ~function_t();  // out of line: the body's class is complete only there
+
+    // The declaration with its body, as model text that reads back (system_printer.cpp).
+    std::string toString() const;
 };
 
 struct progress_t {
@@ -76,6 +82,14 @@ struct declarations_t {
     // out at it. The function is added even when the name was already declared in frame; the
     // result, false then, lets the caller report the duplicate.
     bool addFunction(type_t type, const std::string& name, function_t*& out);
+
+    // Model text of the block (system_printer.cpp); skipFirst leaves out the first variable, the
+    // built-in clock of the global block.
+    std::string printTypedefs(const scope_t& scope) const;
+    std::string printConstants() const;
+    std::string printVariables(bool skipFirst) const;
+    std::string printFunctions() const;
+    std::string printDeclarations(bool skipFirst) const;
 };
 
 // The error of a name declared twice in one frame: "$Duplicate_definition_of <name>".

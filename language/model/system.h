@@ -34,7 +34,12 @@ namespace Ardun {
 struct chanPriority_t {
     expression_t head;  // empty for the word default
     std::list<std::pair<char, expression_t>> tail;
+
+    // "chan priority a, b < c" (system_printer.cpp).
+    std::string toString() const;
 };
+
+class SystemVisitor;
 
 class TimedAutomataSystem {
   public:
@@ -150,6 +155,10 @@ class TimedAutomataSystem {
     // 0), so a diagnostic can always be stored.
     void addError(int32_t start, int32_t end, const std::string& message);
     void addWarning(int32_t start, int32_t end, const std::string& message);
+
+    // Walks every declaration, template, chart item, instance and process in a fixed order
+    // (system_visitor.cpp).
+    void accept(SystemVisitor& visitor);
 
   private:
     diagnostic_t makeDiagnostic(int32_t start, int32_t end, const std::string& message) const;

@@ -1,5 +1,5 @@
-// Instantiations and templates of the parsed system: what a template, a partial instance, an
-// instance or a process binds, and a template's locations, branch points and edges.
+// Templates of the parsed system: a template's locations, branch points and edges, and the items of
+// a scenario chart (chart.h).
 //
 // Records live in grow-only double-ended queues (or the system's linked lists): the data pointers of
 // symbols, the locations of edges and the builders' current records are plain pointers into them.
@@ -7,34 +7,20 @@
 #ifndef KALVEX_LANGUAGE_MODEL_TEMPLATE_H
 #define KALVEX_LANGUAGE_MODEL_TEMPLATE_H
 
+#include "language/model/chart.h"
 #include "language/model/declarations.h"
 #include "language/model/expression.h"
+#include "language/model/instance.h"
 #include "language/model/symbols.h"
 #include "language/model/type.h"
 
 #include <cstdint>
 #include <deque>
 #include <list>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace Ardun {
-
-struct template_t;
-
-// The data of every symbol of an INSTANCE or LSC_INSTANCE type, and of every process, is an
-// instance_t* (for a template, its instance part).
-struct instance_t {
-    ident_t uid;
-    scope_t parameters;                       // the free parameters
-    std::map<ident_t, expression_t> mapping;  // template parameter -> the argument bound to it
-    uint32_t arguments = 0;                   // argument expressions given when it was made
-    uint32_t unbound = 0;                     // number of its own free parameters
-    template_t* templ = nullptr;              // a template points at itself
-    std::set<ident_t> restricted;             // the symbols that range bounds depend on
-};
 
 struct location_t {
     ident_t uid;  // of a LOCATION type, wrapped in COMMITTED or URGENT for such a location
@@ -42,6 +28,9 @@ struct location_t {
     expression_t exponentialRate;
     expression_t costRate;  // set by the type checker from the invariant
     int32_t nr = 0;
+
+    // "LOCATION (name, invariant)" (system_printer.cpp).
+    std::string toString() const;
 };
 
 struct branchpoint_t {
@@ -64,6 +53,9 @@ struct edge_t {
     expression_t sync;                // a SYNC node, or empty
     expression_t prob;                // the probability weight
     std::list<int32_t> selectValues;  // left empty by the front end; for later stages
+
+    // "EDGE (source target)", then the guard, synchronisation and update (system_printer.cpp).
+    std::string toString() const;
 };
 
 struct template_t : instance_t, declarations_t {
@@ -80,6 +72,11 @@ struct template_t : instance_t, declarations_t {
     bool dynamic = false;
     int32_t dynamicIndex = 0;  // position among the dynamic templates
     bool isDefined = false;    // the body of a declared dynamic template has been read
+    // The items of a scenario chart.
+    std::deque<instanceLine_t> instanceLines;
+    std::deque<message_t> messages;
+    std::deque<lscUpdate_t> updates;
+    std::deque<condition_t> conditions;
 
     // Each declares its name in the template's frame and throws TypeException
     // "$Duplicate_definition_of <name>" when the frame held it already; the record stays, numbered.
@@ -89,6 +86,22 @@ struct template_t : instance_t, declarations_t {
     // synchronisation and weight are filled in afterwards through the result.
     edge_t* addEdge(const ident_t& source, const ident_t& target, bool controllable,
                     const std::string& action);
+
+    // Scenario charts (chart.cpp). Messages, conditions and updates are numbered in their own queues
+    // and point at the instance lines their symbols carry.
+    instanceLine_t* addInstanceLine();
+    message_t* addMessage(const ident_t& source, const ident_t& target, int32_t location, bool inPrechart);
+    condition_t* addCondition(const std::vector<ident_t>& anchors, int32_t location, bool inPrechart,
+                              bool hot);
+    lscUpdate_t* addLscUpdate(const ident_t& anchor, int32_t location, bool inPrechart);
+    bool isInvariantChart() const;
+    // Regions of the messages first, then of the conditions and updates no message took.
+    std::vector<chartRegion_t> getRegions() const;
+    // The first item at location anchored on the line (on the first of the lines that has one).
+    bool findCondition(int32_t location, const instanceLine_t& line, const condition_t*& out) const;
+    bool findUpdate(int32_t location, const instanceLine_t& line, const lscUpdate_t*& out) const;
+    bool findUpdate(int32_t location, const std::vector<const instanceLine_t*>& lines,
+                    const lscUpdate_t*& out) const;
 };
 
 }  // namespace Ardun
