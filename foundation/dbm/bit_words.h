@@ -7,14 +7,23 @@
 
 namespace dbm {
 
-constexpr uint32_t wordsForBits(uint32_t bits) noexcept { return (bits + 31) / 32; }
+constexpr uint32_t wordsForBits(uint32_t bits) noexcept {
+    return (bits + 31) / 32;
+}
 
-inline bool testBit(const uint32_t* words, uint32_t k) noexcept { return (words[k >> 5] >> (k & 31)) & 1; }
-inline void setBit(uint32_t* words, uint32_t k) noexcept { words[k >> 5] |= 1u << (k & 31); }
-inline void clearBit(uint32_t* words, uint32_t k) noexcept { words[k >> 5] &= ~(1u << (k & 31)); }
+inline bool testBit(const uint32_t* words, uint32_t k) noexcept {
+    return (words[k >> 5] >> (k & 31)) & 1;
+}
+inline void setBit(uint32_t* words, uint32_t k) noexcept {
+    words[k >> 5] |= 1u << (k & 31);
+}
+inline void clearBit(uint32_t* words, uint32_t k) noexcept {
+    words[k >> 5] &= ~(1u << (k & 31));
+}
 
 inline void clearWords(uint32_t* words, uint32_t n) noexcept {
-    for (uint32_t w = 0; w < n; ++w) words[w] = 0;
+    for (uint32_t w = 0; w < n; ++w)
+        words[w] = 0;
 }
 
 }  // namespace dbm

@@ -5,6 +5,7 @@
 #include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/dbm/row_relaxation_inline.h"
+#include "foundation/dbm/vector_clones.h"
 
 namespace dbm {
 
@@ -13,8 +14,11 @@ using detail::relaxRow;
 namespace {
 
 // One pivot step over every row but the pivot's. Each row is followed by the diagonal test, so a
-// negative cycle is reported as soon as the row that closes it is updated.
-inline bool relaxThroughPivot(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
+// negative cycle is reported as soon as the row that closes it is updated. A FixedDim other than 0 is
+// the dimension known at compile time, which unrolls the row loop.
+template <uint32_t FixedDim = 0>
+inline bool relaxThroughPivot(RawBound* dbm, uint32_t runtimeDim, uint32_t k) noexcept {
+    const uint32_t dim = FixedDim != 0 ? FixedDim : runtimeDim;
     const RawBound* pivotRow = dbm + k * dim;
     for (uint32_t i = 0; i < dim; ++i) {
         if (i == k) continue;
@@ -26,11 +30,11 @@ inline bool relaxThroughPivot(RawBound* dbm, uint32_t dim, uint32_t k) noexcept 
     return true;
 }
 
-}  // namespace
-
-bool closure(RawBound* dbm, uint32_t dim) noexcept {
+template <uint32_t FixedDim>
+inline bool closeThroughEveryPivot(RawBound* dbm, uint32_t runtimeDim) noexcept {
+    const uint32_t dim = FixedDim != 0 ? FixedDim : runtimeDim;
     for (uint32_t k = 0; k < dim; ++k) {
-        if (!relaxThroughPivot(dbm, dim, k)) {
+        if (!relaxThroughPivot<FixedDim>(dbm, dim, k)) {
             dbm[0] = -1;
             return false;
         }
@@ -38,7 +42,15 @@ bool closure(RawBound* dbm, uint32_t dim) noexcept {
     return true;
 }
 
-void closurePair(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j) noexcept {
+}  // namespace
+
+// Two clocks, the most frequent small case, get fully unrolled rows (measured: larger fixed dimensions
+// gain nothing over the vectorised loop).
+KALVEX_VECTOR_CLONES bool closure(RawBound* dbm, uint32_t dim) noexcept {
+    return dim == 3 ? closeThroughEveryPivot<3>(dbm, dim) : closeThroughEveryPivot<0>(dbm, dim);
+}
+
+KALVEX_VECTOR_CLONES void closurePair(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j) noexcept {
     RawBound* rowI = dbm + i * dim;
     const RawBound* rowJ = dbm + j * dim;
     RawBound bound = rowI[j];
@@ -59,7 +71,7 @@ void closurePair(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j) noexcept {
     }
 }
 
-bool closureThrough(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
+KALVEX_VECTOR_CLONES bool closureThrough(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
     if (!relaxThroughPivot(dbm, dim, k)) {
         dbm[0] = -1;
         return false;
@@ -67,7 +79,7 @@ bool closureThrough(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
     return true;
 }
 
-bool closureMarked(RawBound* dbm, uint32_t dim, const uint32_t* pivots) noexcept {
+KALVEX_VECTOR_CLONES bool closureMarked(RawBound* dbm, uint32_t dim, const uint32_t* pivots) noexcept {
     if (dim <= 1) return true;
     uint32_t words = wordsForBits(dim);
     for (uint32_t w = 0; w < words; ++w) {
@@ -79,7 +91,8 @@ bool closureMarked(RawBound* dbm, uint32_t dim, const uint32_t* pivots) noexcept
     return true;
 }
 
-void closureBoundedPivots(RawBound* dbm, uint32_t dim, const int32_t* boundsA, const int32_t* boundsB) noexcept {
+KALVEX_VECTOR_CLONES void closureBoundedPivots(RawBound* dbm, uint32_t dim, const int32_t* boundsA,
+                                               const int32_t* boundsB) noexcept {
     for (uint32_t k = 0; k < dim; ++k) {
         if (boundsA[k] == noBound && boundsB[k] == noBound) continue;
         const RawBound* pivotRow = dbm + k * dim;

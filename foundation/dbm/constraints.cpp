@@ -20,7 +20,7 @@ using ClockSet = ScratchBuffer<uint32_t, inlineClockSetWords>;
 
 // Tracks the entries tightened so far and closes once at the end.
 class Tightening {
-public:
+  public:
     explicit Tightening(uint32_t dim) : dim_(dim), words_(wordsForBits(dim)), touched_(words_) {
         clearWords(touched_.data(), words_);
     }
@@ -42,7 +42,7 @@ public:
         return closureMarked(dbm, dim_, touched_.data());
     }
 
-private:
+  private:
     uint32_t dim_;
     uint32_t words_;
     ClockSet touched_;
@@ -53,7 +53,7 @@ private:
 
 template <typename MapClock>
 bool constrainMany(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n,
-                   MapClock mapClock) noexcept {
+                   MapClock mapClock) {
     if (n == 0) return true;
     Tightening tightening(dim);
     for (uint32_t c = 0; c < n; ++c) {
@@ -100,13 +100,14 @@ bool constrainMarking(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBo
     return true;
 }
 
-bool constrainAll(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n) noexcept {
+bool constrainAll(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n) {
     return constrainMany(dbm, dim, constraints, n, [](uint32_t clock) { return clock; });
 }
 
 bool constrainAllIndexed(RawBound* dbm, uint32_t dim, const uint32_t* indexTable,
-                         const ClockConstraint* constraints, uint32_t n) noexcept {
-    return constrainMany(dbm, dim, constraints, n, [indexTable](uint32_t clock) { return indexTable[clock]; });
+                         const ClockConstraint* constraints, uint32_t n) {
+    return constrainMany(dbm, dim, constraints, n,
+                         [indexTable](uint32_t clock) { return indexTable[clock]; });
 }
 
 bool constrainToValue(RawBound* dbm, uint32_t dim, uint32_t x, int32_t value) noexcept {
@@ -137,7 +138,7 @@ bool constrainToValue(RawBound* dbm, uint32_t dim, uint32_t x, int32_t value) no
     return closureThrough(dbm, dim, 0) && closureThrough(dbm, dim, x);
 }
 
-bool intersect(RawBound* dbm, const RawBound* other, uint32_t dim) noexcept {
+bool intersect(RawBound* dbm, const RawBound* other, uint32_t dim) {
     if (dim < 2) return true;
     Tightening tightening(dim);
     for (uint32_t i = 0; i < dim; ++i) {
@@ -158,7 +159,7 @@ bool intersect(RawBound* dbm, const RawBound* other, uint32_t dim) noexcept {
     return tightening.close(dbm);
 }
 
-bool intersectRelaxed(RawBound* result, const RawBound* a, const RawBound* b, uint32_t dim) noexcept {
+bool intersectRelaxed(RawBound* result, const RawBound* a, const RawBound* b, uint32_t dim) {
     Tightening tightening(dim);
     for (uint32_t i = 0; i < dim; ++i) {
         for (uint32_t k = 0; k < dim; ++k) {

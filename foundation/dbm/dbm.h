@@ -6,11 +6,13 @@
 // DBM is one where no entry can be tightened by a path through a third clock; it is empty when a
 // diagonal entry is below (<=,0).
 //
-// The kernels work in place on a pointer and a dimension, allocate nothing on the heap, never throw
-// and report an empty result by returning false. The full closure and the constraining kernels also
-// write -1 into entry (0,0) of an empty result; nothing else of an empty result is defined. Unless
-// said otherwise, an input must be a closed, non-empty DBM and clock indices must be below dim.
-// Bit sets of clocks hold one bit per clock, 32 clocks a word, lowest bit first, (dim + 31) / 32 words.
+// The kernels work in place on a pointer and a dimension and report an empty result by returning
+// false. They keep their scratch sets on the stack; only beyond 256 clocks does a kernel take them
+// from a reused per-thread arena, whose growth is the one way a kernel not marked noexcept can throw
+// (std::bad_alloc). The full closure and the constraining kernels also write -1 into entry (0,0) of
+// an empty result; nothing else of an empty result is defined. Unless said otherwise, an input must
+// be a closed, non-empty DBM and clock indices must be below dim. Bit sets of clocks hold one bit per
+// clock, 32 clocks a word, lowest bit first, (dim + 31) / 32 words.
 #ifndef KALVEX_FOUNDATION_DBM_DBM_H
 #define KALVEX_FOUNDATION_DBM_DBM_H
 
@@ -51,7 +53,8 @@ bool closureThrough(RawBound* dbm, uint32_t dim, uint32_t k) noexcept;
 bool closureMarked(RawBound* dbm, uint32_t dim, const uint32_t* pivots) noexcept;
 // Closure steps through every pivot except those whose entries in both bound vectors are noBound; no
 // emptiness test.
-void closureBoundedPivots(RawBound* dbm, uint32_t dim, const int32_t* boundsA, const int32_t* boundsB) noexcept;
+void closureBoundedPivots(RawBound* dbm, uint32_t dim, const int32_t* boundsA,
+                          const int32_t* boundsB) noexcept;
 
 // Closedness and validity; these accept any matrix.
 bool checkClosed(const RawBound* dbm, uint32_t dim) noexcept;
@@ -69,18 +72,18 @@ bool constrain(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBound bou
 // opposite entry. The caller closes later (closureMarked over `touched`).
 bool constrainMarking(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBound bound,
                       uint32_t* touched) noexcept;
-bool constrainAll(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n) noexcept;
+bool constrainAll(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n);
 // As constrainAll, the clock indices of the constraints first mapped through `indexTable`.
 bool constrainAllIndexed(RawBound* dbm, uint32_t dim, const uint32_t* indexTable,
-                         const ClockConstraint* constraints, uint32_t n) noexcept;
+                         const ClockConstraint* constraints, uint32_t n);
 // Restricts clock x to equal `value` (a representable value) and re-closes.
 bool constrainToValue(RawBound* dbm, uint32_t dim, uint32_t x, int32_t value) noexcept;
 
 // dbm becomes its intersection with `other`, closed.
-bool intersect(RawBound* dbm, const RawBound* other, uint32_t dim) noexcept;
+bool intersect(RawBound* dbm, const RawBound* other, uint32_t dim);
 // result becomes the closed intersection of a and b with every finite bound made non-strict: whether
 // the closures of two zones touch. result may be a, b or another matrix.
-bool intersectRelaxed(RawBound* result, const RawBound* a, const RawBound* b, uint32_t dim) noexcept;
+bool intersectRelaxed(RawBound* result, const RawBound* a, const RawBound* b, uint32_t dim);
 // False exactly when some pair of opposite entries of a and b contradict each other.
 bool intersects(const RawBound* a, const RawBound* b, uint32_t dim) noexcept;
 

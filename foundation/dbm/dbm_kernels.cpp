@@ -11,19 +11,26 @@ constexpr double realPointTolerance = 1e-14;
 
 const char* relationName(uint32_t relation) noexcept {
     switch (relation) {
-        case Different: return "Different";
-        case Superset: return "Superset";
-        case Subset: return "Subset";
-        case Equal: return "Equal";
-        default: return "Error";
+        case Different:
+            return "Different";
+        case Superset:
+            return "Superset";
+        case Subset:
+            return "Subset";
+        case Equal:
+            return "Equal";
+        default:
+            return "Error";
     }
 }
 
 void setInit(RawBound* dbm, uint32_t dim) noexcept {
-    for (uint32_t j = 0; j < dim; ++j) dbm[j] = lessEqualZero;
+    for (uint32_t j = 0; j < dim; ++j)
+        dbm[j] = lessEqualZero;
     for (uint32_t i = 1; i < dim; ++i) {
         RawBound* row = dbm + i * dim;
-        for (uint32_t j = 0; j < dim; ++j) row[j] = infinity;
+        for (uint32_t j = 0; j < dim; ++j)
+            row[j] = infinity;
         row[i] = lessEqualZero;
     }
 }
@@ -65,7 +72,8 @@ bool isSubsetEq(const RawBound* a, const RawBound* b, uint32_t dim) noexcept {
     for (uint32_t start = 1; start < end; start += dim) {
         uint32_t stop = start + dim < end ? start + dim : end;
         uint32_t aLarger = 0;
-        for (uint32_t p = start; p < stop; ++p) aLarger |= static_cast<uint32_t>(a[p] > b[p]);
+        for (uint32_t p = start; p < stop; ++p)
+            aLarger |= static_cast<uint32_t>(a[p] > b[p]);
         if (aLarger != 0) return false;
     }
     return true;
@@ -74,7 +82,8 @@ bool isSubsetEq(const RawBound* a, const RawBound* b, uint32_t dim) noexcept {
 void convexUnion(RawBound* dbm, const RawBound* other, uint32_t dim) noexcept {
     if (dim < 2) return;
     const uint32_t end = dim * dim - 1;
-    for (uint32_t p = 1; p < end; ++p) dbm[p] = other[p] > dbm[p] ? other[p] : dbm[p];
+    for (uint32_t p = 1; p < end; ++p)
+        dbm[p] = other[p] > dbm[p] ? other[p] : dbm[p];
 }
 
 bool containsPoint(const int32_t* valuation, const RawBound* dbm, uint32_t dim) noexcept {

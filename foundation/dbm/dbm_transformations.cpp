@@ -14,16 +14,18 @@ namespace {
 // The entry shifted by a raw amount (2v), infinity unchanged. Wrapping arithmetic: callers keep the
 // values in range, so this only keeps out-of-range input from being undefined.
 inline RawBound shiftedBound(RawBound bound, uint32_t rawShift) noexcept {
-    return bound == infinity ? infinity
-                             : static_cast<RawBound>(static_cast<uint32_t>(bound) + rawShift);
+    return bound == infinity ? infinity : static_cast<RawBound>(static_cast<uint32_t>(bound) + rawShift);
 }
 
-inline uint32_t rawShiftOf(int32_t value) noexcept { return static_cast<uint32_t>(value) * 2u; }
+inline uint32_t rawShiftOf(int32_t value) noexcept {
+    return static_cast<uint32_t>(value) * 2u;
+}
 
 }  // namespace
 
 void up(RawBound* dbm, uint32_t dim) noexcept {
-    for (uint32_t i = 1; i < dim; ++i) dbm[i * dim] = infinity;
+    for (uint32_t i = 1; i < dim; ++i)
+        dbm[i * dim] = infinity;
 }
 
 void upStop(RawBound* dbm, uint32_t dim, const uint32_t* stopped) noexcept {
@@ -97,12 +99,15 @@ void freeLower(RawBound* dbm, uint32_t dim, uint32_t x) noexcept {
 }
 
 void freeAllUpper(RawBound* dbm, uint32_t dim) noexcept {
-    for (uint32_t p = dim; p < dim * dim; ++p) dbm[p] = infinity;
-    for (uint32_t i = 1; i < dim; ++i) dbm[i * dim + i] = lessEqualZero;
+    for (uint32_t p = dim; p < dim * dim; ++p)
+        dbm[p] = infinity;
+    for (uint32_t i = 1; i < dim; ++i)
+        dbm[i * dim + i] = lessEqualZero;
 }
 
 bool isFreeAllUpper(const RawBound* dbm, uint32_t dim) noexcept {
-    if (dim == 0 || dbm[0] != lessEqualZero) return false;
+    if (dim == 0) return true;
+    if (dbm[0] != lessEqualZero) return false;
     if (dim < 2) return true;
     if (dbm[dim] != infinity) return false;
     for (uint32_t i = 1; i < dim; ++i) {
@@ -192,7 +197,8 @@ void assignClockPlus(RawBound* dbm, uint32_t dim, uint32_t x, uint32_t y, int32_
 }
 
 void weakenAll(RawBound* dbm, uint32_t dim) noexcept {
-    for (uint32_t p = 1; p < dim * dim; ++p) dbm[p] = weakBound(dbm[p]);
+    for (uint32_t p = 1; p < dim * dim; ++p)
+        dbm[p] = weakBound(dbm[p]);
 }
 
 void weakenColumn(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
@@ -207,7 +213,8 @@ void weakenColumn(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
             RawBound fromM = dbm[m * dim + k];
             if (toM == infinity || fromM == infinity) continue;
             // The sum of the two values with the strictness of x_i - x_m.
-            RawBound implied = static_cast<RawBound>(static_cast<uint32_t>(toM) + static_cast<uint32_t>(fromM | 1) - 1u);
+            RawBound implied =
+                static_cast<RawBound>(static_cast<uint32_t>(toM) + static_cast<uint32_t>(fromM | 1) - 1u);
             if (implied < weakened) {
                 row[k] = implied;
                 break;
@@ -227,7 +234,8 @@ void weakenRow(RawBound* dbm, uint32_t dim, uint32_t k) noexcept {
             RawBound toJ = dbm[m * dim + j];
             RawBound fromK = rowK[m];
             if (toJ == infinity || fromK == infinity) continue;
-            RawBound implied = static_cast<RawBound>(static_cast<uint32_t>(toJ) + static_cast<uint32_t>(fromK | 1) - 1u);
+            RawBound implied =
+                static_cast<RawBound>(static_cast<uint32_t>(toJ) + static_cast<uint32_t>(fromK | 1) - 1u);
             if (implied < weakened) {
                 rowK[j] = implied;
                 break;
@@ -242,7 +250,7 @@ namespace {
 // must not contradict. One change is closed by the pair closure, several by the closure through the
 // touched clocks and clock 0.
 template <bool upperBounds>
-bool strictBounds(RawBound* dbm, uint32_t dim) noexcept {
+bool strictBounds(RawBound* dbm, uint32_t dim) {
     if (dim < 2) return true;
     uint32_t words = wordsForBits(dim);
     ScratchBuffer<uint32_t, 8> touched(words);
@@ -278,9 +286,13 @@ bool strictBounds(RawBound* dbm, uint32_t dim) noexcept {
 
 }  // namespace
 
-bool strictLowerBounds(RawBound* dbm, uint32_t dim) noexcept { return strictBounds<false>(dbm, dim); }
+bool strictLowerBounds(RawBound* dbm, uint32_t dim) {
+    return strictBounds<false>(dbm, dim);
+}
 
-bool strictUpperBounds(RawBound* dbm, uint32_t dim) noexcept { return strictBounds<true>(dbm, dim); }
+bool strictUpperBounds(RawBound* dbm, uint32_t dim) {
+    return strictBounds<true>(dbm, dim);
+}
 
 void swapClocks(RawBound* dbm, uint32_t dim, uint32_t x, uint32_t y) noexcept {
     for (uint32_t i = 0; i < dim; ++i) {
@@ -321,15 +333,18 @@ void copyMapped(RawBound* destination, const RawBound* source, uint32_t newDim, 
     destination[0] = lessEqualZero;
     if (newDim <= 1) return;
     // New clocks start at x >= 0 and are otherwise free.
-    for (uint32_t j = 1; j < newDim; ++j) destination[j] = map[j] < 0 ? lessEqualZero : source[map[j]];
+    for (uint32_t j = 1; j < newDim; ++j)
+        destination[j] = map[j] < 0 ? lessEqualZero : source[map[j]];
     for (uint32_t i = 1; i < newDim; ++i) {
         RawBound* row = destination + i * newDim;
         if (map[i] < 0) {
-            for (uint32_t j = 0; j < newDim; ++j) row[j] = infinity;
+            for (uint32_t j = 0; j < newDim; ++j)
+                row[j] = infinity;
         } else {
             const RawBound* sourceRow = source + static_cast<uint32_t>(map[i]) * sourceDim;
             row[0] = sourceRow[0];
-            for (uint32_t j = 1; j < newDim; ++j) row[j] = map[j] < 0 ? sourceRow[0] : sourceRow[map[j]];
+            for (uint32_t j = 1; j < newDim; ++j)
+                row[j] = map[j] < 0 ? sourceRow[0] : sourceRow[map[j]];
         }
         row[i] = lessEqualZero;
     }

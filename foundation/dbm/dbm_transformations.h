@@ -2,7 +2,8 @@
 // clocks), freeing clocks or their bounds, resets and clock assignments, weakening and strengthening
 // of bounds, exchanging clocks and moving a DBM to another set of clocks.
 //
-// Like the kernels of dbm.h they work in place, allocate nothing in the common case and never throw.
+// Like the kernels of dbm.h they work in place and keep their scratch on the stack (or, for very
+// large dimensions, on the reused arena of scratch_buffer.h).
 // Only strictLowerBounds and strictUpperBounds can make a zone empty, which they report by returning
 // false. None of them closes its result unless said so; for a closed input every result below is
 // closed except after the weakening operations. Integer arguments are plain values, not raw bounds,
@@ -57,8 +58,8 @@ void weakenColumn(RawBound* dbm, uint32_t dim, uint32_t k) noexcept;
 void weakenRow(RawBound* dbm, uint32_t dim, uint32_t k) noexcept;
 // Every non-strict lower bound (or finite upper bound) becomes strict, then re-closes; false when
 // that empties the zone.
-bool strictLowerBounds(RawBound* dbm, uint32_t dim) noexcept;
-bool strictUpperBounds(RawBound* dbm, uint32_t dim) noexcept;
+bool strictLowerBounds(RawBound* dbm, uint32_t dim);
+bool strictUpperBounds(RawBound* dbm, uint32_t dim);
 
 // Exchanges clocks x and y (rows and columns).
 void swapClocks(RawBound* dbm, uint32_t dim, uint32_t x, uint32_t y) noexcept;

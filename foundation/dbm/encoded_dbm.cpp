@@ -34,8 +34,12 @@ constexpr uint32_t largest16BitMagnitude = 32765;
 // Inline room for the bit matrix of 64 clocks.
 using BitMatrix = ScratchBuffer<uint32_t, 128>;
 
-uint32_t kindOf(uint32_t header) noexcept { return (header >> 16) & 7; }
-bool isInvalidKind(uint32_t kind) noexcept { return kind == 2 || kind == 3; }
+uint32_t kindOf(uint32_t header) noexcept {
+    return (header >> 16) & 7;
+}
+bool isInvalidKind(uint32_t kind) noexcept {
+    return kind == 2 || kind == 3;
+}
 
 // Stored zones are the engine's own data: an invalid form means they were corrupted.
 [[noreturn]] void invalidEncoding(const char* operation) {
@@ -56,7 +60,7 @@ RawBound fullCopyHalf(const EncodedDBM* words, uint32_t k) noexcept {
 
 // Writes half-words two to a word, low half first; an odd last half leaves the high half zero.
 class HalfWordWriter {
-public:
+  public:
     explicit HalfWordWriter(EncodedDBM* words) : words_(words) {}
     void put(uint32_t half) noexcept {
         if (k_ & 1) {
@@ -67,7 +71,7 @@ public:
         ++k_;
     }
 
-private:
+  private:
     EncodedDBM* words_;
     uint32_t k_ = 0;
 };
@@ -157,7 +161,8 @@ uint32_t* allocateEncoded(uint32_t words, uint32_t offset, void* context, Alloca
 }
 
 // Dimensions 0 to 2, whatever the flags.
-uint32_t* encodeSmall(const RawBound* dbm, uint32_t dim, void* context, AllocateFunction allocate, uint32_t offset) {
+uint32_t* encodeSmall(const RawBound* dbm, uint32_t dim, void* context, AllocateFunction allocate,
+                      uint32_t offset) {
     if (dim <= 1) {
         uint32_t* buffer = allocateEncoded(1, offset, context, allocate);
         buffer[offset] = dim;
@@ -189,8 +194,8 @@ uint32_t fullCopyWords(uint32_t dim, bool sixteenBit) noexcept {
     return 1 + ((dim * (dim - 1) + shift) >> shift);
 }
 
-uint32_t* encodeFull(const RawBound* dbm, uint32_t dim, bool sixteenBit, void* context, AllocateFunction allocate,
-                     uint32_t offset) {
+uint32_t* encodeFull(const RawBound* dbm, uint32_t dim, bool sixteenBit, void* context,
+                     AllocateFunction allocate, uint32_t offset) {
     uint32_t* buffer = allocateEncoded(fullCopyWords(dim, sixteenBit), offset, context, allocate);
     EncodedDBM* encoded = buffer + offset;
     encoded[0] = dim | (sixteenBit ? sixteenBitValues : 0);
@@ -199,7 +204,8 @@ uint32_t* encodeFull(const RawBound* dbm, uint32_t dim, bool sixteenBit, void* c
         HalfWordWriter writer(stored);
         for (uint32_t run = 0; run + 1 < dim; ++run) {
             const RawBound* entries = dbm + run * (dim + 1) + 1;
-            for (uint32_t e = 0; e < dim; ++e) writer.put(toHalf(entries[e]));
+            for (uint32_t e = 0; e < dim; ++e)
+                writer.put(toHalf(entries[e]));
         }
     } else {
         for (uint32_t run = 0; run + 1 < dim; ++run) {
@@ -210,8 +216,8 @@ uint32_t* encodeFull(const RawBound* dbm, uint32_t dim, bool sixteenBit, void* c
 }
 
 // The minimal graph of n constraints (trivial lower bounds already dropped) in the smallest layout.
-uint32_t* encodeGraph(const RawBound* dbm, uint32_t dim, const uint32_t* bitMatrix, uint32_t n, bool sixteenBit,
-                      void* context, AllocateFunction allocate, uint32_t offset) {
+uint32_t* encodeGraph(const RawBound* dbm, uint32_t dim, const uint32_t* bitMatrix, uint32_t n,
+                      bool sixteenBit, void* context, AllocateFunction allocate, uint32_t offset) {
     if (n == 0) {
         uint32_t* buffer = allocateEncoded(1, offset, context, allocate);
         buffer[offset] = dim | allNonNegative;
@@ -273,7 +279,8 @@ void decodeFull(RawBound* dbm, uint32_t dim, const EncodedDBM* encoded) {
         dbm[p] = value;
         return true;
     });
-    for (uint32_t i = 1; i < dim; ++i) dbm[i * dim + i] = lessEqualZero;
+    for (uint32_t i = 1; i < dim; ++i)
+        dbm[i * dim + i] = lessEqualZero;
 }
 
 // The stored constraints written into the zone of all non-negative valuations, closed through the
@@ -308,7 +315,8 @@ bool graphEquals(const RawBound* dbm, uint32_t dim, const uint32_t* bitMatrix, u
         });
     }
     if (std::memcmp(graph.positions, bitMatrix, bitMatrixWords(dim) * sizeof(uint32_t)) != 0) return false;
-    return graph.forEach(dim, [&](uint32_t i, uint32_t j, RawBound value) { return dbm[i * dim + j] == value; });
+    return graph.forEach(dim,
+                         [&](uint32_t i, uint32_t j, RawBound value) { return dbm[i * dim + j] == value; });
 }
 
 bool fullCopyEquals(const RawBound* dbm, uint32_t dim, const EncodedDBM* encoded) {
@@ -382,15 +390,17 @@ uint32_t* encode(const RawBound* dbm, uint32_t dim, bool minimalGraphForm, bool 
     return encodeGraph(dbm, dim, bitMatrix.data(), n, sixteenBit, context, allocate, offset);
 }
 
-uint32_t* encodeAnalysed(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count, bool allow16Bit,
-                         void* context, AllocateFunction allocate, uint32_t offset) {
+uint32_t* encodeAnalysed(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count,
+                         bool allow16Bit, void* context, AllocateFunction allocate, uint32_t offset) {
     count = dropTrivialLowerBounds(dbm, dim, bitMatrix, count);
     if (dim <= 1 || (dim == 2 && count > 0)) return encodeSmall(dbm, dim, context, allocate, offset);
     bool sixteenBit = allow16Bit && fitsSixteenBits(dbm, dim);
     return encodeGraph(dbm, dim, bitMatrix, count, sixteenBit, context, allocate, offset);
 }
 
-uint32_t getEncodedDimension(const EncodedDBM* encoded) noexcept { return encoded[0] & dimensionMask; }
+uint32_t getEncodedDimension(const EncodedDBM* encoded) noexcept {
+    return encoded[0] & dimensionMask;
+}
 
 uint32_t getEncodedSize(const EncodedDBM* encoded) noexcept {
     uint32_t header = encoded[0];
@@ -446,7 +456,8 @@ uint32_t decodeAnalysed(uint32_t* bitMatrix, const EncodedDBM* encoded, bool alr
         clearWords(bitMatrix, bitMatrixWords(dim));
         if (!alreadyDecoded) setInit(dbm, dim);
         if (count == 0) {
-            for (uint32_t i = 1; i < dim; ++i) setBit(bitMatrix, i);
+            for (uint32_t i = 1; i < dim; ++i)
+                setBit(bitMatrix, i);
             return dim - 1;
         }
         graph.forEach(dim, [&](uint32_t i, uint32_t j, RawBound value) {
@@ -470,7 +481,8 @@ uint32_t decodeAnalysed(uint32_t* bitMatrix, const EncodedDBM* encoded, bool alr
         for (uint32_t b = 1; b < classes.count() && !implied; ++b) {
             uint32_t q = representatives[b];
             RawBound fromQ = dbm[q * dim + r];
-            implied = q != r && dbm[q] != infinity && fromQ != infinity && addBounds(dbm[q], fromQ) <= lessEqualZero;
+            implied = q != r && dbm[q] != infinity && fromQ != infinity &&
+                      addBounds(dbm[q], fromQ) <= lessEqualZero;
         }
         if (!implied) count += detail::setBitCounting(bitMatrix, r);
     }
@@ -537,7 +549,8 @@ bool encodedContainsZero(const EncodedDBM* encoded) {
         }
         return true;
     }
-    return StoredGraph(encoded).forEach(dim, [](uint32_t, uint32_t, RawBound value) { return value >= lessEqualZero; });
+    return StoredGraph(encoded).forEach(
+        dim, [](uint32_t, uint32_t, RawBound value) { return value >= lessEqualZero; });
 }
 
 void convexUnionWithEncoded(RawBound* dbm, uint32_t dim, const EncodedDBM* encoded, RawBound* scratch) {

@@ -38,14 +38,17 @@ using EncodedDBM = uint32_t;
 // Returns at least `words` words. It must not return when it cannot allocate.
 using AllocateFunction = uint32_t* (*)(uint32_t words, void* context);
 
-constexpr uint32_t bitMatrixWords(uint32_t dim) noexcept { return (dim * dim + 31) / 32; }
+constexpr uint32_t bitMatrixWords(uint32_t dim) noexcept {
+    return (dim * dim + 31) / 32;
+}
 
 // Marks the minimal constraint graph of a closed, non-empty DBM in the bit matrix and returns the
 // number of its constraints: zero-cycle classes of clocks joined by a cycle through their members, and
 // the non-redundant edges between class representatives. O(classes^3).
 uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix);
 // Clears the lower bounds (0, i) that are just x_i >= 0 and returns the new count.
-uint32_t dropTrivialLowerBounds(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count) noexcept;
+uint32_t dropTrivialLowerBounds(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix,
+                                uint32_t count) noexcept;
 // Writes the first n marked positions as row | column << 16.
 void listGraphPairs(const uint32_t* bitMatrix, uint32_t n, uint32_t* pairs, uint32_t dim) noexcept;
 
@@ -55,8 +58,8 @@ uint32_t* encode(const RawBound* dbm, uint32_t dim, bool minimalGraph, bool allo
                  AllocateFunction allocate, uint32_t offset);
 // As encode in minimal-graph mode, from a bit matrix and count given by analyseMinimalGraph; the
 // trivial lower bounds are dropped from the bit matrix in place.
-uint32_t* encodeAnalysed(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count, bool allow16Bit,
-                         void* context, AllocateFunction allocate, uint32_t offset);
+uint32_t* encodeAnalysed(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count,
+                         bool allow16Bit, void* context, AllocateFunction allocate, uint32_t offset);
 
 uint32_t getEncodedDimension(const EncodedDBM* encoded) noexcept;
 uint32_t getEncodedSize(const EncodedDBM* encoded) noexcept;

@@ -46,24 +46,28 @@ inline bool extrapolateRow(RawBound* row, uint32_t dim, uint32_t i, int32_t rowC
         bool aboveRow = entry != infinity && value > rowConstant;
         bool belowColumn = value < -columnConstant;
         RawBound result = !columnBounded ? upperBound
-                          : aboveRow      ? infinity
-                          : belowColumn   ? lessThan(-columnConstant)
-                                          : entry;
+                          : aboveRow     ? infinity
+                          : belowColumn  ? lessThan(-columnConstant)
+                                         : entry;
         bool tightenedOrFreed = aboveRow ? rowBounded : belowColumn;
         changed |= static_cast<uint32_t>(columnBounded & tightenedOrFreed);
         row[j] = result;
     };
     rewrite(0, row[0]);
     RawBound upperBound = row[0];
-    for (uint32_t j = 1; j < i; ++j) rewrite(j, upperBound);
-    for (uint32_t j = i + 1; j < dim; ++j) rewrite(j, upperBound);
+    for (uint32_t j = 1; j < i; ++j)
+        rewrite(j, upperBound);
+    for (uint32_t j = i + 1; j < dim; ++j)
+        rewrite(j, upperBound);
     return changed != 0;
 }
 
 // Constants enter from the model's bounds; they must be representable so that -c and 2c do not wrap.
-inline void assertBoundVector([[maybe_unused]] const int32_t* constants, [[maybe_unused]] uint32_t dim) noexcept {
+inline void assertBoundVector([[maybe_unused]] const int32_t* constants,
+                              [[maybe_unused]] uint32_t dim) noexcept {
 #ifndef NDEBUG
-    for (uint32_t i = 0; i < dim; ++i) assert(constants[i] == noBound || isRepresentableValue(constants[i]));
+    for (uint32_t i = 0; i < dim; ++i)
+        assert(constants[i] == noBound || isRepresentableValue(constants[i]));
 #endif
 }
 
@@ -73,7 +77,8 @@ void extrapolateMaxBounds(RawBound* dbm, uint32_t dim, const int32_t* maxBounds)
     if (dim < 2) return;
     assertBoundVector(maxBounds, dim);
     bool changed = extrapolateLowerBounds(dbm, dim, maxBounds);
-    for (uint32_t i = 1; i < dim; ++i) changed |= extrapolateRow(dbm + i * dim, dim, i, maxBounds[i], maxBounds);
+    for (uint32_t i = 1; i < dim; ++i)
+        changed |= extrapolateRow(dbm + i * dim, dim, i, maxBounds[i], maxBounds);
     if (changed) closureBoundedPivots(dbm, dim, maxBounds, maxBounds);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/dbm/federation.h"
 #include "foundation/dbm/matrix_handle.h"
@@ -22,7 +23,9 @@ inline FedBody*& bodyPointer(fed_t& federation) noexcept {
     static_assert(std::is_standard_layout_v<fed_t> && sizeof(fed_t) == sizeof(FedBody*));
     return *reinterpret_cast<FedBody**>(&federation);
 }
-inline FedBody& bodyOf(fed_t& federation) noexcept { return *bodyPointer(federation); }
+inline FedBody& bodyOf(fed_t& federation) noexcept {
+    return *bodyPointer(federation);
+}
 inline const FedBody& bodyOf(const fed_t& federation) noexcept {
     return *bodyPointer(const_cast<fed_t&>(federation));
 }
@@ -83,7 +86,7 @@ bool applyToEach(fed_t& federation, Operation operation) {
 // A list under construction, with its dimension; its nodes are released with it unless they were
 // moved elsewhere.
 class ScratchList {
-public:
+  public:
     explicit ScratchList(uint32_t dim) noexcept : list_{0, nullptr, 1, dim} {}
     ScratchList(const ScratchList&) = delete;
     ScratchList& operator=(const ScratchList&) = delete;
@@ -91,14 +94,36 @@ public:
 
     FedBody& list() noexcept { return list_; }
     bool isEmpty() const noexcept { return list_.count == 0; }
+    // Gives up the nodes to the caller, who has taken the count already.
+    FedNode* release() noexcept {
+        list_.count = 0;
+        return std::exchange(list_.head, nullptr);
+    }
 
-private:
+  private:
     FedBody list_;
 };
 
-// Removes every DBM included in or equal to `subtrahend` from the list, scanning it to the end;
-// false when some DBM strictly includes it.
-bool removeIncludedIn(FedBody& list, const RawBound* subtrahend) noexcept;
+// Algorithms on lists shared between the federation operations.
+
+// Removes every DBM included in or equal to `matrix` from the list, scanning it to the end; false when
+// some DBM strictly includes it.
+bool removeIncludedIn(FedBody& list, const RawBound* matrix) noexcept;
+
+// The first half of a union that takes another list: for each DBM X of `kept` in order and each DBM Y
+// of `incoming` in order, Y is dropped when X strictly includes it, and X is dropped (going on with
+// the next X) when Y includes it.
+void removeMutualInclusions(FedBody& kept, FedBody& incoming) noexcept;
+
+// Subtracts a closed, non-empty DBM of the list's dimension from every DBM of the list, splitting
+// those it cuts; the union of the list becomes the old union minus the DBM.
+void subtract(FedBody& list, const RawBound* subtrahend);
+
+// Whether the DBM lies inside the union of the list (exact).
+bool includedInList(const matrix_t& matrix, const FedBody& list);
+
+// Merge-reduction of a list in place.
+void mergeReduce(FedBody& list, uint32_t start, uint32_t level);
 
 // Intersects every DBM of an owned list with one DBM. A shared DBM strictly including the argument
 // is left unchanged by the intersection: the first such DBM is replaced by the argument (a new copy

@@ -31,7 +31,8 @@ bool constrainAllIndexed(fed_t& federation, const uint32_t* indexTable, const Cl
                          uint32_t n);
 bool constrainAllIndexed(fed_t& federation, const uint32_t* indexTable, const ClockConstraint* first,
                          const ClockConstraint* last);
-bool constrainAllIndexed(fed_t& federation, const uint32_t* indexTable, std::span<const ClockConstraint> constraints);
+bool constrainAllIndexed(fed_t& federation, const uint32_t* indexTable,
+                         std::span<const ClockConstraint> constraints);
 
 // Delay and past; `stopped` is a bit string of clocks that do not advance, or null.
 void up(fed_t& federation);
@@ -58,7 +59,8 @@ void swapClocks(fed_t& federation, uint32_t x, uint32_t y);
 void extrapolateMaxBounds(fed_t& federation, const int32_t* maxBounds);
 void extrapolateMaxBoundsWithDiagonals(fed_t& federation, const int32_t* maxBounds);
 void extrapolateLUBounds(fed_t& federation, const int32_t* lowerBounds, const int32_t* upperBounds);
-void extrapolateLUBoundsWithDiagonals(fed_t& federation, const int32_t* lowerBounds, const int32_t* upperBounds);
+void extrapolateLUBoundsWithDiagonals(fed_t& federation, const int32_t* lowerBounds,
+                                      const int32_t* upperBounds);
 // The region above the maximal bounds and above the federation's strongest lower bounds: a DBM with
 // lower bounds only. The federation does not change.
 matrix_t beyondMaxBounds(const fed_t& federation, const int32_t* maxBounds);

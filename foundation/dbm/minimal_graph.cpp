@@ -7,8 +7,37 @@
 #include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/encoded_dbm.h"
 #include "foundation/dbm/minimal_graph_inline.h"
+#include "foundation/dbm/scratch_buffer.h"
+#include "foundation/dbm/vector_clones.h"
 
 namespace dbm {
+
+namespace {
+
+// implied[b] becomes non-zero when row[b] (the edge from representative a to b) is at least as loose
+// as a path through a third representative c. Row by row over c, without branches per entry, so that it
+// vectorises: O(classes^2) per row.
+KALVEX_VECTOR_CLONES void markImpliedEntries(const RawBound* reduced, const RawBound* __restrict row,
+                                             uint32_t a, uint32_t classes,
+                                             int32_t* __restrict implied) noexcept {
+    for (uint32_t b = 0; b < classes; ++b)
+        implied[b] = 0;
+    for (uint32_t c = 0; c < classes; ++c) {
+        RawBound toC = row[c];
+        if (c == a || toC == infinity) continue;
+        const RawBound* __restrict rowC = reduced + c * classes;
+        // The path a -> c -> c is the edge a -> c itself, not a third representative.
+        int32_t keptAtC = implied[c];
+        for (uint32_t b = 0; b < classes; ++b) {
+            RawBound fromC = rowC[b];
+            RawBound throughC = fromC == infinity ? infinity : addBounds(toC, fromC);
+            implied[b] |= static_cast<int32_t>(throughC <= row[b]) & static_cast<int32_t>(fromC != infinity);
+        }
+        implied[c] = keptAtC;
+    }
+}
+
+}  // namespace
 
 uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix) {
     if (dim <= 1) {
@@ -25,32 +54,36 @@ uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMat
     detail::ClockClasses classes(dbm, dim);
     const uint32_t* representatives = classes.representatives();
     const uint32_t classCount = classes.count();
+    // The representatives' rows and columns, compacted when some clocks share a class, so that the
+    // redundancy test runs along contiguous rows.
+    const RawBound* reduced = dbm;
+    ScratchBuffer<RawBound, 1024> compact(classCount < dim ? static_cast<size_t>(classCount) * classCount
+                                                           : 0);
+    if (classCount < dim) {
+        for (uint32_t a = 0; a < classCount; ++a) {
+            const RawBound* row = dbm + representatives[a] * dim;
+            for (uint32_t b = 0; b < classCount; ++b)
+                compact[a * classCount + b] = row[representatives[b]];
+        }
+        reduced = compact.data();
+    }
+    ScratchBuffer<int32_t, 64> implied(classCount);
     uint32_t count = 0;
     for (uint32_t a = 0; a < classCount; ++a) {
-        uint32_t p = representatives[a];
-        const RawBound* rowP = dbm + p * dim;
+        const RawBound* row = reduced + a * classCount;
+        markImpliedEntries(reduced, row, a, classCount, implied.data());
+        const uint32_t p = representatives[a];
         for (uint32_t b = 0; b < classCount; ++b) {
-            uint32_t q = representatives[b];
-            RawBound direct = rowP[q];
-            if (p == q || direct == infinity) continue;
-            bool redundant = false;
-            for (uint32_t c = 0; c < classCount && !redundant; ++c) {
-                uint32_t r = representatives[c];
-                if (r == p || r == q) continue;
-                RawBound toR = rowP[r];
-                RawBound fromR = dbm[r * dim + q];
-                redundant = toR != infinity && fromR != infinity && addBounds(toR, fromR) <= direct;
-            }
-            if (!redundant) {
-                setBit(bitMatrix, p * dim + q);
-                ++count;
-            }
+            if (b == a || row[b] == infinity || implied[b] != 0) continue;
+            setBit(bitMatrix, p * dim + representatives[b]);
+            ++count;
         }
     }
     for (uint32_t a = 0; a < classCount; ++a) {
         uint32_t head = representatives[a];
         uint32_t previous = head;
-        for (uint32_t member = classes.next(head); member != detail::endOfClass; member = classes.next(member)) {
+        for (uint32_t member = classes.next(head); member != detail::endOfClass;
+             member = classes.next(member)) {
             count += detail::setBitCounting(bitMatrix, previous * dim + member);
             previous = member;
         }
@@ -59,7 +92,8 @@ uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMat
     return count;
 }
 
-uint32_t dropTrivialLowerBounds(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix, uint32_t count) noexcept {
+uint32_t dropTrivialLowerBounds(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix,
+                                uint32_t count) noexcept {
     for (uint32_t i = 1; i < dim; ++i) {
         if (dbm[i] > 0 && testBit(bitMatrix, i)) {
             clearBit(bitMatrix, i);

@@ -17,11 +17,12 @@ inline constexpr uint32_t endOfClass = 0xffffffff;
 // Each class is represented by its smallest clock, clock 0 always first, and chains its members in
 // increasing order.
 class ClockClasses {
-public:
+  public:
     ClockClasses(const RawBound* dbm, uint32_t dim) : storage_(2 * static_cast<size_t>(dim)) {
         next_ = storage_.data();
         representatives_ = next_ + dim;
-        for (uint32_t c = 0; c < dim; ++c) next_[c] = 0;
+        for (uint32_t c = 0; c < dim; ++c)
+            next_[c] = 0;
         for (uint32_t c = 0; c < dim; ++c) {
             if (next_[c] != 0) continue;
             representatives_[count_++] = c;
@@ -42,7 +43,7 @@ public:
     // The next member of the clock's class, or endOfClass.
     uint32_t next(uint32_t clock) const noexcept { return next_[clock]; }
 
-private:
+  private:
     // Inline room for 64 clocks.
     ScratchBuffer<uint32_t, 128> storage_;
     uint32_t* next_;

@@ -33,10 +33,16 @@ constexpr bool isRepresentableValue(int64_t value) noexcept {
 }
 
 // The value of a bound (arithmetic shift right by one).
-constexpr int32_t boundValue(RawBound bound) noexcept { return bound >> 1; }
+constexpr int32_t boundValue(RawBound bound) noexcept {
+    return bound >> 1;
+}
 
-constexpr bool isStrict(RawBound bound) noexcept { return (bound & 1) == 0; }
-constexpr bool isWeak(RawBound bound) noexcept { return (bound & 1) != 0; }
+constexpr bool isStrict(RawBound bound) noexcept {
+    return (bound & 1) == 0;
+}
+constexpr bool isWeak(RawBound bound) noexcept {
+    return (bound & 1) != 0;
+}
 
 // The bound <= value (non-strict) or < value (strict). The value must be representable.
 constexpr RawBound lessEqual(int32_t value) noexcept {
@@ -63,7 +69,9 @@ constexpr RawBound negateBound(RawBound bound) noexcept {
 }
 
 // The bound made non-strict; infinity stays infinity.
-constexpr RawBound weakBound(RawBound bound) noexcept { return bound == infinity ? infinity : (bound | 1); }
+constexpr RawBound weakBound(RawBound bound) noexcept {
+    return bound == infinity ? infinity : (bound | 1);
+}
 
 // A finite bound or infinity, with a value inside the representable range.
 constexpr bool isValidBound(RawBound bound) noexcept {

@@ -15,7 +15,7 @@
 namespace dbm {
 
 class ScratchArena {
-public:
+  public:
     // Where an acquisition started, to give it back.
     struct Mark {
         uint32_t block = 0;
@@ -30,7 +30,7 @@ public:
     // Gives back the acquisition that produced the mark and every later one.
     void release(const Mark& mark) noexcept;
 
-private:
+  private:
     struct Block {
         std::unique_ptr<std::byte[]> memory;
         size_t size;
@@ -46,7 +46,7 @@ template <typename T, size_t InlineCount>
 class ScratchBuffer {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
-public:
+  public:
     explicit ScratchBuffer(size_t count) {
         if (count <= InlineCount) {
             data_ = inline_;
@@ -64,7 +64,7 @@ public:
     T* data() noexcept { return data_; }
     T& operator[](size_t index) noexcept { return data_[index]; }
 
-private:
+  private:
     T* data_;
     bool onArena_ = false;
     ScratchArena::Mark mark_;

@@ -14,18 +14,23 @@ namespace {
 using Matrix = std::vector<RawBound>;
 
 constexpr RawBound INF = infinity;
-constexpr RawBound le(int32_t value) { return lessEqual(value); }
-constexpr RawBound lt(int32_t value) { return lessThan(value); }
+constexpr RawBound le(int32_t value) {
+    return lessEqual(value);
+}
+constexpr RawBound lt(int32_t value) {
+    return lessThan(value);
+}
 
 TEST(RawBound, AdditionKeepsNonStrictOnlyWhenBothOperandsAre) {
     struct Case {
         RawBound a, b, sum;
     };
     const Case cases[] = {
-        {le(2), le(3), le(5)}, {le(2), lt(3), lt(5)}, {lt(2), le(3), lt(5)}, {lt(2), lt(3), lt(5)},
+        {le(2), le(3), le(5)},  {le(2), lt(3), lt(5)},  {lt(2), le(3), lt(5)}, {lt(2), lt(3), lt(5)},
         {le(-4), le(4), le(0)}, {lt(-4), le(4), lt(0)}, {le(0), le(0), le(0)}, {lt(-1), lt(-2), lt(-3)},
     };
-    for (const Case& c : cases) EXPECT_EQ(addBounds(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(addBounds(c.a, c.b), c.sum) << c.a << " + " << c.b;
 }
 
 TEST(RawBound, EncodingNegationAndWeakening) {
@@ -47,9 +52,9 @@ TEST(RawBound, EncodingNegationAndWeakening) {
 
 TEST(Closure, StopsAtTheFirstRowThatGoesNegativeAndMarksEntryZeroZero) {
     // x1 <= -1 contradicts x1 >= 0: row 1 fails at pivot 0, before row 2 would learn x2 - x1 <= 5.
-    Matrix dbm = {le(0), le(0), le(0),  //
-                  le(-1), le(0), INF,   //
-                  le(5), INF, le(0)};
+    Matrix dbm = {le(0),  le(0), le(0),  //
+                  le(-1), le(0), INF,    //
+                  le(5),  INF,   le(0)};
     EXPECT_FALSE(closure(dbm.data(), 3));
     EXPECT_EQ(dbm[0], -1);
     EXPECT_EQ(dbm[1 * 3 + 1], le(-1));
@@ -161,8 +166,8 @@ TEST(DimensionOne, TheReferenceClockAloneIsEqualIncludedAndIntersecting) {
 TEST(PointTests, IntegerAndRealValuationsOnTheBoundaries) {
     // 1 <= x1 < 3, x2 <= x1.
     Matrix zone = {le(0), le(-1), le(0),  //
-                   lt(3), le(0), INF,     //
-                   lt(3), le(0), le(0)};
+                   lt(3), le(0),  INF,    //
+                   lt(3), le(0),  le(0)};
     ASSERT_TRUE(oracle::referenceClose(zone, 3));
     struct Case {
         std::vector<int32_t> point;
@@ -179,7 +184,8 @@ TEST(PointTests, IntegerAndRealValuationsOnTheBoundaries) {
     for (const RealCase& c : {RealCase{{0, 1.0, 1.0}, true}, RealCase{{0, 3.0 - 1e-15, 0}, false},
                               RealCase{{0, 3.0 - 1e-13, 0}, true}, RealCase{{0, 1.0 - 1e-15, 0}, true},
                               RealCase{{0, 1.0 - 1e-13, 0}, false}}) {
-        EXPECT_EQ(containsRealPoint(c.point.data(), zone.data(), 3), c.inside) << c.point[1] << "," << c.point[2];
+        EXPECT_EQ(containsRealPoint(c.point.data(), zone.data(), 3), c.inside)
+            << c.point[1] << "," << c.point[2];
     }
     int32_t huge[] = {0, 2000000000, 0};
     EXPECT_FALSE(containsPoint(huge, zone.data(), 3));

@@ -15,8 +15,12 @@ namespace {
 using Matrix = std::vector<RawBound>;
 
 constexpr RawBound INF = infinity;
-constexpr RawBound le(int32_t value) { return lessEqual(value); }
-constexpr RawBound lt(int32_t value) { return lessThan(value); }
+constexpr RawBound le(int32_t value) {
+    return lessEqual(value);
+}
+constexpr RawBound lt(int32_t value) {
+    return lessThan(value);
+}
 
 Matrix closed(Matrix dbm, uint32_t dim) {
     EXPECT_TRUE(oracle::referenceClose(dbm, dim));
@@ -26,7 +30,8 @@ Matrix closed(Matrix dbm, uint32_t dim) {
 // Every clock equal to 0.
 Matrix origin(uint32_t dim) {
     Matrix zone = oracle::initZone(dim);
-    for (uint32_t i = 1; i < dim; ++i) zone[i * dim] = le(0);
+    for (uint32_t i = 1; i < dim; ++i)
+        zone[i * dim] = le(0);
     return closed(zone, dim);
 }
 
@@ -79,7 +84,7 @@ TEST(Transformations, StrictLowerBoundsEmptiesTheOriginAndMarksIt) {
 
 TEST(Extrapolation, ClocksWithoutBoundAreFreedWithoutClosing) {
     const int32_t marked[] = {0, noBound, noBound};
-    auto (*const forms[])(RawBound*, uint32_t, const int32_t*) noexcept -> void = {
+    auto(*const forms[])(RawBound*, uint32_t, const int32_t*) noexcept->void = {
         extrapolateMaxBounds, extrapolateMaxBoundsWithDiagonals};
     for (auto form : forms) {
         Matrix zone = sample();
@@ -166,9 +171,9 @@ TEST(Resize, NewClocksAreFreeAndKeptClocksKeepTheirConstraints) {
     Matrix grown(16);
     EXPECT_EQ(resize(sample().data(), grown.data(), 3, &before, &after, 1, positions), 4u);
     const Matrix expected = {le(0), le(-1), le(0), le(-3),  //
-                             le(4), le(0), le(4), le(-2),   //
-                             INF, INF, le(0), INF,          //
-                             le(6), le(2), le(6), le(0)};
+                             le(4), le(0),  le(4), le(-2),  //
+                             INF,   INF,    le(0), INF,     //
+                             le(6), le(2),  le(6), le(0)};
     EXPECT_EQ(oracle::describe(grown, 4), oracle::describe(expected, 4));
     EXPECT_TRUE(oracle::referenceIsClosed(grown, 4));
 

@@ -22,8 +22,8 @@ using oracle::describe;
 using oracle::existsAlong;
 using oracle::Matrix;
 using oracle::Point;
-using oracle::PointSet;
 using oracle::pointScale;
+using oracle::PointSet;
 using oracle::satisfies;
 
 struct Scenario {
@@ -35,6 +35,8 @@ struct Scenario {
     uint32_t anyClock() const { return std::uniform_int_distribution<uint32_t>(0, dim - 1)(random); }
     uint32_t realClock() const { return std::uniform_int_distribution<uint32_t>(1, dim - 1)(random); }
     int32_t value(int32_t limit) const { return std::uniform_int_distribution<int32_t>(0, limit)(random); }
+    // A clock value or constant that keeps results on the grid.
+    int32_t constant() const { return value(oracle::constantLimit(dim)); }
     bool coin() const { return std::bernoulli_distribution(0.5)(random); }
     bool inZone(const Point& point) const { return contains(zone, dim, point); }
 
@@ -50,14 +52,15 @@ struct Scenario {
     ClockConstraint constraint() const {
         uint32_t i = anyClock();
         uint32_t j = anyClock();
-        while (j == i) j = anyClock();
+        while (j == i)
+            j = anyClock();
         return {i, j, oracle::randomBound(random, oracle::constantLimit(dim))};
     }
 
     std::vector<int32_t> boundVector() const {
         std::vector<int32_t> bounds(dim, 0);
         for (uint32_t clock = 1; clock < dim; ++clock) {
-            bounds[clock] = std::bernoulli_distribution(0.25)(random) ? noBound : value(6);
+            bounds[clock] = std::bernoulli_distribution(0.25)(random) ? noBound : constant();
         }
         return bounds;
     }
@@ -77,8 +80,8 @@ struct Scenario {
 enum class Match { Exact, Covering };
 
 template <typename Predicate>
-void expectZone(const Scenario& s, const Matrix& result, std::optional<bool> nonEmpty, const Predicate& expected,
-                Match match = Match::Exact) {
+void expectZone(const Scenario& s, const Matrix& result, std::optional<bool> nonEmpty,
+                const Predicate& expected, Match match = Match::Exact) {
     PointSet expectedSet(s.dim, expected);
     if (!nonEmpty.has_value()) {
         Matrix closed = result;
@@ -134,7 +137,8 @@ const Operation operations[] = {
     {"constrainAll", 2,
      [](const Scenario& s) {
          std::vector<ClockConstraint> constraints(s.value(3) + 1);
-         for (ClockConstraint& c : constraints) c = s.constraint();
+         for (ClockConstraint& c : constraints)
+             c = s.constraint();
          Matrix result = s.zone;
          bool nonEmpty = constrainAll(result.data(), s.dim, constraints.data(), constraints.size());
          expectZone(s, result, nonEmpty, [&](const Point& p) {
@@ -148,11 +152,14 @@ const Operation operations[] = {
      [](const Scenario& s) {
          // Clock 0 stays, the others are numbered backwards.
          std::vector<uint32_t> table(s.dim);
-         for (uint32_t clock = 1; clock < s.dim; ++clock) table[clock] = s.dim - clock;
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             table[clock] = s.dim - clock;
          std::vector<ClockConstraint> constraints(s.value(3) + 1);
-         for (ClockConstraint& c : constraints) c = s.constraint();
+         for (ClockConstraint& c : constraints)
+             c = s.constraint();
          Matrix result = s.zone;
-         bool nonEmpty = constrainAllIndexed(result.data(), s.dim, table.data(), constraints.data(), constraints.size());
+         bool nonEmpty =
+             constrainAllIndexed(result.data(), s.dim, table.data(), constraints.data(), constraints.size());
          expectZone(s, result, nonEmpty, [&](const Point& p) {
              for (const ClockConstraint& c : constraints) {
                  if (!satisfies(p, table[c.i], table[c.j], c.value)) return false;
@@ -163,7 +170,8 @@ const Operation operations[] = {
     {"constrainMarking+closureMarked", 2,
      [](const Scenario& s) {
          std::vector<ClockConstraint> constraints(s.value(3) + 1);
-         for (ClockConstraint& c : constraints) c = s.constraint();
+         for (ClockConstraint& c : constraints)
+             c = s.constraint();
          Matrix result = s.zone;
          uint32_t touched = 0;
          bool nonEmpty = true;
@@ -181,16 +189,18 @@ const Operation operations[] = {
     {"constrainToValue", 2,
      [](const Scenario& s) {
          uint32_t x = s.realClock();
-         int32_t value = s.value(6);
+         int32_t value = s.constant();
          Matrix result = s.zone;
          bool nonEmpty = constrainToValue(result.data(), s.dim, x, value);
-         expectZone(s, result, nonEmpty, [&](const Point& p) { return s.inZone(p) && p[x] == value * pointScale; });
+         expectZone(s, result, nonEmpty,
+                    [&](const Point& p) { return s.inZone(p) && p[x] == value * pointScale; });
      }},
     {"intersect", 1,
      [](const Scenario& s) {
          Matrix result = s.zone;
          bool nonEmpty = intersect(result.data(), s.other.data(), s.dim);
-         expectZone(s, result, nonEmpty, [&](const Point& p) { return s.inZone(p) && contains(s.other, s.dim, p); });
+         expectZone(s, result, nonEmpty,
+                    [&](const Point& p) { return s.inZone(p) && contains(s.other, s.dim, p); });
      }},
     {"intersectRelaxed", 1,
      [](const Scenario& s) {
@@ -198,8 +208,9 @@ const Operation operations[] = {
          bool nonEmpty = intersectRelaxed(result.data(), s.zone.data(), s.other.data(), s.dim);
          Matrix weakZone = oracle::weakened(s.zone, s.dim);
          Matrix weakOther = oracle::weakened(s.other, s.dim);
-         expectZone(s, result, nonEmpty,
-                    [&](const Point& p) { return contains(weakZone, s.dim, p) && contains(weakOther, s.dim, p); });
+         expectZone(s, result, nonEmpty, [&](const Point& p) {
+             return contains(weakZone, s.dim, p) && contains(weakOther, s.dim, p);
+         });
      }},
     {"intersects", 1,
      [](const Scenario& s) {
@@ -211,7 +222,8 @@ const Operation operations[] = {
      [](const Scenario& s) {
          PointSet zone = PointSet::of(s.zone, s.dim);
          PointSet other = PointSet::of(s.other, s.dim);
-         uint32_t expected = (zone.isSubsetOf(other) ? Subset : 0u) | (other.isSubsetOf(zone) ? Superset : 0u);
+         uint32_t expected =
+             (zone.isSubsetOf(other) ? Subset : 0u) | (other.isSubsetOf(zone) ? Superset : 0u);
          EXPECT_STREQ(relationName(relation(s.zone.data(), s.other.data(), s.dim)), relationName(expected));
          EXPECT_EQ(isSubsetEq(s.zone.data(), s.other.data(), s.dim), zone.isSubsetOf(other));
      }},
@@ -229,8 +241,10 @@ const Operation operations[] = {
          Matrix result = s.zone;
          up(result.data(), s.dim);
          Point direction{};
-         for (uint32_t clock = 1; clock < s.dim; ++clock) direction[clock] = -1;
-         expectZone(s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             direction[clock] = -1;
+         expectZone(s, result, std::nullopt,
+                    [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
      }},
     {"upStop", 2,
      [](const Scenario& s) {
@@ -238,18 +252,21 @@ const Operation operations[] = {
          Matrix result = s.zone;
          upStop(result.data(), s.dim, &stopped);
          Point direction{};
-         for (uint32_t clock = 1; clock < s.dim; ++clock) direction[clock] = (stopped >> clock) & 1 ? 0 : -1;
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             direction[clock] = (stopped >> clock) & 1 ? 0 : -1;
          expectZone(
-             s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); },
-             Match::Covering);
+             s, result, std::nullopt,
+             [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); }, Match::Covering);
      }},
     {"down", 1,
      [](const Scenario& s) {
          Matrix result = s.zone;
          down(result.data(), s.dim, 1);
          Point direction{};
-         for (uint32_t clock = 1; clock < s.dim; ++clock) direction[clock] = 1;
-         expectZone(s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             direction[clock] = 1;
+         expectZone(s, result, std::nullopt,
+                    [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
      }},
     {"downStop", 2,
      [](const Scenario& s) {
@@ -257,10 +274,11 @@ const Operation operations[] = {
          Matrix result = s.zone;
          downStop(result.data(), s.dim, &stopped);
          Point direction{};
-         for (uint32_t clock = 1; clock < s.dim; ++clock) direction[clock] = (stopped >> clock) & 1 ? 0 : 1;
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             direction[clock] = (stopped >> clock) & 1 ? 0 : 1;
          expectZone(
-             s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); },
-             Match::Covering);
+             s, result, std::nullopt,
+             [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); }, Match::Covering);
      }},
     {"freeClock", 2,
      [](const Scenario& s) {
@@ -276,7 +294,8 @@ const Operation operations[] = {
          freeUpper(result.data(), s.dim, x);
          Point direction{};
          direction[x] = -1;
-         expectZone(s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
+         expectZone(s, result, std::nullopt,
+                    [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
      }},
     {"freeLower", 2,
      [](const Scenario& s) {
@@ -285,14 +304,16 @@ const Operation operations[] = {
          freeLower(result.data(), s.dim, x);
          Point direction{};
          direction[x] = 1;
-         expectZone(s, result, std::nullopt, [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
+         expectZone(s, result, std::nullopt,
+                    [&](const Point& p) { return existsAlong(s.zone, s.dim, p, direction, 0); });
      }},
     {"freeAllUpper is freeUpper of every clock", 1,
      [](const Scenario& s) {
          Matrix result = s.zone;
          freeAllUpper(result.data(), s.dim);
          Matrix oneByOne = s.zone;
-         for (uint32_t clock = 1; clock < s.dim; ++clock) freeUpper(oneByOne.data(), s.dim, clock);
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             freeUpper(oneByOne.data(), s.dim, clock);
          expectZone(s, result, std::nullopt, [&](const Point& p) { return contains(oneByOne, s.dim, p); });
          EXPECT_TRUE(isFreeAllUpper(result.data(), s.dim));
      }},
@@ -301,14 +322,15 @@ const Operation operations[] = {
          Matrix result = s.zone;
          freeAllLower(result.data(), s.dim);
          Matrix oneByOne = s.zone;
-         for (uint32_t clock = 1; clock < s.dim; ++clock) freeLower(oneByOne.data(), s.dim, clock);
+         for (uint32_t clock = 1; clock < s.dim; ++clock)
+             freeLower(oneByOne.data(), s.dim, clock);
          expectZone(s, result, std::nullopt, [&](const Point& p) { return contains(oneByOne, s.dim, p); });
          EXPECT_EQ(findNotFreeAllLower(result.data(), s.dim), 0u);
      }},
     {"updateValue", 2,
      [](const Scenario& s) {
          uint32_t x = s.realClock();
-         int32_t value = s.value(6);
+         int32_t value = s.constant();
          Matrix result = s.zone;
          updateValue(result.data(), s.dim, x, value);
          expectZone(s, result, std::nullopt,
@@ -418,7 +440,7 @@ const Operation operations[] = {
      }},
 };
 
-// Random zones per dimension: dimension 4 has 50 times more valuations than dimension 3.
+// Random zones per dimension: dimension 4 has nine times more grid valuations than dimension 3.
 constexpr uint32_t randomZones[] = {0, 0, 30, 60, 10};
 
 TEST(ZoneKernelsAgainstPointOracle, EveryOperationMeansWhatItDoesToValuations) {

@@ -8,12 +8,18 @@ namespace dbm::oracle {
 
 namespace {
 
-bool isInfinite(RawBound bound) { return bound == infinity; }
+bool isInfinite(RawBound bound) {
+    return bound == infinity;
+}
 
-int64_t referenceAdd(int64_t a, int64_t b) { return a + b - ((a | b) & 1); }
+int64_t referenceAdd(int64_t a, int64_t b) {
+    return a + b - ((a | b) & 1);
+}
 
 // The bound for the strict lower-bound entry just beyond a constant, (<=,0) for negative constants.
-RawBound beyondConstant(int32_t constant) { return constant < 0 ? lessEqualZero : lessThan(-constant); }
+RawBound beyondConstant(int32_t constant) {
+    return constant < 0 ? lessEqualZero : lessThan(-constant);
+}
 
 // Marked clocks have no constant: every finite bound is above it and no bound is below minus it.
 bool aboveConstant(RawBound bound, int32_t constant) {
@@ -34,7 +40,8 @@ std::vector<Point> enumerateGrid(uint32_t dim) {
     while (true) {
         points.push_back(point);
         uint32_t clock = 1;
-        while (clock < dim && point[clock] == top) point[clock++] = 0;
+        while (clock < dim && point[clock] == top)
+            point[clock++] = 0;
         if (clock == dim) break;
         ++point[clock];
     }
@@ -64,7 +71,8 @@ bool contains(const Matrix& dbm, uint32_t dim, const Point& point) {
     return true;
 }
 
-bool existsAlong(const Matrix& dbm, uint32_t dim, const Point& point, const Point& direction, int32_t minimum) {
+bool existsAlong(const Matrix& dbm, uint32_t dim, const Point& point, const Point& direction,
+                 int32_t minimum) {
     // Work on t = 2s so that every bound on t is an integer.
     int64_t lower = 2 * static_cast<int64_t>(minimum);
     bool lowerStrict = false;
@@ -109,7 +117,9 @@ PointSet PointSet::of(const Matrix& dbm, uint32_t dim) {
     return PointSet(dim, [&](const Point& point) { return contains(dbm, dim, point); });
 }
 
-bool PointSet::empty() const { return std::find(members_.begin(), members_.end(), 1) == members_.end(); }
+bool PointSet::empty() const {
+    return std::find(members_.begin(), members_.end(), 1) == members_.end();
+}
 
 bool PointSet::isSubsetOf(const PointSet& other) const {
     for (size_t p = 0; p < members_.size(); ++p) {
@@ -166,8 +176,10 @@ bool referenceIsClosed(const Matrix& dbm, uint32_t dim) {
 
 Matrix initZone(uint32_t dim) {
     Matrix dbm(static_cast<size_t>(dim) * dim, infinity);
-    for (uint32_t j = 0; j < dim; ++j) dbm[j] = lessEqualZero;
-    for (uint32_t i = 0; i < dim; ++i) dbm[i * dim + i] = lessEqualZero;
+    for (uint32_t j = 0; j < dim; ++j)
+        dbm[j] = lessEqualZero;
+    for (uint32_t i = 0; i < dim; ++i)
+        dbm[i * dim + i] = lessEqualZero;
     return dbm;
 }
 
@@ -207,7 +219,8 @@ Matrix referenceExtrapolateLU(const Matrix& dbm, uint32_t dim, const std::vector
     return result;
 }
 
-Matrix referenceExtrapolateMaxDiagonal(const Matrix& dbm, uint32_t dim, const std::vector<int32_t>& maxBounds) {
+Matrix referenceExtrapolateMaxDiagonal(const Matrix& dbm, uint32_t dim,
+                                       const std::vector<int32_t>& maxBounds) {
     return referenceExtrapolateLUDiagonal(dbm, dim, maxBounds, maxBounds);
 }
 
@@ -241,15 +254,18 @@ std::vector<Matrix> sampleZones(uint32_t dim, uint32_t randomCount, std::mt19937
         if (referenceClose(zone, dim)) zones.push_back(std::move(zone));
     };
     addClosed(initZone(dim));
+    const int32_t limit = constantLimit(dim);
+    auto upTo = [limit](uint32_t clock) { return std::min(static_cast<int32_t>(clock), limit); };
     if (dim >= 2) {
         Matrix origin = initZone(dim);
-        for (uint32_t i = 1; i < dim; ++i) origin[i * dim] = lessEqualZero;
+        for (uint32_t i = 1; i < dim; ++i)
+            origin[i * dim] = lessEqualZero;
         addClosed(origin);
 
         Matrix point = initZone(dim);
         for (uint32_t i = 1; i < dim; ++i) {
-            point[i * dim] = lessEqual(static_cast<int32_t>(i) + 1);
-            point[i] = lessEqual(-static_cast<int32_t>(i) - 1);
+            point[i * dim] = lessEqual(upTo(i));
+            point[i] = lessEqual(-upTo(i));
         }
         addClosed(point);
 
@@ -265,15 +281,16 @@ std::vector<Matrix> sampleZones(uint32_t dim, uint32_t randomCount, std::mt19937
         addClosed(firstAtZero);
 
         Matrix lowerBoundsOnly = initZone(dim);
-        for (uint32_t i = 1; i < dim; ++i) lowerBoundsOnly[i] = lessEqual(-static_cast<int32_t>(i));
+        for (uint32_t i = 1; i < dim; ++i)
+            lowerBoundsOnly[i] = lessEqual(-upTo(i));
         addClosed(lowerBoundsOnly);
     }
     if (dim >= 3) {
-        // x1 - x2 == 3 and x2 <= 2: one class of two clocks.
+        // x1 - x2 fixed and x2 bounded: one class of two clocks.
         Matrix shiftedPair = initZone(dim);
-        shiftedPair[1 * dim + 2] = lessEqual(3);
-        shiftedPair[2 * dim + 1] = lessEqual(-3);
-        shiftedPair[2 * dim] = lessEqual(2);
+        shiftedPair[1 * dim + 2] = lessEqual(limit);
+        shiftedPair[2 * dim + 1] = lessEqual(-limit);
+        shiftedPair[2 * dim] = lessEqual(1);
         addClosed(shiftedPair);
     }
     std::uniform_int_distribution<uint32_t> clock(0, dim - 1);
@@ -286,7 +303,8 @@ std::vector<Matrix> sampleZones(uint32_t dim, uint32_t randomCount, std::mt19937
             uint32_t j = clock(random);
             if (i == j) continue;
             Matrix candidate = zone;
-            candidate[i * dim + j] = std::min(candidate[i * dim + j], randomBound(random, constantLimit(dim)));
+            candidate[i * dim + j] =
+                std::min(candidate[i * dim + j], randomBound(random, constantLimit(dim)));
             if (referenceClose(candidate, dim)) zone = std::move(candidate);
         }
         zones.push_back(std::move(zone));
@@ -312,7 +330,8 @@ std::string describe(const Matrix& dbm, uint32_t dim) {
     std::ostringstream text;
     for (uint32_t i = 0; i < dim; ++i) {
         text << (i == 0 ? "[" : " ");
-        for (uint32_t j = 0; j < dim; ++j) text << " " << boundText(dbm[i * dim + j]);
+        for (uint32_t j = 0; j < dim; ++j)
+            text << " " << boundText(dbm[i * dim + j]);
         text << (i + 1 == dim ? " ]" : "\n");
     }
     return text.str();

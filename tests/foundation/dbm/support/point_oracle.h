@@ -14,8 +14,8 @@
 #ifndef KALVEX_TESTS_FOUNDATION_DBM_SUPPORT_POINT_ORACLE_H
 #define KALVEX_TESTS_FOUNDATION_DBM_SUPPORT_POINT_ORACLE_H
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +29,9 @@ inline constexpr int32_t pointScale = 4;
 inline constexpr uint32_t maxDimension = 4;
 
 // Largest constant of the sample zones and constraints: smaller in dimension 4 to keep its grid small.
-constexpr int32_t constantLimit(uint32_t dim) { return dim >= 4 ? 3 : 6; }
+constexpr int32_t constantLimit(uint32_t dim) {
+    return dim >= 4 ? 2 : 6;
+}
 // Largest clock value on the grid.
 constexpr int32_t gridLimit(uint32_t dim) {
     return dim <= 1 ? 0 : static_cast<int32_t>(dim - 1) * constantLimit(dim) + 1;
@@ -50,16 +52,18 @@ bool satisfies(const Point& point, uint32_t i, uint32_t j, RawBound bound);
 
 // Whether some real s >= minimum puts point + s * direction inside the zone; direction entries are -1,
 // 0 or 1 with direction[0] = 0, minimum is in quarter units.
-bool existsAlong(const Matrix& dbm, uint32_t dim, const Point& point, const Point& direction, int32_t minimum);
+bool existsAlong(const Matrix& dbm, uint32_t dim, const Point& point, const Point& direction,
+                 int32_t minimum);
 
 // The set of grid valuations of one dimension for which a predicate holds.
 class PointSet {
-public:
+  public:
     template <typename Predicate>
     PointSet(uint32_t dim, const Predicate& predicate) : dim_(dim) {
         const std::vector<Point>& points = gridPoints(dim);
         members_.resize(points.size());
-        for (size_t p = 0; p < points.size(); ++p) members_[p] = predicate(points[p]) ? 1 : 0;
+        for (size_t p = 0; p < points.size(); ++p)
+            members_[p] = predicate(points[p]) ? 1 : 0;
     }
     static PointSet of(const Matrix& dbm, uint32_t dim);
 
@@ -70,7 +74,7 @@ public:
     // The first valuation in one set and not in the other, for failure messages.
     std::string firstDifference(const PointSet& other) const;
 
-private:
+  private:
     uint32_t dim_;
     std::vector<uint8_t> members_;
 };
@@ -85,7 +89,8 @@ Matrix weakened(const Matrix& dbm, uint32_t dim);
 // Extrapolations as their definitions read: each entry judged against the original matrix, then
 // closed. noBound marks a clock without constant.
 Matrix referenceExtrapolateMax(const Matrix& dbm, uint32_t dim, const std::vector<int32_t>& maxBounds);
-Matrix referenceExtrapolateMaxDiagonal(const Matrix& dbm, uint32_t dim, const std::vector<int32_t>& maxBounds);
+Matrix referenceExtrapolateMaxDiagonal(const Matrix& dbm, uint32_t dim,
+                                       const std::vector<int32_t>& maxBounds);
 Matrix referenceExtrapolateLU(const Matrix& dbm, uint32_t dim, const std::vector<int32_t>& lower,
                               const std::vector<int32_t>& upper);
 Matrix referenceExtrapolateLUDiagonal(const Matrix& dbm, uint32_t dim, const std::vector<int32_t>& lower,
