@@ -3,17 +3,11 @@
 #include "language/model/template.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Ardun {
 
 namespace {
-
-// Items are numbered after the last one of their queue; nothing is ever removed, so numbers equal
-// indices.
-template <typename Record>
-int32_t nextNumber(const std::deque<Record>& records) {
-    return records.empty() ? 0 : records.back().nr + 1;
-}
 
 template <typename Record>
 bool isReal(const Record* record) {
@@ -70,9 +64,8 @@ instanceLine_t* template_t::addInstanceLine() {
 
 message_t* template_t::addMessage(const ident_t& source, const ident_t& target, int32_t location,
                                   bool inPrechart) {
-    int32_t nr = nextNumber(messages);
     message_t& message = messages.emplace_back();
-    message.nr = nr;
+    message.nr = static_cast<int32_t>(messages.size() - 1);
     message.location = location;
     message.src = static_cast<instanceLine_t*>(source.getData());
     message.dst = static_cast<instanceLine_t*>(target.getData());
@@ -82,9 +75,8 @@ message_t* template_t::addMessage(const ident_t& source, const ident_t& target, 
 
 condition_t* template_t::addCondition(const std::vector<ident_t>& anchors, int32_t location, bool inPrechart,
                                       bool hot) {
-    int32_t nr = nextNumber(conditions);
     condition_t& condition = conditions.emplace_back();
-    condition.nr = nr;
+    condition.nr = static_cast<int32_t>(conditions.size() - 1);
     condition.location = location;
     for (const ident_t& anchor : anchors)
         condition.anchors.push_back(static_cast<instanceLine_t*>(anchor.getData()));
@@ -94,9 +86,8 @@ condition_t* template_t::addCondition(const std::vector<ident_t>& anchors, int32
 }
 
 lscUpdate_t* template_t::addLscUpdate(const ident_t& anchor, int32_t location, bool inPrechart) {
-    int32_t nr = nextNumber(updates);
     lscUpdate_t& update = updates.emplace_back();
-    update.nr = nr;
+    update.nr = static_cast<int32_t>(updates.size() - 1);
     update.location = location;
     update.anchor = static_cast<instanceLine_t*>(anchor.getData());
     update.isInPrechart = inPrechart;
@@ -234,6 +225,16 @@ void chartRegion_t::setCondition(const std::deque<condition_t>& conditions, int3
 
 void chartRegion_t::setUpdate(const std::deque<lscUpdate_t>& updates, int32_t number) {
     pointAtNumber(update, updates, number);
+}
+
+std::string chartRegion_t::toString() const {
+    std::string parts;
+    if (isReal(message)) parts += "m:" + message->label.toString() + " ";
+    if (isReal(condition))
+        parts += "c:" + std::string(condition->isHot ? " HOT " : "") + condition->label.toString() + " ";
+    if (isReal(update)) parts += "u:" + update->label.toString() + " ";
+    if (!parts.empty()) parts.pop_back();
+    return "s(" + parts + ")";
 }
 
 void chartCut_t::erase(int32_t number) {

@@ -131,6 +131,9 @@ class expression_t {
     static expression_t makeNode(nodekind_t kind, const position_t& position, uint32_t childCount);
     // A new node with this node's kind, span, value, symbol and type and childCount empty children.
     expression_t copyNodeFields(uint32_t childCount) const;
+    // A new tree whose every node carries rename(its symbol); the deep copies are made with it.
+    template <typename Rename>
+    expression_t cloneRenaming(const Rename& rename) const;
 
     void appendTo(bool oldSyntax, std::string& text) const;
     static void appendBoundPrefix(std::string& text, const expression_t& boundKind);

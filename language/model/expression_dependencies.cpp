@@ -136,37 +136,34 @@ expression_t expression_t::clone() const {
     return copy;
 }
 
-expression_t expression_t::deepClone() const {
+template <typename Rename>
+expression_t expression_t::cloneRenaming(const Rename& rename) const {
     if (empty()) return expression_t();
     expression_t copy = copyNodeFields(getSize());
+    copy.node->symbol = rename(node->symbol);
     for (uint32_t i = 0; i < getSize(); ++i)
-        copy[i] = (*this)[i].deepClone();
+        copy[i] = (*this)[i].cloneRenaming(rename);
     return copy;
+}
+
+expression_t expression_t::deepClone() const {
+    return cloneRenaming([](const ident_t& symbol) { return symbol; });
 }
 
 expression_t expression_t::cloneReplacingSymbol(const ident_t& from, const ident_t& to) const {
-    if (empty()) return expression_t();
-    expression_t copy = copyNodeFields(getSize());
-    if (copy.node->symbol == from) copy.node->symbol = to;
-    for (uint32_t i = 0; i < getSize(); ++i)
-        copy[i] = (*this)[i].cloneReplacingSymbol(from, to);
-    return copy;
+    return cloneRenaming([&](const ident_t& symbol) { return symbol == from ? to : symbol; });
 }
 
 expression_t expression_t::cloneIntoScopes(const scope_t& first, const scope_t& second) const {
-    if (empty()) return expression_t();
-    expression_t copy = copyNodeFields(getSize());
-    if (copy.node->symbol != ident_t()) {
-        std::string name = copy.node->symbol.getName();
+    return cloneRenaming([&](const ident_t& symbol) {
+        if (symbol == ident_t()) return symbol;
+        const std::string name = symbol.getName();
         ident_t resolved;
         if (first == scope_t() || !first.resolve(name, resolved)) {
             if (second != scope_t()) second.resolve(name, resolved);
         }
-        copy.node->symbol = resolved;
-    }
-    for (uint32_t i = 0; i < getSize(); ++i)
-        copy[i] = (*this)[i].cloneIntoScopes(first, second);
-    return copy;
+        return resolved;
+    });
 }
 
 expression_t expression_t::substitute(const ident_t& symbol, const expression_t& replacement) const {

@@ -129,10 +129,6 @@ int32_t ExpressionVisitor::visitCaseStatement(CaseStatement* statement) {
     return visitBlockStatement(statement);
 }
 
-int32_t ExpressionVisitor::visitDefaultStatement(DefaultStatement* statement) {
-    return visitBlockStatement(statement);
-}
-
 int32_t ExpressionVisitor::visitIfStatement(IfStatement* statement) {
     visitExpression(statement->cond);
     acceptIfPresent(statement->trueCase, this);

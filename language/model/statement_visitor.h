@@ -71,7 +71,6 @@ class ExpressionVisitor : public AbstractStatementVisitor {
     int32_t visitBlockStatement(BlockStatement* statement) override;
     int32_t visitSwitchStatement(SwitchStatement* statement) override;
     int32_t visitCaseStatement(CaseStatement* statement) override;
-    int32_t visitDefaultStatement(DefaultStatement* statement) override;
     int32_t visitIfStatement(IfStatement* statement) override;
 
     virtual void visitExpression(expression_t expression) = 0;

@@ -117,23 +117,26 @@ void TimedAutomataSystem::bindArguments(instance_t& instance, const instance_t& 
     }
 }
 
+instance_t* TimedAutomataSystem::declareInstance(std::list<instance_t>& records, const std::string& name,
+                                                 type_t type, const instance_t& source, scope_t parameters,
+                                                 const std::vector<expression_t>& arguments) {
+    instance_t& instance = records.emplace_back();
+    instance.uid = global.frame.addSymbol(name, std::move(type), &instance);
+    bindArguments(instance, source, std::move(parameters), arguments);
+    return &instance;
+}
+
 instance_t* TimedAutomataSystem::addInstance(const std::string& name, const instance_t& source,
                                              scope_t parameters, const std::vector<expression_t>& arguments) {
     type_t type = type_t::createInstance(parameters);
-    instance_t& instance = instances.emplace_back();
-    instance.uid = global.frame.addSymbol(name, type, &instance);
-    bindArguments(instance, source, std::move(parameters), arguments);
-    return &instance;
+    return declareInstance(instances, name, std::move(type), source, std::move(parameters), arguments);
 }
 
 instance_t* TimedAutomataSystem::addLscInstance(const std::string& name, const instance_t& source,
                                                 scope_t parameters,
                                                 const std::vector<expression_t>& arguments) {
     type_t type = type_t::createLscInstance(parameters);
-    instance_t& instance = lscInstances.emplace_back();
-    instance.uid = global.frame.addSymbol(name, type, &instance);
-    bindArguments(instance, source, std::move(parameters), arguments);
-    return &instance;
+    return declareInstance(lscInstances, name, std::move(type), source, std::move(parameters), arguments);
 }
 
 void TimedAutomataSystem::setInstanceLineArguments(instance_t& line, const instance_t& source,
@@ -185,19 +188,15 @@ void TimedAutomataSystem::addPosition(int32_t position, int32_t offset, int32_t 
     positions.add(static_cast<uint32_t>(position), offset, line, path);
 }
 
-const lineInfo_t& TimedAutomataSystem::lineOf(int32_t position) const {
+const lineInfo_t& TimedAutomataSystem::findPosition(int32_t position) const {
     static const lineInfo_t noLine;
     return positions.empty() ? noLine : positions.find(static_cast<uint32_t>(position));
 }
 
-const lineInfo_t& TimedAutomataSystem::findPosition(int32_t position) const {
-    return lineOf(position);
-}
-
 diagnostic_t TimedAutomataSystem::makeDiagnostic(int32_t start, int32_t end,
                                                  const std::string& message) const {
-    const lineInfo_t& endLine = lineOf(end);
-    const lineInfo_t& startLine = lineOf(start);
+    const lineInfo_t& endLine = findPosition(end);
+    const lineInfo_t& startLine = findPosition(start);
     return diagnostic_t{startLine, endLine, start, end, message};
 }
 

@@ -162,11 +162,14 @@ class TimedAutomataSystem {
 
   private:
     diagnostic_t makeDiagnostic(int32_t start, int32_t end, const std::string& message) const;
-    const lineInfo_t& lineOf(int32_t position) const;
     template_t& initialiseTemplate(template_t& templ, const std::string& name, scope_t parameters,
                                    type_t type);
     void bindArguments(instance_t& instance, const instance_t& source, scope_t parameters,
                        const std::vector<expression_t>& arguments);
+    // Appends an instance to records, declares it globally with type and binds its arguments.
+    instance_t* declareInstance(std::list<instance_t>& records, const std::string& name, type_t type,
+                                const instance_t& source, scope_t parameters,
+                                const std::vector<expression_t>& arguments);
 
     bool priorities = false;
     bool strictInvariants = false;

@@ -1,7 +1,6 @@
 // The text forms of the parsed system's records. The scenario translator feeds the text of functions
 // back to the parser, so parameters and variables are written as declarators the grammar reads:
 // "int &a" for a reference, "int a[3]" for an array.
-#include "language/model/chart.h"
 #include "language/model/declarations.h"
 #include "language/model/instance.h"
 #include "language/model/statement.h"
@@ -189,16 +188,6 @@ std::string chanPriority_t::toString() const {
         text += " " + channel.toString();
     }
     return text;
-}
-
-std::string chartRegion_t::toString() const {
-    std::vector<std::string> parts;
-    if (message != nullptr && message->nr != -1) parts.push_back("m:" + message->label.toString());
-    if (condition != nullptr && condition->nr != -1) {
-        parts.push_back("c:" + std::string(condition->isHot ? " HOT " : "") + condition->label.toString());
-    }
-    if (update != nullptr && update->nr != -1) parts.push_back("u:" + update->label.toString());
-    return "s(" + join(parts, " ") + ")";
 }
 
 }  // namespace Ardun

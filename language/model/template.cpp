@@ -27,8 +27,8 @@ branchpoint_t* template_t::addBranchpoint(const std::string& name) {
 
 edge_t* template_t::addEdge(const ident_t& source, const ident_t& target, bool controllable,
                             const std::string& action) {
-    int32_t nr = edges.empty() ? 0 : edges.back().nr + 1;
     edge_t& edge = edges.emplace_back();
+    edge.nr = static_cast<int32_t>(edges.size() - 1);
     if (source.getType().is(LOCATION)) {
         edge.src = static_cast<location_t*>(source.getData());
     } else {
@@ -41,7 +41,6 @@ edge_t* template_t::addEdge(const ident_t& source, const ident_t& target, bool c
     }
     edge.control = controllable;
     edge.actname = action;
-    edge.nr = nr;
     return &edge;
 }
 

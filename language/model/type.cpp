@@ -184,15 +184,9 @@ bool type_t::isNonConstant() const {
 
 // ---------------------------------------------------------------- look-through accessors
 
+// The element of an array is child 0 below the wrappers, rebuilt as the field 0 of a record is.
 type_t type_t::getSub() const {
-    const nodekind_t kind = getKind();
-    if (kind == LABEL || kind == REF) return get(0).getSub();
-    if (isPrefix()) {
-        type_t wrapper = create(kind, position_t(), 1);
-        wrapper.node->children[0].type = get(0).getSub();
-        return wrapper;
-    }
-    return get(0);
+    return getSubField(0);
 }
 
 type_t type_t::getSubField(uint32_t index) const {

@@ -46,7 +46,7 @@ void ExpressionBuilder::reportWarning(const std::string& message) {
 
 bool ExpressionBuilder::isTypeName(const char* name) {
     ident_t symbol;
-    return resolve(name, symbol) && symbol.getType().getKind() == TYPEDEF;
+    return resolveWithTopKind(name, TYPEDEF, symbol);
 }
 
 bool ExpressionBuilder::isPropertyBuilder() {
@@ -66,6 +66,12 @@ expression_t ExpressionBuilder::popExpression() {
     expression_t top = std::move(expressions.back());
     expressions.pop_back();
     return top;
+}
+
+std::vector<expression_t> ExpressionBuilder::takeExpressions(int count) {
+    std::vector<expression_t> taken(expressions.end() - count, expressions.end());
+    popExpressions(count);
+    return taken;
 }
 
 type_t ExpressionBuilder::popType() {
@@ -98,6 +104,14 @@ type_t ExpressionBuilder::applyPrefix(int prefix, type_t type) {
 
 bool ExpressionBuilder::resolve(const std::string& name, ident_t& symbol) {
     return frames.back().resolve(name, symbol);
+}
+
+bool ExpressionBuilder::resolveAs(const std::string& name, nodekind_t kind, ident_t& symbol) {
+    return resolve(name, symbol) && symbol.getType().is(kind);
+}
+
+bool ExpressionBuilder::resolveWithTopKind(const std::string& name, nodekind_t kind, ident_t& symbol) {
+    return resolve(name, symbol) && symbol.getType().getKind() == kind;
 }
 
 void ExpressionBuilder::pushFrame(scope_t frame) {
@@ -185,7 +199,7 @@ void ExpressionBuilder::typeScalar(int prefix) {
 
 void ExpressionBuilder::typeName(int prefix, const char* name) {
     ident_t symbol;
-    if (!resolve(name, symbol) || symbol.getType().getKind() != TYPEDEF) {
+    if (!resolveWithTopKind(name, TYPEDEF, symbol)) {
         // The reader catches the exception and goes on; it still expects one type on the stack.
         types.push_back(type_t::createPrimitive(VOID_TYPE));
         throw TypeException("$Identifier_is_undeclared_or_not_a_type_name");

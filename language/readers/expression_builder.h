@@ -151,11 +151,19 @@ class ExpressionBuilder : public AbstractBuilder {
     // the initialisers of the variables among them: the symbols a range bound depends on.
     static void collectRestricted(const expression_t& expression, std::set<ident_t>& restricted);
 
+    // Resolves name and tells whether its symbol's type is of that kind, wrappers looked through.
+    bool resolveAs(const std::string& name, nodekind_t kind, ident_t& symbol);
+    // Resolves name and tells whether its symbol's own type is of that kind, wrappers not looked
+    // through.
+    bool resolveWithTopKind(const std::string& name, nodekind_t kind, ident_t& symbol);
+
     // Takes the top expression off the stack.
     expression_t popExpression();
+    // Takes the top count expressions off the stack, the deepest first.
+    std::vector<expression_t> takeExpressions(int count);
+    type_t popType();
 
   private:
-    type_t popType();
     // An IDENTIFIER for the variable declared by the innermost (quantifier) scope.
     expression_t quantifiedVariable();
     void buildQuantifier(nodekind_t kind);

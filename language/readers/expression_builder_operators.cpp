@@ -89,9 +89,8 @@ void ExpressionBuilder::exprAssignment(int kind) {
 }
 
 void ExpressionBuilder::exprNary(int kind, int count) {
-    std::vector<expression_t> operands(expressions.end() - count, expressions.end());
-    popExpressions(count);
-    expressions.push_back(expression_t::createNary(static_cast<nodekind_t>(kind), operands, currentSpan));
+    expressions.push_back(
+        expression_t::createNary(static_cast<nodekind_t>(kind), takeExpressions(count), currentSpan));
 }
 
 void ExpressionBuilder::exprTernary(int kind, bool firstIsTrue) {
@@ -146,8 +145,7 @@ void ExpressionBuilder::exprScenario(const char* name) {
 void ExpressionBuilder::exprCallBegin() {}
 
 void ExpressionBuilder::exprCallEnd(int arguments) {
-    std::vector<expression_t> operands(expressions.end() - (arguments + 1), expressions.end());
-    popExpressions(arguments + 1);
+    const std::vector<expression_t> operands = takeExpressions(arguments + 1);
     const expression_t& callee = operands.front();
     type_t type = callee.getType();
     switch (type.getKind()) {
@@ -229,14 +227,8 @@ expression_t ExpressionBuilder::selectProcessMember(const expression_t& process,
 
 expression_t ExpressionBuilder::selectDynamicMember(expression_t processVariable, const char* member) {
     ident_t symbol;
-    bool found = false;
     auto declarations = dynamicFrames.find(processVariable.getSymbol().getName());
-    if (declarations != dynamicFrames.end()) {
-        pushFrame(declarations->second);
-        found = resolve(member, symbol);
-        popFrame();
-    }
-    if (!found) {
+    if (declarations == dynamicFrames.end() || !declarations->second.resolve(member, symbol)) {
         // The false placeholder stands where the process variable stood.
         expressions.pop_back();
         exprFalse();

@@ -123,8 +123,7 @@ void ExpressionBuilder::exprMITLDynamicExistsEnd() {
 }
 
 void ExpressionBuilder::exprSpawn(int arguments) {
-    std::vector<expression_t> operands(expressions.end() - (arguments + 1), expressions.end());
-    popExpressions(arguments + 1);
+    const std::vector<expression_t> operands = takeExpressions(arguments + 1);
     type_t templateType = operands.front().getType();
     expressions.push_back(expression_t::createNary(SPAWN, operands, currentSpan, templateType));
 }

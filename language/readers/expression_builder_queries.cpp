@@ -150,8 +150,7 @@ void ExpressionBuilder::exprProbaExpected(int boundKind, const char* aggregate) 
 void ExpressionBuilder::exprSimulate(int runs, int boundKind, int recorded, bool filtered, int limit) {
     expression_t predicate;
     if (filtered) predicate = popExpression();
-    std::vector<expression_t> recordedExpressions(expressions.end() - recorded, expressions.end());
-    popExpressions(recorded);
+    const std::vector<expression_t> recordedExpressions = takeExpressions(recorded);
     expression_t bound = popExpression();
     expression_t kind = boundKindOperand(boundKind);
 

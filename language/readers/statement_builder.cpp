@@ -64,12 +64,6 @@ StatementBuilder::~StatementBuilder() {
         delete blocks[i];
 }
 
-type_t StatementBuilder::popType() {
-    type_t top = std::move(types.back());
-    types.pop_back();
-    return top;
-}
-
 void StatementBuilder::append(std::unique_ptr<Statement> statement) {
     blocks.back()->append(std::move(statement));
 }
@@ -155,8 +149,7 @@ void StatementBuilder::declFieldInit(const char* name) {
 }
 
 void StatementBuilder::declInitialieserList(int count) {
-    std::vector<expression_t> elements(expressions.end() - count, expressions.end());
-    popExpressions(count);
+    std::vector<expression_t> elements = takeExpressions(count);
     std::vector<type_t> fieldTypes;
     std::vector<std::string> fieldNames;
     for (expression_t& element : elements) {

@@ -71,8 +71,6 @@ class StatementBuilder : public ExpressionBuilder {
     static void collectRestricted(const type_t& indexType, std::set<ident_t>& restricted);
     using ExpressionBuilder::collectRestricted;
 
-    type_t popType();
-
     // The parameters declared since the last declFuncBegin.
     scope_t params;
     // The function whose body is being built; none outside a function declaration.

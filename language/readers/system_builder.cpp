@@ -15,12 +15,8 @@ declarations_t& SystemBuilder::currentDeclarations() {
     return system->getGlobals();
 }
 
-bool SystemBuilder::resolveAs(const std::string& name, nodekind_t kind, ident_t& symbol) {
-    return resolve(name, symbol) && symbol.getType().is(kind);
-}
-
-bool SystemBuilder::resolveWithTopKind(const std::string& name, nodekind_t kind, ident_t& symbol) {
-    return resolve(name, symbol) && symbol.getType().getKind() == kind;
+void SystemBuilder::reportIfDeclaredHere(const char* name) {
+    if (frames.back().getIndexOf(name) != -1) reportError(duplicateDefinitionError(name).what());
 }
 
 void SystemBuilder::pushParameterScope() {
@@ -28,12 +24,6 @@ void SystemBuilder::pushParameterScope() {
     scope.add(params);
     pushFrame(scope);
     params = scope_t::create();
-}
-
-std::vector<expression_t> SystemBuilder::popArguments(int count) {
-    std::vector<expression_t> arguments(expressions.end() - count, expressions.end());
-    popExpressions(count);
-    return arguments;
 }
 
 variable_t* SystemBuilder::addVariable(type_t type, const char* name, expression_t initialiser) {
@@ -66,7 +56,7 @@ void SystemBuilder::procBegin(const char* name, bool isTimedAutomaton, const std
         }
         currentTemplate->isDefined = true;
     } else {
-        if (frames.back().getIndexOf(name) != -1) reportError(duplicateDefinitionError(name).what());
+        reportIfDeclaredHere(name);
         const bool isChart =
             !isTimedAutomaton || std::find(chartNames.begin(), chartNames.end(), name) != chartNames.end();
         currentTemplate = isChart ? system->addTemplate(name, params, false, type, mode)

@@ -82,16 +82,9 @@ class SystemBuilder : public StatementBuilder {
   protected:
     // The declarations of the template being read, else the global ones.
     declarations_t& currentDeclarations();
-    // Resolves name and tells whether its symbol's type is of that kind, wrappers looked through.
-    bool resolveAs(const std::string& name, nodekind_t kind, ident_t& symbol);
-    // Resolves name and tells whether its symbol's own type is of that kind, wrappers not looked
-    // through.
-    bool resolveWithTopKind(const std::string& name, nodekind_t kind, ident_t& symbol);
     // Declares a select variable of the type on top in target: a constant over an integer range or
     // a scalar set.
     void declareSelect(const char* name, scope_t target);
-    // Pops the top count expressions, the deepest first.
-    std::vector<expression_t> popArguments(int count);
     // A fresh scope holding the parameters declared so far, pushed, while params starts afresh.
     void pushParameterScope();
 
@@ -105,6 +98,8 @@ class SystemBuilder : public StatementBuilder {
     ioDecl_t* currentIODecl = nullptr;
 
   private:
+    // Reports "$Duplicate_definition_of <name>" when the innermost scope declares name already.
+    void reportIfDeclaredHere(const char* name);
     // Wraps the named location's type in mark (COMMITTED or URGENT) unless it carries the other.
     void markLocation(const char* name, nodekind_t mark, nodekind_t exclusive);
     // Adds to the restricted set of instance (or of an instance line) the symbols read by every

@@ -37,7 +37,7 @@ void SystemBuilder::instancNameEnd(const char* name, int arguments) {
         resolveWithTopKind(name, INSTANCE, symbol) ? static_cast<int>(symbol.getType().size()) : -1;
     if (count >= 0 && arguments < count) reportError("$Too_few_arguments");
     if (count >= 0 && arguments > count) reportError("$Too_many_arguments");
-    const std::vector<expression_t> values = popArguments(arguments);
+    const std::vector<expression_t> values = takeExpressions(arguments);
     if (arguments != count) return;
 
     // The line is named by its instance as written without blanks: "P(1,2)".

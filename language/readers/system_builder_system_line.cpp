@@ -28,7 +28,7 @@ nodekind_t instantiableKind(const ident_t& symbol) {
 }  // namespace
 
 void SystemBuilder::instantiationBegin(const char* name, int, const char* templateName) {
-    if (frames.back().getIndexOf(name) != -1) reportError(duplicateDefinitionError(name).what());
+    reportIfDeclaredHere(name);
     ident_t source;
     if (!resolve(templateName, source) || instantiableKind(source) == UNKNOWN) reportError("$Not_a_template");
     pushParameterScope();
@@ -42,7 +42,7 @@ void SystemBuilder::instantiationEnd(const char* name, int, const char* template
     const int count = kind != UNKNOWN ? static_cast<int>(source.getType().size()) : -1;
     if (count >= 0 && arguments < count) reportError("$Too_few_arguments");
     if (count >= 0 && arguments > count) reportError("$Too_many_arguments");
-    const std::vector<expression_t> values = popArguments(arguments);
+    const std::vector<expression_t> values = takeExpressions(arguments);
     if (arguments != count) return;
 
     const instance_t& sourceInstance = *static_cast<instance_t*>(source.getData());
@@ -143,12 +143,12 @@ void SystemBuilder::exprSync(int direction) {
 void SystemBuilder::declIO(const char* name, int parameters, int) {
     if (currentIODecl == nullptr) currentIODecl = system->addIODecl();
     currentIODecl->instanceName = name;
-    currentIODecl->param = popArguments(parameters);
+    currentIODecl->param = takeExpressions(parameters);
     currentIODecl = nullptr;
 }
 
 void SystemBuilder::declDynamicTemplate(const char* name) {
-    if (frames.back().getIndexOf(name) != -1) reportError(duplicateDefinitionError(name).what());
+    reportIfDeclaredHere(name);
     for (uint32_t i = 0; i < params.getSize(); ++i) {
         const type_t type = params[i].getType();
         if ((!type.is(INT) && !type.is(BOOL)) || type.is(REF)) {
