@@ -6,50 +6,15 @@
 // changed entry, the closure through the touched clocks for several.
 #include <cassert>
 
-#include "foundation/dbm/bit_words.h"
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/dbm.h"
-#include "foundation/dbm/scratch_buffer.h"
+#include "foundation/dbm/tightening_inline.h"
 
 namespace dbm {
 
+using detail::Tightening;
+
 namespace {
-
-// Inline capacity of the clock sets: 256 clocks.
-constexpr size_t inlineClockSetWords = 8;
-using ClockSet = ScratchBuffer<uint32_t, inlineClockSetWords>;
-
-// Tracks the entries tightened so far and closes once at the end.
-class Tightening {
-  public:
-    explicit Tightening(uint32_t dim) : dim_(dim), words_(wordsForBits(dim)), touched_(words_) {
-        clearWords(touched_.data(), words_);
-    }
-
-    void record(uint32_t i, uint32_t j) noexcept {
-        setBit(touched_.data(), i);
-        setBit(touched_.data(), j);
-        lastI_ = i;
-        lastJ_ = j;
-        ++changed_;
-    }
-
-    bool close(RawBound* dbm) noexcept {
-        if (changed_ == 0) return true;
-        if (changed_ == 1) {
-            if (dim_ >= 3) closurePair(dbm, dim_, lastI_, lastJ_);
-            return true;
-        }
-        return closureMarked(dbm, dim_, touched_.data());
-    }
-
-  private:
-    uint32_t dim_;
-    uint32_t words_;
-    ClockSet touched_;
-    uint32_t changed_ = 0;
-    uint32_t lastI_ = 0;
-    uint32_t lastJ_ = 0;
-};
 
 template <typename MapClock>
 bool constrainMany(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n,
@@ -95,8 +60,8 @@ bool constrainMarking(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBo
     if (bound >= entry) return true;
     entry = bound;
     if (negateBound(bound) >= dbm[j * dim + i]) return false;
-    setBit(touched, i);
-    setBit(touched, j);
+    base::setBit(touched, i);
+    base::setBit(touched, j);
     return true;
 }
 

@@ -9,8 +9,8 @@
 // The kernels work in place on a pointer and a dimension and report an empty result by returning
 // false. They keep their scratch sets on the stack; only beyond 256 clocks does a kernel take them
 // from a reused per-thread arena, whose growth is the one way a kernel not marked noexcept can throw
-// (std::bad_alloc). The full closure and the constraining kernels also write -1 into entry (0,0) of
-// an empty result; nothing else of an empty result is defined. Unless said otherwise, an input must
+// (std::bad_alloc). Nothing of an empty result is defined except where a kernel's comment says so:
+// the full closure, for one, writes -1 into entry (0,0). Unless said otherwise, an input must
 // be a closed, non-empty DBM and clock indices must be below dim. Bit sets of clocks hold one bit per
 // clock, 32 clocks a word, lowest bit first, (dim + 31) / 32 words.
 #ifndef KALVEX_FOUNDATION_DBM_DBM_H

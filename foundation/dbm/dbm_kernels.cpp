@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "foundation/dbm/dbm.h"
+#include "foundation/dbm/dbm_transformations.h"
 
 namespace dbm {
 
@@ -126,21 +127,11 @@ bool containsZero(const RawBound* dbm, uint32_t dim) noexcept {
 }
 
 bool isInitZone(const RawBound* dbm, uint32_t dim) noexcept {
-    for (uint32_t j = 0; j < dim; ++j) {
+    for (uint32_t j = 1; j < dim; ++j) {
         if (dbm[j] != lessEqualZero) return false;
     }
-    if (dim <= 1) return true;
-    if (dbm[dim] != infinity) return false;
-    // Between two consecutive diagonal entries lie the rest of one row and the start of the next.
-    for (uint32_t i = 1; i < dim; ++i) {
-        uint32_t diagonal = i * dim + i;
-        if (dbm[diagonal] != lessEqualZero) return false;
-        uint32_t next = i + 1 < dim ? diagonal + dim + 1 : diagonal + 1;
-        for (uint32_t p = diagonal + 1; p < next; ++p) {
-            if (dbm[p] != infinity) return false;
-        }
-    }
-    return true;
+    // Below row 0 it is the shape that freeing every upper bound leaves.
+    return isFreeAllUpper(dbm, dim);
 }
 
 bool hasNoUpperBounds(const RawBound* dbm, uint32_t dim) noexcept {

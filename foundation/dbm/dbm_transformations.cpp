@@ -3,25 +3,12 @@
 
 #include <cassert>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/dbm/scratch_buffer.h"
 
 namespace dbm {
-
-namespace {
-
-// The entry shifted by a raw amount (2v), infinity unchanged. Wrapping arithmetic: callers keep the
-// values in range, so this only keeps out-of-range input from being undefined.
-inline RawBound shiftedBound(RawBound bound, uint32_t rawShift) noexcept {
-    return bound == infinity ? infinity : static_cast<RawBound>(static_cast<uint32_t>(bound) + rawShift);
-}
-
-inline uint32_t rawShiftOf(int32_t value) noexcept {
-    return static_cast<uint32_t>(value) * 2u;
-}
-
-}  // namespace
 
 void up(RawBound* dbm, uint32_t dim) noexcept {
     for (uint32_t i = 1; i < dim; ++i)
@@ -30,10 +17,10 @@ void up(RawBound* dbm, uint32_t dim) noexcept {
 
 void upStop(RawBound* dbm, uint32_t dim, const uint32_t* stopped) noexcept {
     for (uint32_t i = 1; i < dim; ++i) {
-        if (testBit(stopped, i)) {
+        if (base::testBit(stopped, i)) {
             // Running clocks move away from the stopped one.
             for (uint32_t j = 1; j < dim; ++j) {
-                if (j != i && !testBit(stopped, j)) dbm[j * dim + i] = infinity;
+                if (j != i && !base::testBit(stopped, j)) dbm[j * dim + i] = infinity;
             }
         } else {
             dbm[i * dim] = infinity;
@@ -57,19 +44,19 @@ void down(RawBound* dbm, uint32_t dim, uint32_t firstClock) noexcept {
 void downStop(RawBound* dbm, uint32_t dim, const uint32_t* stopped) noexcept {
     if (dim < 2) return;
     for (uint32_t i = 1; i < dim; ++i) {
-        if (!testBit(stopped, i) && dbm[i] < lessEqualZero) dbm[i] = lessEqualZero;
+        if (!base::testBit(stopped, i) && dbm[i] < lessEqualZero) dbm[i] = lessEqualZero;
     }
     for (uint32_t i = 1; i < dim; ++i) {
-        if (testBit(stopped, i)) continue;
+        if (base::testBit(stopped, i)) continue;
         for (uint32_t k = 1; k < dim; ++k) {
-            if (testBit(stopped, k)) continue;
+            if (base::testBit(stopped, k)) continue;
             RawBound fromK = dbm[k * dim + i];
             if (fromK == infinity) continue;
             RawBound throughK = addBounds(dbm[k], fromK);
             if (throughK < dbm[i]) dbm[i] = throughK;
         }
         for (uint32_t k = 1; k < dim; ++k) {
-            if (!testBit(stopped, k)) continue;
+            if (!base::testBit(stopped, k)) continue;
             RawBound upperK = dbm[k * dim];
             dbm[k * dim + i] = upperK == infinity ? infinity : addBounds(upperK, dbm[i]);
         }
@@ -168,7 +155,7 @@ void updateClock(RawBound* dbm, uint32_t dim, uint32_t x, uint32_t y) noexcept {
 void incrementClock(RawBound* dbm, uint32_t dim, uint32_t x, int32_t value) noexcept {
     assert(x < dim && isRepresentableValue(value));
     if (value == 0 || dim == 0) return;
-    uint32_t shift = rawShiftOf(value);
+    uint32_t shift = rawShift(value);
     RawBound* rowX = dbm + x * dim;
     for (uint32_t j = 0; j < dim; ++j) {
         rowX[j] = shiftedBound(rowX[j], shift);
@@ -186,7 +173,7 @@ void assignClockPlus(RawBound* dbm, uint32_t dim, uint32_t x, uint32_t y, int32_
         updateClock(dbm, dim, x, y);
         return;
     }
-    uint32_t shift = rawShiftOf(value);
+    uint32_t shift = rawShift(value);
     RawBound* rowX = dbm + x * dim;
     const RawBound* rowY = dbm + y * dim;
     for (uint32_t i = 0; i < dim; ++i) {
@@ -252,9 +239,7 @@ namespace {
 template <bool upperBounds>
 bool strictBounds(RawBound* dbm, uint32_t dim) {
     if (dim < 2) return true;
-    uint32_t words = wordsForBits(dim);
-    ScratchBuffer<uint32_t, 8> touched(words);
-    clearWords(touched.data(), words);
+    ClockSet touched(dim);
     uint32_t changed = 0;
     uint32_t lastClock = 0;
     for (uint32_t k = 1; k < dim; ++k) {
@@ -266,12 +251,12 @@ bool strictBounds(RawBound* dbm, uint32_t dim) {
             dbm[0] = -1;
             return false;
         }
-        setBit(touched.data(), k);
+        touched.add(k);
         lastClock = k;
         ++changed;
     }
     if (changed >= 2) {
-        setBit(touched.data(), 0);
+        touched.add(0);
         return closureMarked(dbm, dim, touched.data());
     }
     if (changed == 1 && dim != 2) {

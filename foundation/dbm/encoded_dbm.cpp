@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/base/bit_string.h"
+#include "foundation/base/int_arrays.h"
 #include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/minimal_graph_inline.h"
 #include "foundation/dbm/scratch_buffer.h"
@@ -289,14 +291,12 @@ void decodeGraph(RawBound* dbm, uint32_t dim, const EncodedDBM* encoded) {
     setInit(dbm, dim);
     StoredGraph graph(encoded);
     if (graph.count == 0) return;
-    const uint32_t words = wordsForBits(dim);
-    ScratchBuffer<uint32_t, 8> touched(words);
-    clearWords(touched.data(), words);
+    ClockSet touched(dim);
     graph.forEach(dim, [&](uint32_t i, uint32_t j, RawBound value) {
         dbm[i * dim + j] = value;
         if (i != 0) {
-            setBit(touched.data(), i);
-            setBit(touched.data(), j);
+            touched.add(i);
+            touched.add(j);
         }
         return true;
     });
@@ -311,7 +311,7 @@ bool graphEquals(const RawBound* dbm, uint32_t dim, const uint32_t* bitMatrix, u
         if (n == 0) return isInitZone(dbm, dim);
         return graph.forEach(dim, [&](uint32_t i, uint32_t j, RawBound value) {
             uint32_t p = i * dim + j;
-            return dbm[p] == value && testBit(bitMatrix, p);
+            return dbm[p] == value && base::testBit(bitMatrix, p);
         });
     }
     if (std::memcmp(graph.positions, bitMatrix, bitMatrixWords(dim) * sizeof(uint32_t)) != 0) return false;
@@ -453,16 +453,16 @@ uint32_t decodeAnalysed(uint32_t* bitMatrix, const EncodedDBM* encoded, bool alr
     StoredGraph graph(encoded);
     uint32_t count = graph.count;
     if (graph.list) {
-        clearWords(bitMatrix, bitMatrixWords(dim));
+        base::fillInts(bitMatrix, bitMatrixWords(dim), 0u);
         if (!alreadyDecoded) setInit(dbm, dim);
         if (count == 0) {
             for (uint32_t i = 1; i < dim; ++i)
-                setBit(bitMatrix, i);
+                base::setBit(bitMatrix, i);
             return dim - 1;
         }
         graph.forEach(dim, [&](uint32_t i, uint32_t j, RawBound value) {
             if (!alreadyDecoded) dbm[i * dim + j] = value;
-            setBit(bitMatrix, i * dim + j);
+            base::setBit(bitMatrix, i * dim + j);
             return true;
         });
         if (!alreadyDecoded) closure(dbm, dim);
@@ -476,7 +476,7 @@ uint32_t decodeAnalysed(uint32_t* bitMatrix, const EncodedDBM* encoded, bool alr
     const uint32_t* representatives = classes.representatives();
     for (uint32_t a = 1; a < classes.count(); ++a) {
         uint32_t r = representatives[a];
-        if (dbm[r] != lessEqualZero || testBit(bitMatrix, r)) continue;
+        if (dbm[r] != lessEqualZero || base::testBit(bitMatrix, r)) continue;
         bool implied = false;
         for (uint32_t b = 1; b < classes.count() && !implied; ++b) {
             uint32_t q = representatives[b];

@@ -73,6 +73,15 @@ struct FederationPoolCounters {
 };
 FederationPoolCounters federationPoolCounters();
 
+class fed_t;
+
+namespace detail {
+// The body behind a handle, for the federation algorithms that edit lists in place
+// (federation_lists.h); they decide themselves whether to unshare first.
+inline FedBody& bodyOf(fed_t& federation) noexcept;
+inline const FedBody& bodyOf(const fed_t& federation) noexcept;
+}  // namespace detail
+
 class fed_t {
   public:
     // Walks the DBMs in list order; the end is the null node.
@@ -213,8 +222,18 @@ class fed_t {
     bool getMaxPastDelay(const double* valuation, uint32_t dim, double* delay, double limit) const;
 
   private:
+    friend FedBody& detail::bodyOf(fed_t& federation) noexcept;
+    friend const FedBody& detail::bodyOf(const fed_t& federation) noexcept;
+
     FedBody* body;
 };
+
+inline FedBody& detail::bodyOf(fed_t& federation) noexcept {
+    return *federation.body;
+}
+inline const FedBody& detail::bodyOf(const fed_t& federation) noexcept {
+    return *federation.body;
+}
 
 }  // namespace dbm
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/base/next_double.h"
-#include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/dbm/scratch_buffer.h"
 
@@ -18,7 +18,7 @@ constexpr double boundStep = 2e-6;
 constexpr int smallerSteps = 9;
 
 bool isStopped(const uint32_t* stopped, uint32_t clock) {
-    return stopped != nullptr && testBit(stopped, clock);
+    return stopped != nullptr && base::testBit(stopped, clock);
 }
 
 // Time left in a DBM from a point inside it, with the upper bound that limits it.

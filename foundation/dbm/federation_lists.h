@@ -8,7 +8,6 @@
 #define KALVEX_FOUNDATION_DBM_FEDERATION_LISTS_H
 
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "foundation/dbm/federation.h"
@@ -16,19 +15,6 @@
 #include "foundation/dbm/raw_bound.h"
 
 namespace dbm::detail {
-
-// fed_t is a standard-layout handle whose only member is its body pointer, so a handle and that
-// pointer are pointer-interconvertible; this is the one place that relies on it.
-inline FedBody*& bodyPointer(fed_t& federation) noexcept {
-    static_assert(std::is_standard_layout_v<fed_t> && sizeof(fed_t) == sizeof(FedBody*));
-    return *reinterpret_cast<FedBody**>(&federation);
-}
-inline FedBody& bodyOf(fed_t& federation) noexcept {
-    return *bodyPointer(federation);
-}
-inline const FedBody& bodyOf(const fed_t& federation) noexcept {
-    return *bodyPointer(const_cast<fed_t&>(federation));
-}
 
 // The body of a federation that is about to change: unshared first (which reverses a shared list).
 inline FedBody& ownBody(fed_t& federation) {
@@ -81,6 +67,14 @@ bool applyToEach(fed_t& federation, Operation operation) {
         }
     }
     return body.count != 0;
+}
+
+// Whether a bound of one zone and the opposite bound of another leave no valuation between the
+// zones. The sum is non-strict as soon as one of the bounds is (strictness bits ANDed): x < 5 and
+// x >= 5 meet, x < 5 and x > 5 do not.
+inline bool separates(RawBound bound, RawBound opposite) noexcept {
+    return bound != infinity && opposite != infinity &&
+           int64_t{bound} + opposite - (bound & opposite & 1) <= 0;
 }
 
 // A list under construction, with its dimension; its nodes are released with it unless they were

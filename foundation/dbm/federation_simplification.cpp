@@ -16,6 +16,7 @@ namespace dbm {
 
 using detail::bodyOf;
 using detail::dropNode;
+using detail::separates;
 
 namespace {
 
@@ -36,13 +37,6 @@ void moveToFront(FedNode** link, FedBody& from, FedBody& to) noexcept {
     node->next = to.head;
     to.head = node;
     ++to.count;
-}
-
-// Two opposite bounds leave no valuation between the zones; the sum is non-strict as soon as one of
-// the bounds is, so zones meeting in a point that only one of them holds are not separated.
-bool separates(RawBound bound, RawBound opposite) {
-    return bound != infinity && opposite != infinity &&
-           int64_t{bound} + opposite - (bound & opposite & 1) <= 0;
 }
 
 enum class HullComparison { Separated, HullInside, DBMInside, PairEqual, EntryEqual, Unrelated };

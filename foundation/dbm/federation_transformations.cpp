@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/dbm_transformations.h"
 #include "foundation/dbm/extrapolation.h"
 #include "foundation/dbm/federation_lists.h"
@@ -222,10 +223,7 @@ void resize(fed_t& federation, const uint32_t* oldClocks, const uint32_t* newClo
     for (uint32_t w = 0; w < words; ++w)
         newDim += static_cast<uint32_t>(std::popcount(newClocks[w]));
     if (federation.isEmpty()) {
-        uint32_t index = 0;
-        for (uint32_t bit = 0; bit < words * 32; ++bit) {
-            if ((newClocks[bit >> 5] >> (bit & 31)) & 1) table[bit] = index++;
-        }
+        base::bitsToIndices(newClocks, words, table);
         federation.setDimension(newDim);
         return;
     }

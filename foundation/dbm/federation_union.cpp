@@ -119,17 +119,6 @@ void detail::removeMutualInclusions(FedBody& kept, FedBody& incoming) noexcept {
     }
 }
 
-void unionFrom(fed_t& federation, fed_t& other) {
-    if (&federation == &other || other.isEmpty()) return;
-    FedBody& body = ownBody(federation);
-    FedBody& taken = ownBody(other);
-    detail::removeMutualInclusions(body, taken);
-    uint32_t takenCount = taken.count;
-    body.concat(takenCount, taken.head);
-    taken.head = nullptr;
-    taken.count = 0;
-}
-
 namespace {
 
 enum class Placement { After, Before, ShorterFirst };
@@ -167,6 +156,13 @@ void prependFrom(fed_t& federation, fed_t& other) {
 
 void moveFrom(fed_t& federation, fed_t& other) {
     joinFrom(federation, other, Placement::ShorterFirst);
+}
+
+void unionFrom(fed_t& federation, fed_t& other) {
+    if (&federation == &other || other.isEmpty()) return;
+    FedBody& body = ownBody(federation);
+    detail::removeMutualInclusions(body, ownBody(other));
+    moveFrom(federation, other);
 }
 
 void convexHull(fed_t& federation) {
@@ -277,11 +273,8 @@ int32_t constrainOthersToZero(fed_t& federation, uint32_t k) {
     uint32_t dim = federation.getDimension();
     int32_t largestUpper = 0;
     applyToEach(federation, [&](matrix_t& matrix) {
-        if (matrix.constrainOthersToZero(k)) {
+        if (matrix.constrainOthersToZero(k))
             largestUpper = std::max(largestUpper, boundValue(matrix.getMatrix()[k * dim]));
-        } else {
-            matrix.setEmpty();
-        }
     });
     return largestUpper;
 }

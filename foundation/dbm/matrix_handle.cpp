@@ -4,10 +4,9 @@
 #include <algorithm>
 
 #include "foundation/base/int_arrays.h"
-#include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/intern_table.h"
 #include "foundation/dbm/matrix_pool.h"
-#include "foundation/dbm/scratch_buffer.h"
+#include "foundation/dbm/tightening_inline.h"
 
 namespace dbm {
 
@@ -121,7 +120,7 @@ Relation matrix_t::relation(const RawBound* other, uint32_t dim) const {
     return dbm::relation(getMatrix(), other, dim);
 }
 
-void matrix_t::setZero() {
+void matrix_t::becomeZone(void (*fill)(RawBound*, uint32_t), bool (*isFilled)(const RawBound*, uint32_t)) {
     uint32_t dim = getDimension();
     if (isEmpty() && dim == 1) {
         shareDim1();
@@ -129,32 +128,25 @@ void matrix_t::setZero() {
     }
     if (!isEmpty()) {
         if (!isShared()) {
-            base::fillInts(makeWritable(), entryCount(dim), lessEqualZero);
+            fill(makeWritable(), dim);
             return;
         }
-        if (base::intsDiffer(getMatrix(), entryCount(dim), lessEqualZero) == 0) return;
+        if (isFilled(getMatrix(), dim)) return;
     }
     MatrixBody* fresh = newBody(dim);
-    base::fillInts(fresh->matrix(), entryCount(dim), lessEqualZero);
+    fill(fresh->matrix(), dim);
     holdNewBody(fresh);
 }
 
+void matrix_t::setZero() {
+    becomeZone([](RawBound* dbm, uint32_t dim) { base::fillInts(dbm, entryCount(dim), lessEqualZero); },
+               [](const RawBound* dbm, uint32_t dim) {
+                   return base::intsDiffer(dbm, entryCount(dim), lessEqualZero) == 0;
+               });
+}
+
 void matrix_t::setInit() {
-    uint32_t dim = getDimension();
-    if (isEmpty() && dim == 1) {
-        shareDim1();
-        return;
-    }
-    if (!isEmpty()) {
-        if (!isShared()) {
-            dbm::setInit(makeWritable(), dim);
-            return;
-        }
-        if (isInitZone(getMatrix(), dim)) return;
-    }
-    MatrixBody* fresh = newBody(dim);
-    dbm::setInit(fresh->matrix(), dim);
-    holdNewBody(fresh);
+    becomeZone(dbm::setInit, isInitZone);
 }
 
 matrix_t& matrix_t::operator|=(const RawBound* other) {
@@ -209,11 +201,7 @@ bool matrix_t::constrainOthersToZero(uint32_t k) {
     if (isEmpty()) return false;
     uint32_t dim = getDimension();
     RawBound* zeroed = makeWritable();
-    ScratchBuffer<uint32_t, 8> touched(wordsForBits(dim));
-    clearWords(touched.data(), wordsForBits(dim));
-    uint32_t changes = 0;
-    uint32_t changedRow = 0;
-    uint32_t changedColumn = 0;
+    detail::Tightening tightening(dim);
     for (uint32_t i = 0; i < dim; ++i) {
         if (i == k) continue;
         for (uint32_t j = 0; j < dim; ++j) {
@@ -223,16 +211,10 @@ bool matrix_t::constrainOthersToZero(uint32_t k) {
                 setEmpty();
                 return false;
             }
-            setBit(touched.data(), i);
-            setBit(touched.data(), j);
-            ++changes;
-            changedRow = i;
-            changedColumn = j;
+            tightening.record(i, j);
         }
     }
-    if (changes == 1) {
-        if (dim >= 3) closurePair(zeroed, dim, changedRow, changedColumn);
-    } else if (changes > 1 && !closureMarked(zeroed, dim, touched.data())) {
+    if (!tightening.close(zeroed)) {
         setEmpty();
         return false;
     }
@@ -341,18 +323,16 @@ bool constrainShared(matrix_t& handle, const ClockConstraint* constraints, uint3
         if (dim >= 3) closurePair(constrained, dim, i, j);
         return true;
     }
-    ScratchBuffer<uint32_t, 8> touched(wordsForBits(dim));
-    clearWords(touched.data(), wordsForBits(dim));
+    detail::Tightening changes(dim);
     for (uint32_t c = 0; c < n; ++c) {
         uint32_t i = indexOf(constraints[c].i);
         uint32_t j = indexOf(constraints[c].j);
         if (constraints[c].value < constrained[i * dim + j]) {
             constrained[i * dim + j] = constraints[c].value;
-            setBit(touched.data(), i);
-            setBit(touched.data(), j);
+            changes.record(i, j);
         }
     }
-    if (!closureMarked(constrained, dim, touched.data())) {
+    if (!changes.close(constrained)) {
         handle.setEmpty();
         return false;
     }

@@ -218,6 +218,9 @@ class matrix_t {
     }
     // Holds the shared dimension-1 DBM.
     void shareDim1();
+    // setZero and setInit: the zone that `fill` writes, tested with `isFilled` before a shared body
+    // is copied.
+    void becomeZone(void (*fill)(RawBound*, uint32_t), bool (*isFilled)(const RawBound*, uint32_t));
 
     uintptr_t word;
 };

@@ -17,15 +17,6 @@ namespace dbm {
 
 namespace {
 
-// Raw bound plus or minus twice a value: a reset or shift of a clock by the value. Wraps as the
-// kernels do instead of overflowing.
-RawBound shiftedBound(RawBound bound, int32_t value, bool subtract) {
-    if (bound == infinity) return infinity;
-    uint32_t twice = static_cast<uint32_t>(value) * 2u;
-    uint32_t shifted = subtract ? static_cast<uint32_t>(bound) - twice : static_cast<uint32_t>(bound) + twice;
-    return static_cast<RawBound>(shifted);
-}
-
 bool freeClockChanges(const RawBound* dbm, uint32_t dim, uint32_t clock) {
     for (uint32_t j = 0; j < dim; ++j) {
         if (j == clock) continue;
@@ -52,8 +43,8 @@ bool freeUpperChanges(const RawBound* dbm, uint32_t dim, uint32_t clock) {
 bool assignmentChanges(const RawBound* dbm, uint32_t dim, uint32_t target, uint32_t source, int32_t value) {
     for (uint32_t j = 0; j < dim; ++j) {
         if (j == target) continue;
-        if (dbm[target * dim + j] != shiftedBound(dbm[source * dim + j], value, false) ||
-            dbm[j * dim + target] != shiftedBound(dbm[j * dim + source], value, true)) {
+        if (dbm[target * dim + j] != shiftedBound(dbm[source * dim + j], rawShift(value)) ||
+            dbm[j * dim + target] != shiftedBound(dbm[j * dim + source], 0u - rawShift(value))) {
             return true;
         }
     }
@@ -63,8 +54,8 @@ bool assignmentChanges(const RawBound* dbm, uint32_t dim, uint32_t target, uint3
 bool updateValueChanges(const RawBound* dbm, uint32_t dim, uint32_t clock, int32_t value) {
     for (uint32_t j = 0; j < dim; ++j) {
         if (j == clock) continue;
-        if (dbm[clock * dim + j] != shiftedBound(dbm[j], value, false) ||
-            dbm[j * dim + clock] != shiftedBound(dbm[j * dim], value, true)) {
+        if (dbm[clock * dim + j] != shiftedBound(dbm[j], rawShift(value)) ||
+            dbm[j * dim + clock] != shiftedBound(dbm[j * dim], 0u - rawShift(value))) {
             return true;
         }
     }

@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/base/next_double.h"
-#include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/matrix_handle.h"
 #include "foundation/dbm/scratch_buffer.h"
 
@@ -18,7 +18,7 @@ constexpr double unbounded = std::numeric_limits<double>::infinity();
 constexpr double boundStep = 2e-6;
 
 bool isStopped(const uint32_t* stopped, uint32_t clock) {
-    return stopped != nullptr && testBit(stopped, clock);
+    return stopped != nullptr && base::testBit(stopped, clock);
 }
 
 // The valuation after a delay: every clock but the reference and the stopped ones advances.

@@ -10,19 +10,13 @@ namespace dbm {
 
 using detail::dropNode;
 using detail::ScratchList;
+using detail::separates;
 
 namespace {
 
 bool strictCandidates = true;
 
 enum class PairVerdict { Separated, LaterInside, EarlierInside, MergeCandidate, Kept };
-
-// Two opposite bounds leave no valuation between the zones. The sum is non-strict as soon as one of
-// the bounds is (strictness bits ANDed): x < 5 and x >= 5 meet and may merge, x < 5 and x > 5 do not.
-bool separates(RawBound bound, RawBound opposite) {
-    return bound != infinity && opposite != infinity &&
-           int64_t{bound} + opposite - (bound & opposite & 1) <= 0;
-}
 
 // The pair test of an earlier DBM A and a later DBM B, pair by pair, column by column; it stops at
 // the first separating pair, before any hull is computed. Below dimension 2 the later DBM counts as

@@ -4,7 +4,8 @@
 // class is kept as a cycle through its members in increasing order, and between classes only the
 // edges of their representatives (smallest members) that no path through a third representative
 // implies are kept. The result is canonical: equal closed DBMs have equal graphs.
-#include "foundation/dbm/bit_words.h"
+#include "foundation/base/bit_string.h"
+#include "foundation/base/int_arrays.h"
 #include "foundation/dbm/encoded_dbm.h"
 #include "foundation/dbm/minimal_graph_inline.h"
 #include "foundation/dbm/scratch_buffer.h"
@@ -50,7 +51,7 @@ uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMat
         bitMatrix[0] = bounded ? 0b110u : 0b010u;
         return bounded ? 2 : 1;
     }
-    clearWords(bitMatrix, bitMatrixWords(dim));
+    base::fillInts(bitMatrix, bitMatrixWords(dim), 0u);
     detail::ClockClasses classes(dbm, dim);
     const uint32_t* representatives = classes.representatives();
     const uint32_t classCount = classes.count();
@@ -75,7 +76,7 @@ uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMat
         const uint32_t p = representatives[a];
         for (uint32_t b = 0; b < classCount; ++b) {
             if (b == a || row[b] == infinity || implied[b] != 0) continue;
-            setBit(bitMatrix, p * dim + representatives[b]);
+            base::setBit(bitMatrix, p * dim + representatives[b]);
             ++count;
         }
     }
@@ -95,8 +96,8 @@ uint32_t analyseMinimalGraph(const RawBound* dbm, uint32_t dim, uint32_t* bitMat
 uint32_t dropTrivialLowerBounds(const RawBound* dbm, uint32_t dim, uint32_t* bitMatrix,
                                 uint32_t count) noexcept {
     for (uint32_t i = 1; i < dim; ++i) {
-        if (dbm[i] > 0 && testBit(bitMatrix, i)) {
-            clearBit(bitMatrix, i);
+        if (dbm[i] > 0 && base::testBit(bitMatrix, i)) {
+            base::clearBit(bitMatrix, i);
             --count;
         }
     }

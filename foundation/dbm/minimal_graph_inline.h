@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/dbm/bit_words.h"
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/dbm/scratch_buffer.h"
 
@@ -53,8 +53,8 @@ class ClockClasses {
 
 // Sets the bit and returns 1 when it was clear.
 inline uint32_t setBitCounting(uint32_t* bits, uint32_t k) noexcept {
-    uint32_t wasClear = !testBit(bits, k);
-    setBit(bits, k);
+    uint32_t wasClear = !base::testBit(bits, k);
+    base::setBit(bits, k);
     return wasClear;
 }
 

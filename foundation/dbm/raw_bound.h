@@ -68,6 +68,18 @@ constexpr RawBound negateBound(RawBound bound) noexcept {
     return static_cast<RawBound>(1u - static_cast<uint32_t>(bound));
 }
 
+// Twice the value: the raw amount by which a bound moves when a clock moves by the value. Wraps
+// instead of overflowing; callers keep values in range.
+constexpr uint32_t rawShift(int32_t value) noexcept {
+    return static_cast<uint32_t>(value) * 2u;
+}
+
+// The bound moved by a raw amount (rawShift(v), or 0u - rawShift(v) to move it back), infinity
+// unchanged; wrapping as rawShift does.
+constexpr RawBound shiftedBound(RawBound bound, uint32_t amount) noexcept {
+    return bound == infinity ? infinity : static_cast<RawBound>(static_cast<uint32_t>(bound) + amount);
+}
+
 // The bound made non-strict; infinity stays infinity.
 constexpr RawBound weakBound(RawBound bound) noexcept {
     return bound == infinity ? infinity : (bound | 1);

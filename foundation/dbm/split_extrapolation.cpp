@@ -1,12 +1,11 @@
 // Split extrapolation: split on the difference constraints, extrapolate, restore each fragment's side.
 #include "foundation/dbm/split_extrapolation.h"
 
-#include <vector>
-
 #include "foundation/dbm/extrapolation.h"
 #include "foundation/dbm/federation_lists.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
+#include "foundation/dbm/scratch_buffer.h"
 
 namespace dbm {
 
@@ -41,21 +40,20 @@ void splitExtrapolate(fed_t& federation, const ClockConstraint* first, const Clo
     for (const ClockConstraint* constraint = first; constraint != last; ++constraint) {
         splitAlong(body, *constraint);
     }
-    std::vector<ClockConstraint> sides;
-    sides.reserve(static_cast<size_t>(last - first));
+    const uint32_t count = static_cast<uint32_t>(last - first);
+    ScratchBuffer<ClockConstraint, 64> sides(count);
     FedNode** link = &body.head;
     while (*link != nullptr) {
         FedNode* node = *link;
-        sides.clear();
-        for (const ClockConstraint* constraint = first; constraint != last; ++constraint) {
-            sides.push_back(constraintSide(node, *constraint));
-        }
+        for (uint32_t k = 0; k < count; ++k)
+            sides[k] = constraintSide(node, first[k]);
         if (!node->matrix.isEmpty()) {
             extrapolateMaxBounds(node->matrix.makeWritable(), dim, maxBounds);
             // The extrapolated DBM contains the DBM before, which lies on every recorded side, so
             // cutting it back never empties it; the sides go back in reverse order.
-            for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
-                if (!node->matrix.constrain(side->i, side->j, side->value)) break;
+            for (uint32_t k = count; k > 0; --k) {
+                const ClockConstraint& side = sides[k - 1];
+                if (!node->matrix.constrain(side.i, side.j, side.value)) break;
             }
         }
         if (node->matrix.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/dbm/encoded_dbm.h"
@@ -30,7 +31,7 @@ class ConstraintWriter {
         if (allFinite) {
             for (uint32_t i = 0; i < dim; ++i) {
                 for (uint32_t j = 0; j < dim; ++j) {
-                    if (i != j && entry(i, j) != infinity) setBit(selected.data(), i * dim + j);
+                    if (i != j && entry(i, j) != infinity) base::setBit(selected.data(), i * dim + j);
                 }
             }
             left = dim * (dim - 1);
@@ -46,7 +47,7 @@ class ConstraintWriter {
         bool first = true;
         for (uint32_t i = 0; i < dim && left > 0; ++i) {
             for (uint32_t j = 0; j < dim && left > 0; ++j) {
-                if (!testBit(selected.data(), i * dim + j)) continue;
+                if (!base::testBit(selected.data(), i * dim + j)) continue;
                 if (!first) text += " && ";
                 first = false;
                 if (i == 0) {
@@ -67,8 +68,8 @@ class ConstraintWriter {
     // The opposite entry is merged into the equality just written, so it must not print again.
     void unselect(uint32_t i, uint32_t j) {
         uint32_t position = i * dim + j;
-        if (testBit(selected.data(), position)) {
-            clearBit(selected.data(), position);
+        if (base::testBit(selected.data(), position)) {
+            base::clearBit(selected.data(), position);
             --left;
         }
     }
