@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "foundation/dbm/federation.h"
@@ -12,14 +13,19 @@
 namespace dbm::fixtures {
 
 // A federation of its own body holding new DBMs copied from the zones, in the given order.
-inline fed_t federationOf(uint32_t dim, std::initializer_list<Zone> zones) {
+inline fed_t federationOf(uint32_t dim, std::span<const Zone> zones) {
     fed_t federation(dim);
-    for (auto zone = std::rbegin(zones); zone != std::rend(zones); ++zone) {
+    for (auto zone = zones.rbegin(); zone != zones.rend(); ++zone) {
         federation.pushNode(FedNode::create(nullptr, matrix_t(zone->data(), dim)));
     }
     return federation;
 }
 
+inline fed_t federationOf(uint32_t dim, std::initializer_list<Zone> zones) {
+    return federationOf(dim, std::span<const Zone>(zones.begin(), zones.size()));
+}
+
+// The federation's DBMs in list order.
 inline std::vector<Zone> listOf(const fed_t& federation) {
     std::vector<Zone> zones;
     uint32_t dim = federation.getDimension();

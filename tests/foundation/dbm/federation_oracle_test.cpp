@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "federation_fixtures.h"
+#include "federation_points.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/dbm/dbm_transformations.h"
 #include "foundation/dbm/extrapolation.h"
@@ -35,40 +37,18 @@ using oracle::Matrix;
 using oracle::PointSet;
 
 using Zones = std::vector<Matrix>;
-
-Zones zonesOf(const fed_t& federation) {
-    Zones zones;
-    uint32_t dim = federation.getDimension();
-    for (const matrix_t& matrix : federation) {
-        zones.emplace_back(matrix.getMatrix(), matrix.getMatrix() + size_t{dim} * dim);
-    }
-    return zones;
-}
-
-fed_t federationOf(const Zones& zones, uint32_t dim) {
-    fed_t federation(dim);
-    for (auto zone = zones.rbegin(); zone != zones.rend(); ++zone) {
-        federation.pushNode(FedNode::create(nullptr, matrix_t(zone->data(), dim)));
-    }
-    return federation;
-}
-
-bool inAny(const Zones& zones, uint32_t dim, const oracle::Point& point) {
-    return std::any_of(zones.begin(), zones.end(),
-                       [&](const Matrix& zone) { return oracle::contains(zone, dim, point); });
-}
+using fixtures::federationOf;
+using fixtures::listOf;
+using points::anyContains;
+using points::pointsOf;
 
 PointSet pointsOf(const Zones& zones, uint32_t dim) {
-    return PointSet(dim, [&](const oracle::Point& point) { return inAny(zones, dim, point); });
+    return PointSet(dim, [&](const oracle::Point& point) { return anyContains(zones, dim, point); });
 }
 
 Zones concatenated(Zones a, const Zones& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-PointSet pointsOf(const fed_t& federation) {
-    return pointsOf(zonesOf(federation), federation.getDimension());
 }
 
 std::string describe(const Zones& zones, uint32_t dim) {
@@ -98,7 +78,7 @@ void expectWellFormed(const fed_t& federation, uint32_t dim) {
 void expectPoints(const fed_t& result, const PointSet& expected, const std::string& context) {
     PointSet actual = pointsOf(result);
     EXPECT_TRUE(actual == expected) << context << ": " << actual.firstDifference(expected) << "\nresult:\n"
-                                    << describe(zonesOf(result), result.getDimension());
+                                    << describe(listOf(result), result.getDimension());
 }
 
 struct Scenario {
@@ -183,7 +163,7 @@ Relation relationOf(const PointSet& a, const PointSet& b) {
 
 void expectNoDBMInsideAnother(const fed_t& federation) {
     uint32_t dim = federation.getDimension();
-    Zones zones = zonesOf(federation);
+    Zones zones = listOf(federation);
     for (size_t a = 0; a < zones.size(); ++a) {
         for (size_t b = 0; b < zones.size(); ++b) {
             EXPECT_TRUE(a == b || !isSubsetEq(zones[a].data(), zones[b].data(), dim))
@@ -197,56 +177,58 @@ const SetOperation setOperations[] = {
     {"intersection with a federation",
      [](const Scenario& s) {
          Zones a = s.zones(), b = s.zones();
-         fed_t federation = federationOf(a, s.dim), other = federationOf(b, s.dim);
+         fed_t federation = federationOf(s.dim, a), other = federationOf(s.dim, b);
          fed_t original = federation;
          federation &= other;
          expectWellFormed(federation, s.dim);
-         expectPoints(
-             federation,
-             PointSet(s.dim,
-                      [&](const oracle::Point& p) { return inAny(a, s.dim, p) && inAny(b, s.dim, p); }),
-             "T & O");
-         EXPECT_EQ(zonesOf(original), a) << "the federation sharing the old body changed";
+         expectPoints(federation,
+                      PointSet(s.dim,
+                               [&](const oracle::Point& p) {
+                                   return anyContains(a, s.dim, p) && anyContains(b, s.dim, p);
+                               }),
+                      "T & O");
+         EXPECT_EQ(listOf(original), a) << "the federation sharing the old body changed";
      }},
     {"intersection with a DBM and with raw bounds",
      [](const Scenario& s) {
          Zones a = s.zones();
          Matrix c = s.zone();
          PointSet expected(s.dim, [&](const oracle::Point& p) {
-             return oracle::contains(c, s.dim, p) && inAny(a, s.dim, p);
+             return oracle::contains(c, s.dim, p) && anyContains(a, s.dim, p);
          });
-         fed_t byHandle = federationOf(a, s.dim);
+         fed_t byHandle = federationOf(s.dim, a);
          byHandle &= matrix_t(c.data(), s.dim);
          expectWellFormed(byHandle, s.dim);
          expectPoints(byHandle, expected, "T & handle");
-         fed_t byRaw = federationOf(a, s.dim);
+         fed_t byRaw = federationOf(s.dim, a);
          fed_t original = byRaw;
          byRaw &= c.data();
          expectWellFormed(byRaw, s.dim);
          expectPoints(byRaw, expected, "T & raw");
-         EXPECT_EQ(zonesOf(original), a);
+         EXPECT_EQ(listOf(original), a);
      }},
     {"subtraction of a federation, a DBM and raw bounds",
      [](const Scenario& s) {
          Zones a = s.zones(), b = s.zones();
-         PointSet expected(s.dim,
-                           [&](const oracle::Point& p) { return inAny(a, s.dim, p) && !inAny(b, s.dim, p); });
-         fed_t federation = federationOf(a, s.dim);
+         PointSet expected(s.dim, [&](const oracle::Point& p) {
+             return anyContains(a, s.dim, p) && !anyContains(b, s.dim, p);
+         });
+         fed_t federation = federationOf(s.dim, a);
          fed_t original = federation;
-         federation -= federationOf(b, s.dim);
+         federation -= federationOf(s.dim, b);
          expectWellFormed(federation, s.dim);
          expectPoints(federation, expected, "T - O");
-         EXPECT_EQ(zonesOf(original), a);
+         EXPECT_EQ(listOf(original), a);
 
          Matrix c = s.zone();
          PointSet withoutC(s.dim, [&](const oracle::Point& p) {
-             return inAny(a, s.dim, p) && !oracle::contains(c, s.dim, p);
+             return anyContains(a, s.dim, p) && !oracle::contains(c, s.dim, p);
          });
-         fed_t byHandle = federationOf(a, s.dim);
+         fed_t byHandle = federationOf(s.dim, a);
          byHandle -= matrix_t(c.data(), s.dim);
          expectWellFormed(byHandle, s.dim);
          expectPoints(byHandle, withoutC, "T - handle");
-         fed_t byRaw = federationOf(a, s.dim);
+         fed_t byRaw = federationOf(s.dim, a);
          byRaw -= c.data();
          expectPoints(byRaw, withoutC, "T - raw");
      }},
@@ -265,7 +247,7 @@ const SetOperation setOperations[] = {
          expectPoints(handles, expected, "matrix - matrix");
          EXPECT_TRUE(minuend == a.data()) << "the minuend changed";
          // The pieces are pairwise disjoint.
-         Zones pieces = zonesOf(handles);
+         Zones pieces = listOf(handles);
          for (size_t p = 0; p < pieces.size(); ++p) {
              for (size_t q = p + 1; q < pieces.size(); ++q) {
                  EXPECT_FALSE(pointsOf({pieces[p]}, s.dim).intersects(pointsOf({pieces[q]}, s.dim)));
@@ -276,25 +258,25 @@ const SetOperation setOperations[] = {
      [](const Scenario& s) {
          Zones a = s.zones(), b = s.zones();
          Matrix c = s.zone();
-         fed_t federation = federationOf(a, s.dim);
+         fed_t federation = federationOf(s.dim, a);
          fed_t original = federation;
-         federation |= federationOf(b, s.dim);
+         federation |= federationOf(s.dim, b);
          expectWellFormed(federation, s.dim);
          expectPoints(federation, pointsOf(concatenated(a, b), s.dim), "T | O");
-         EXPECT_EQ(zonesOf(original), a);
+         EXPECT_EQ(listOf(original), a);
          PointSet withC = pointsOf(concatenated(a, {c}), s.dim);
-         fed_t byHandle = federationOf(a, s.dim);
+         fed_t byHandle = federationOf(s.dim, a);
          byHandle |= matrix_t(c.data(), s.dim);
          expectWellFormed(byHandle, s.dim);
          expectPoints(byHandle, withC, "T | handle");
-         fed_t byRaw = federationOf(a, s.dim);
+         fed_t byRaw = federationOf(s.dim, a);
          byRaw |= c.data();
          expectPoints(byRaw, withC, "T | raw");
      }},
     {"union taking the other federation",
      [](const Scenario& s) {
          Zones a = s.zones(), b = s.zones();
-         fed_t federation = federationOf(a, s.dim), other = federationOf(b, s.dim);
+         fed_t federation = federationOf(s.dim, a), other = federationOf(s.dim, b);
          unionFrom(federation, other);
          expectWellFormed(federation, s.dim);
          expectPoints(federation, pointsOf(concatenated(a, b), s.dim), "unionFrom");
@@ -317,17 +299,17 @@ const SetOperation setOperations[] = {
              }
              return hull;
          };
-         fed_t hull = federationOf(a, s.dim);
+         fed_t hull = federationOf(s.dim, a);
          convexHull(hull);
          expectWellFormed(hull, s.dim);
-         EXPECT_EQ(zonesOf(hull), hullOf(a));
-         fed_t united = federationOf(a, s.dim);
-         convexUnion(united, federationOf(b, s.dim));
+         EXPECT_EQ(listOf(hull), hullOf(a));
+         fed_t united = federationOf(s.dim, a);
+         convexUnion(united, federationOf(s.dim, b));
          expectWellFormed(united, s.dim);
          expectPoints(united, pointsOf(hullOf(all), s.dim), "convexUnion(fed)");
          EXPECT_TRUE(pointsOf(all, s.dim).isSubsetOf(pointsOf(united)));
          Matrix c = s.zone();
-         fed_t withRaw = federationOf(a, s.dim);
+         fed_t withRaw = federationOf(s.dim, a);
          convexUnion(withRaw, c.data());
          expectPoints(withRaw, pointsOf(hullOf(concatenated(a, {c})), s.dim), "convexUnion(raw)");
      }},
@@ -336,14 +318,14 @@ const SetOperation setOperations[] = {
          Zones a = s.zones();
          PointSet before = pointsOf(a, s.dim);
          for (uint32_t level = 0; level <= 2; ++level) {
-             fed_t federation = federationOf(a, s.dim);
+             fed_t federation = federationOf(s.dim, a);
              mergeReduce(federation, 0, level);
              expectWellFormed(federation, s.dim);
              expectPoints(federation, before, "mergeReduce level " + std::to_string(level));
              EXPECT_LE(federation.size(), a.size());
              expectNoDBMInsideAnother(federation);
          }
-         fed_t fromMiddle = federationOf(a, s.dim);
+         fed_t fromMiddle = federationOf(s.dim, a);
          mergeReduce(fromMiddle, s.below(static_cast<uint32_t>(a.size()) + 1), 1);
          expectPoints(fromMiddle, before, "mergeReduce from a later start");
      }},
@@ -352,7 +334,7 @@ const SetOperation setOperations[] = {
          Zones a = s.zones(4), b = s.zones(4);
          if (s.coin()) b.insert(b.end(), a.begin(), a.end());
          PointSet pa = pointsOf(a, s.dim), pb = pointsOf(b, s.dim);
-         fed_t fa = federationOf(a, s.dim), fb = federationOf(b, s.dim);
+         fed_t fa = federationOf(s.dim, a), fb = federationOf(s.dim, b);
          EXPECT_EQ(isIncludedIn(fa, fb), pa.isSubsetOf(pb)) << describe(a, s.dim) << "in\n"
                                                             << describe(b, s.dim);
          EXPECT_EQ(exactRelation(fa, fb), relationOf(pa, pb));
@@ -363,13 +345,13 @@ const SetOperation setOperations[] = {
          EXPECT_EQ(containsRaw(fb, c.data(), s.dim), pc.isSubsetOf(pb));
          EXPECT_EQ(exactRelation(fb, handle), relationOf(pb, pc));
          EXPECT_EQ(exactRelation(fb, c.data(), s.dim), relationOf(pb, pc));
-         EXPECT_EQ(zonesOf(fa), a) << "an inclusion test changed the federation";
+         EXPECT_EQ(listOf(fa), a) << "an inclusion test changed the federation";
      }},
     {"removal of covered DBMs",
      [](const Scenario& s) {
          Zones a = s.zones();
          if (!a.empty() && s.coin()) a.push_back(a.front());
-         fed_t federation = federationOf(a, s.dim);
+         fed_t federation = federationOf(s.dim, a);
          removeCovered(federation);
          expectWellFormed(federation, s.dim);
          expectPoints(federation, pointsOf(a, s.dim), "removeCovered");
@@ -379,7 +361,7 @@ const SetOperation setOperations[] = {
      [](const Scenario& s) {
          Zones a = s.zones();
          Matrix c = s.zone();
-         fed_t federation = federationOf(a, s.dim);
+         fed_t federation = federationOf(s.dim, a);
          fed_t expected = federation;
          if (!federation.someDBMAboveUpperBounds(c.data(), s.dim)) expected -= c.data();
          down(expected);
@@ -388,7 +370,7 @@ const SetOperation setOperations[] = {
          expectPoints(federation, pointsOf(expected), "downExcept(raw)");
 
          Zones zones = s.zones(3);
-         fed_t byFederation = federationOf(a, s.dim);
+         fed_t byFederation = federationOf(s.dim, a);
          fed_t reference = byFederation;
          bool emptied = false;
          for (const Matrix& zone : zones) {
@@ -400,7 +382,7 @@ const SetOperation setOperations[] = {
              }
          }
          if (!emptied) down(reference);
-         downExcept(byFederation, federationOf(zones, s.dim));
+         downExcept(byFederation, federationOf(s.dim, zones));
          expectPoints(byFederation, pointsOf(reference), "downExcept(fed)");
      }},
 };
@@ -653,7 +635,7 @@ TEST_P(FederationOracle, TransformationsApplyTheKernelToEveryDBM) {
         for (uint32_t round = 0; round < 12 && !HasFailure(); ++round) {
             Zones zones = s.zones();
             auto [onFederation, kernel] = transformation.make(s);
-            fed_t federation = federationOf(zones, dim);
+            fed_t federation = federationOf(dim, zones);
             fed_t original = federation;
             onFederation(federation);
             // Unsharing the body reverses the list; an operation that changes nothing leaves it shared.
@@ -664,8 +646,8 @@ TEST_P(FederationOracle, TransformationsApplyTheKernelToEveryDBM) {
             }
             if (!federation.sharesBodyWith(original)) std::reverse(zones.begin(), zones.end());
             expectWellFormed(federation, dim);
-            EXPECT_EQ(zonesOf(federation), expected) << "before:\n" << describe(zones, dim);
-            EXPECT_EQ(zonesOf(original), zones) << "the federation sharing the old body changed";
+            EXPECT_EQ(listOf(federation), expected) << "before:\n" << describe(zones, dim);
+            EXPECT_EQ(listOf(original), zones) << "the federation sharing the old body changed";
         }
     }
 }
@@ -677,7 +659,7 @@ TEST_P(FederationOracle, AddingOpenBoundsKeepsEveryDBMInBothForms) {
     Scenario s{dim, random, pool};
     for (uint32_t round = 0; round < rounds(); ++round) {
         Zones zones = s.zones();
-        fed_t federation = federationOf(zones, dim);
+        fed_t federation = federationOf(dim, zones);
         addOpenBounds(federation);
         Zones opened;
         for (const Matrix& zone : zones) {
@@ -687,7 +669,7 @@ TEST_P(FederationOracle, AddingOpenBoundsKeepsEveryDBMInBothForms) {
         }
         Zones expected = opened;
         expected.insert(expected.end(), zones.rbegin(), zones.rend());
-        EXPECT_EQ(zonesOf(federation), expected) << "opened DBMs in order, then the originals reversed";
+        EXPECT_EQ(listOf(federation), expected) << "opened DBMs in order, then the originals reversed";
     }
 }
 

@@ -9,23 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "federation_fixtures.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/dbm/matrix_handle.h"
 #include "support/point_oracle.h"
 
 namespace dbm::points {
-
-inline oracle::Matrix matrixOf(const matrix_t& matrix) {
-    uint32_t dim = matrix.getDimension();
-    return oracle::Matrix(matrix.getMatrix(), matrix.getMatrix() + size_t{dim} * dim);
-}
-
-inline std::vector<oracle::Matrix> matricesOf(const fed_t& federation) {
-    std::vector<oracle::Matrix> matrices;
-    for (const matrix_t& matrix : federation)
-        matrices.push_back(matrixOf(matrix));
-    return matrices;
-}
 
 inline bool anyContains(const std::vector<oracle::Matrix>& matrices, uint32_t dim,
                         const oracle::Point& point) {
@@ -37,18 +26,9 @@ inline bool anyContains(const std::vector<oracle::Matrix>& matrices, uint32_t di
 
 inline oracle::PointSet pointsOf(const fed_t& federation) {
     uint32_t dim = federation.getDimension();
-    std::vector<oracle::Matrix> matrices = matricesOf(federation);
+    std::vector<oracle::Matrix> matrices = fixtures::listOf(federation);
     return oracle::PointSet(dim,
                             [&](const oracle::Point& point) { return anyContains(matrices, dim, point); });
-}
-
-// The DBMs in the given order, in a body of its own.
-inline fed_t federationOf(const std::vector<oracle::Matrix>& zones, uint32_t dim) {
-    fed_t federation(dim);
-    for (auto zone = zones.rbegin(); zone != zones.rend(); ++zone) {
-        federation.pushNode(FedNode::create(nullptr, matrix_t(zone->data(), dim)));
-    }
-    return federation;
 }
 
 // `count` closed non-empty zones picked from the oracle's samples.
@@ -89,8 +69,8 @@ inline std::vector<oracle::Matrix> cutIntoFragments(const oracle::Matrix& zone, 
 
 inline std::string describe(const fed_t& federation) {
     std::string text;
-    for (const matrix_t& matrix : federation)
-        text += oracle::describe(matrixOf(matrix), matrix.getDimension()) + "\n";
+    for (const oracle::Matrix& zone : fixtures::listOf(federation))
+        text += oracle::describe(zone, federation.getDimension()) + "\n";
     return text.empty() ? "(no DBM)" : text;
 }
 

@@ -18,9 +18,9 @@ namespace {
 
 using fixtures::atLeast;
 using fixtures::atMost;
+using fixtures::federationOf;
 using fixtures::makeZone;
 using fixtures::Zone;
-using points::federationOf;
 using points::pointsOf;
 
 struct Simplification {
@@ -62,13 +62,13 @@ TEST(FederationSimplification, UnionNeverChangesAndSharersSeeTheNewList) {
         uint32_t trials = dim == 4 ? 30 : 60;
         for (uint32_t trial = 0; trial < trials; ++trial) {
             std::vector<oracle::Matrix> zones = sampleFederation(dim, trial, random);
-            oracle::PointSet original = pointsOf(federationOf(zones, dim));
+            oracle::PointSet original = pointsOf(federationOf(dim, zones));
             for (const Simplification& simplification : simplifications()) {
-                fed_t federation = federationOf(zones, dim);
+                fed_t federation = federationOf(dim, zones);
                 fed_t sharer = federation;
                 simplification.apply(federation);
                 SCOPED_TRACE(std::string(simplification.name) + " of\n" +
-                             points::describe(federationOf(zones, dim)));
+                             points::describe(federationOf(dim, zones)));
                 ASSERT_TRUE(sharer.sharesBodyWith(federation));
                 EXPECT_LE(federation.size(), zones.size());
                 oracle::PointSet result = pointsOf(sharer);
@@ -89,9 +89,9 @@ TEST(FederationSimplification, ReduceByComplementGivesBackAZoneFromItsFragments)
             oracle::Matrix zone = points::randomZones(dim, 1, random)[0];
             std::vector<oracle::Matrix> fragments = points::cutIntoFragments(zone, dim, 3, random);
             if (fragments.size() < 2) continue;
-            fed_t federation = federationOf(fragments, dim);
+            fed_t federation = federationOf(dim, fragments);
             reduceByComplement(federation);
-            ASSERT_EQ(federation.size(), 1u) << points::describe(federationOf(fragments, dim));
+            ASSERT_EQ(federation.size(), 1u) << points::describe(federationOf(dim, fragments));
             EXPECT_TRUE(*federation.begin() == zone.data()) << oracle::describe(zone, dim);
         }
     }
@@ -111,7 +111,7 @@ TEST(FederationSimplification, ReduceByComplementTurnsAConvexUnionIntoTheHull) {
     // {x <= 3, y <= 2} and {2 <= x <= 7, y <= 2}: the complement of the hull is empty.
     Zone left = makeZone(3, {atMost(1, 3), atMost(2, 2)});
     Zone right = makeZone(3, {atLeast(1, 2), atMost(1, 7), atMost(2, 2)});
-    fed_t federation = federationOf({left, right}, 3);
+    fed_t federation = federationOf(3, {left, right});
     fed_t sharer = federation;
     reduceByComplement(federation);
     ASSERT_EQ(sharer.size(), 1u);
@@ -123,7 +123,7 @@ TEST(FederationSimplification, ReduceByComplementKeepsTheListWhenNothingShorterI
     // Two boxes at opposite corners of their hull: no shorter cover exists.
     Zone low = makeZone(3, {atMost(1, 1), atMost(2, 1)});
     Zone high = makeZone(3, {atLeast(1, 5), atMost(1, 6), atLeast(2, 5), atMost(2, 6)});
-    fed_t federation = federationOf({low, high}, 3);
+    fed_t federation = federationOf(3, {low, high});
     std::vector<const RawBound*> before = handlesOf(federation);
     reduceByComplement(federation);
     EXPECT_EQ(handlesOf(federation), before);
@@ -134,7 +134,7 @@ TEST(FederationSimplification, MergeHullGroupsJoinsAChainOfOverlappingDBMs) {
     Zone first = makeZone(3, {atMost(1, 3), atMost(2, 1)});
     Zone second = makeZone(3, {atLeast(1, 2), atMost(1, 5), atMost(2, 1)});
     Zone third = makeZone(3, {atLeast(1, 4), atMost(1, 7), atMost(2, 1)});
-    fed_t federation = federationOf({first, second, third}, 3);
+    fed_t federation = federationOf(3, {first, second, third});
     mergeHullGroups(federation);
     ASSERT_EQ(federation.size(), 1u);
     EXPECT_TRUE(*federation.begin() == makeZone(3, {atMost(1, 7), atMost(2, 1)}).data());
@@ -146,7 +146,7 @@ TEST(FederationSimplification, MergeByClustersKeepsApartDBMsInJoinOrder) {
     std::vector<Zone> intervals;
     for (int32_t start : {0, 3, 6, 9})
         intervals.push_back(makeZone(2, {atLeast(1, start), atMost(1, start + 1)}));
-    fed_t federation = federationOf(intervals, 2);
+    fed_t federation = federationOf(2, intervals);
     mergeByClusters(federation);
     ASSERT_EQ(federation.size(), 4u);
     const int expected[] = {3, 2, 0, 1};

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "federation_fixtures.h"
 #include "foundation/dbm/federation.h"
 #include "support/point_oracle.h"
 #include "zone_fixtures.h"
@@ -19,30 +20,11 @@ using fixtures::atLeast;
 using fixtures::atMost;
 using fixtures::below;
 using fixtures::Counters;
+using fixtures::federationOf;
+using fixtures::interval;
+using fixtures::listOf;
 using fixtures::makeZone;
 using fixtures::Zone;
-
-// A federation holding the zones in the given list order.
-fed_t federationOf(uint32_t dim, std::initializer_list<Zone> zones) {
-    fed_t federation(dim);
-    for (auto zone = std::rbegin(zones); zone != std::rend(zones); ++zone) {
-        federation.pushNode(FedNode::create(nullptr, matrix_t(zone->data(), dim)));
-    }
-    return federation;
-}
-
-std::vector<Zone> listOf(const fed_t& federation) {
-    std::vector<Zone> zones;
-    uint32_t dim = federation.getDimension();
-    for (const matrix_t& matrix : federation)
-        zones.emplace_back(matrix.getMatrix(), matrix.getMatrix() + dim * dim);
-    return zones;
-}
-
-// One clock x: a <= x <= b.
-Zone interval(int32_t a, int32_t b) {
-    return makeZone(2, {atLeast(1, a), atMost(1, b)});
-}
 
 TEST(Federation, CopyingSharesAndUnsharingClonesTheListReversed) {
     Zone a = interval(0, 1), b = interval(2, 3), c = interval(4, 5);

@@ -20,9 +20,9 @@ namespace {
 
 using fixtures::atLeast;
 using fixtures::atMost;
+using fixtures::federationOf;
 using fixtures::makeZone;
 using fixtures::Zone;
-using points::federationOf;
 using points::pointsOf;
 
 // The delays s >= 0 (in quarter units) that put a grid valuation inside a DBM: an interval.
@@ -141,22 +141,22 @@ TEST(PastAvoiding, MatchesTheOracleInEveryForm) {
             const RawBound* restrictionBounds = restricted == nullptr ? nullptr : restriction.data();
             oracle::PointSet expected = expectedPoints(good, {bad[0]}, restricted, dim);
             SCOPED_TRACE(
-                "good\n" + points::describe(federationOf(good, dim)) + "bad\n" +
-                points::describe(federationOf(bad, dim)) +
+                "good\n" + points::describe(federationOf(dim, good)) + "bad\n" +
+                points::describe(federationOf(dim, bad)) +
                 (restricted ? "restricted to\n" + oracle::describe(restriction, dim) : std::string()));
 
-            fed_t byHandle = federationOf(good, dim);
+            fed_t byHandle = federationOf(dim, good);
             pastAvoiding(byHandle, matrix_t(bad[0].data(), dim), restrictionBounds);
             oracle::PointSet result = pointsOf(byHandle);
             EXPECT_TRUE(result == expected) << "handle: " << expected.firstDifference(result);
 
-            fed_t byRaw = federationOf(good, dim);
+            fed_t byRaw = federationOf(dim, good);
             pastAvoiding(byRaw, bad[0].data(), dim, restrictionBounds);
             result = pointsOf(byRaw);
             EXPECT_TRUE(result == expected) << "raw: " << expected.firstDifference(result);
 
-            fed_t byFederation = federationOf(good, dim);
-            pastAvoiding(byFederation, federationOf(bad, dim), restrictionBounds);
+            fed_t byFederation = federationOf(dim, good);
+            pastAvoiding(byFederation, federationOf(dim, bad), restrictionBounds);
             expected = expectedPoints(good, bad, restricted, dim);
             result = pointsOf(byFederation);
             EXPECT_TRUE(result == expected) << "federation: " << expected.firstDifference(result);
@@ -213,15 +213,15 @@ TEST(PastAvoiding, InclusionIsExactWhenItAnswersTrue) {
     for (uint32_t trial = 0; trial < 60; ++trial) {
         std::vector<oracle::Matrix> good = points::randomZones(dim, 1 + trial % 2, random);
         std::vector<oracle::Matrix> bad = points::randomZones(dim, trial % 3, random);
-        fed_t goodFederation = federationOf(good, dim);
-        fed_t badFederation = federationOf(bad, dim);
+        fed_t goodFederation = federationOf(dim, good);
+        fed_t badFederation = federationOf(dim, bad);
         // Candidates: the DBMs of the avoiding past itself, and random zones.
         fed_t avoiding = goodFederation;
         pastAvoiding(avoiding, badFederation);
         std::vector<fed_t> candidates;
         for (const matrix_t& matrix : avoiding)
             candidates.emplace_back(matrix);
-        candidates.push_back(federationOf(points::randomZones(dim, 1, random), dim));
+        candidates.push_back(federationOf(dim, points::randomZones(dim, 1, random)));
 
         std::vector<oracle::PointSet> perBad;
         for (const oracle::Matrix& r : bad)

@@ -21,9 +21,9 @@ namespace {
 using fixtures::atMost;
 using fixtures::below;
 using fixtures::differenceAtMost;
+using fixtures::federationOf;
 using fixtures::makeZone;
 using fixtures::Zone;
-using points::federationOf;
 
 std::vector<int32_t> randomMaxBounds(uint32_t dim, std::mt19937& random) {
     std::vector<int32_t> bounds(dim, 0);
@@ -89,12 +89,12 @@ TEST(SplitExtrapolation, WithoutConstraintsIsMaxBoundsExtrapolationThenMerge) {
         for (uint32_t trial = 0; trial < 30; ++trial) {
             std::vector<oracle::Matrix> zones = points::randomZones(dim, 1 + trial % 4, random);
             std::vector<int32_t> maxBounds = randomMaxBounds(dim, random);
-            fed_t split = federationOf(zones, dim);
-            fed_t plain = federationOf(zones, dim);
+            fed_t split = federationOf(dim, zones);
+            fed_t plain = federationOf(dim, zones);
             splitExtrapolate(split, nullptr, nullptr, maxBounds.data());
             extrapolateMaxBounds(plain, maxBounds.data());
             mergeReduce(plain, 0, 0);
-            ASSERT_EQ(split.size(), plain.size()) << points::describe(federationOf(zones, dim));
+            ASSERT_EQ(split.size(), plain.size()) << points::describe(federationOf(dim, zones));
             for (auto s = split.begin(), p = plain.begin(); s != split.end(); ++s, ++p)
                 EXPECT_TRUE(*s == *p);
         }
@@ -108,7 +108,7 @@ TEST(SplitExtrapolation, ExtrapolatesEachCellOfTheConstraintsWithinTheCell) {
             std::vector<oracle::Matrix> zones = points::randomZones(dim, 1 + trial % 3, random);
             std::vector<ClockConstraint> constraints = randomDifferences(dim, 1 + trial % 2, random);
             std::vector<int32_t> maxBounds = randomMaxBounds(dim, random);
-            fed_t federation = federationOf(zones, dim);
+            fed_t federation = federationOf(dim, zones);
             fed_t sharer = federation;
             splitExtrapolate(federation, constraints.data(), constraints.data() + constraints.size(),
                              maxBounds.data());

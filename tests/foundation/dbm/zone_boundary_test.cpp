@@ -15,9 +15,9 @@ namespace {
 using fixtures::atLeast;
 using fixtures::atMost;
 using fixtures::below;
+using fixtures::federationOf;
 using fixtures::makeZone;
 using fixtures::Zone;
-using points::federationOf;
 
 enum class Side { Upper, Lower };
 
@@ -70,7 +70,7 @@ TEST(ZoneBoundary, Examples) {
          {makeZone(2, {atLeast(1, 7), atMost(1, 7)})}},
     };
     for (const Case& c : cases) {
-        fed_t boundary = upperBoundary(federationOf(c.zones, 2));
+        fed_t boundary = upperBoundary(federationOf(2, c.zones));
         ASSERT_EQ(boundary.size(), c.upper.size()) << c.what << "\n" << points::describe(boundary);
         auto expected = c.upper.begin();
         for (const matrix_t& matrix : boundary)
@@ -98,7 +98,7 @@ TEST(ZoneBoundary, MatchesTheOracle) {
     for (uint32_t dim : {2u, 3u}) {
         for (uint32_t trial = 0; trial < 40; ++trial) {
             std::vector<oracle::Matrix> zones = points::randomZones(dim, 1 + trial % 3, random);
-            fed_t federation = federationOf(zones, dim);
+            fed_t federation = federationOf(dim, zones);
             for (Side side : {Side::Upper, Side::Lower}) {
                 fed_t boundary = boundaryOf(federation, side);
                 oracle::PointSet expected = expectedBoundary(zones, dim, side);
