@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/base/exceptions.h"
 #include "server/protocol_errors.h"
 #include "server/reply_writer.h"
 #include "server/request_reader.h"
@@ -30,15 +31,15 @@ Outcome execute(Session& session, const Command* command, const std::string& lin
         writeErrorReply(session.out, error.what());
     } catch (const std::bad_alloc&) {
         writeText(session.out, "error\n$memory_exhausted\n.\n");
-    } catch (const std::logic_error& error) {
-        // A broken invariant of the engine (Bug and the other logic errors): nothing it holds can be
-        // trusted any more, so the process ends after the reply.
+    } catch (const Bug& error) {
+        // A broken invariant of the engine: nothing it holds can be trusted any more, so the process
+        // ends after the reply.
         writeErrorReply(session.out, error.what());
         return Outcome::internalError;
     } catch (const std::exception& error) {
-        // The client's model, query or options caused it: the command failed, the server goes on.
-        // The failed job may have left the model checker half-used, so the next command builds a
-        // fresh one from the current model.
+        // The client's model, query or options caused it, or a library refused an argument (its
+        // std::logic_error too): the command failed, the server goes on. The failed job may have left
+        // the model checker half-used, so the next command builds a fresh one from the current model.
         writeErrorReply(session.out, error.what());
         session.state.dropModelChecker();
     }

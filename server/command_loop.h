@@ -18,7 +18,7 @@ struct Command {
 };
 
 // Runs commands until "quit" or the end of input and returns the exit status: 0, or 1 after the
-// error reply to an internal error (a std::logic_error such as Bug).
+// error reply to an internal error (a Bug).
 int runCommandLoop(Session& session, std::span<const Command> commands);
 
 #endif

@@ -56,23 +56,22 @@ TEST_F(CommandLoopTest, ProtocolFaultsKeepTheModelChecker) {
 }
 
 TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
-    for (const char* command : {"model\nok\n", "runtime\nok\n"}) {
+    for (const char* command : {"model\nok\n", "runtime\nok\n", "logic\nok\n"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run(command, true), 0);
         EXPECT_FALSE(state.currentChecker);
     }
-    EXPECT_EQ(run("model\nruntime\nok\n"), 0);
+    EXPECT_EQ(run("model\nruntime\nlogic\nok\n"), 0);
     EXPECT_EQ(reply,
               "error\nInvalid theta+delta = 1..5.\n"
               "error\n$The_initial_state_is_not_defined.\n"
+              "error\nNo clock valuation for empty federations.\n"
               "ok\n.\n");
 }
 
-TEST_F(CommandLoopTest, AnInternalErrorIsAnsweredAndEndsTheLoopWithStatusOne) {
+TEST_F(CommandLoopTest, ABugIsAnsweredAndEndsTheLoopWithStatusOne) {
     EXPECT_EQ(run("bug\nok\n"), 1);
     EXPECT_EQ(reply, "error\nInternal error.\n");
-    EXPECT_EQ(run("logic\nok\n"), 1);
-    EXPECT_EQ(reply, "error\nNo clock valuation for empty federations.\n");
 }
 
 TEST_F(CommandLoopTest, EndOfInputReleasesTheModelChecker) {
