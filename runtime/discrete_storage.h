@@ -10,8 +10,9 @@
 //
 // A stored entry is {next (pointer), key, [count], words}; a block handle is the address of its key
 // word, which is 8-byte aligned, so its two low bits are 0. The key holds the upper 16 bits of the
-// hash in bits 16-31. Handle forms of CompressIntStorage (the low 32 bits of the handle; the upper
-// bits are 0 for every form but a block address):
+// hash in bits 16-31; in CopyIntStorage bits 0-14 hold the count up to 0x7fff, else bit 15 is set
+// and the count is in the next word. Handle forms of CompressIntStorage (the low 32 bits of the handle; the
+// upper bits are 0 for every form but a block address):
 //   0                       the empty vector
 //   tag 01                  a run: count in bits 2-30, every value -1 when bit 31 is set, else 0
 //   tag 10, count field 0   one value in bits 6-31 (arithmetic shift right by 6)
@@ -69,7 +70,7 @@ class CopyIntStorage : public DiscreteStorage {
         StoredVector* next;
         uint32_t key;
     };
-    // next is a pointer, then the key: the stored words start at the third word of a block.
+    // The pointer-sized link, then the key word.
     static constexpr uint32_t linkWords = sizeof(StoredVector*) / sizeof(uint32_t);
     static constexpr uint32_t headerWords = linkWords + 1;
 

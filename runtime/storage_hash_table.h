@@ -78,8 +78,6 @@ class StorageHashTable {
         entryCount = 0;
     }
 
-    uint32_t getEntryCount() const noexcept { return entryCount; }
-
   private:
     struct KeyOf {
         uint32_t operator()(const Entry* entry) const noexcept { return entry->key; }

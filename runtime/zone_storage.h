@@ -38,10 +38,12 @@ class ZoneStorage : public base::Object {
     virtual void release(StorageHandle handle) = 0;
     // Forgets every entry; handles handed out before are invalid afterwards.
     virtual void clear() = 0;
-    // m (non-empty) compared with the stored zone: Superset when m includes it, Subset when m lies
-    // in it, Different for zones of other dimensions.
+    // m (non-empty) compared with the stored zone: Equal, Superset when m includes it, Subset when m
+    // lies in it, else Different (always for zones of other dimensions; the null handle is the zone
+    // of dimension 1). Throws Bug for an empty DBM.
     virtual dbm::Relation relation(const dbm::matrix_t& m, StorageHandle handle) = 0;
-    // m (non-empty) becomes the entrywise maximum of itself and the stored zone.
+    // m becomes the entrywise maximum of itself and the stored zone; nothing for the null handle.
+    // Throws Bug for an empty m or one of another dimension.
     virtual void convexUnion(dbm::matrix_t& m, StorageHandle handle) = 0;
 };
 
@@ -98,9 +100,12 @@ class DBMStorage : public AbstractZoneStorage {
     // The work matrix, grown to (dim + 2) x (dim + 2) words when dim exceeds its dimension.
     dbm::RawBound* scratchFor(uint32_t dim);
 
+    static constexpr uint32_t initialScratchDimension = 13;
+
     bool useInt16;
-    uint32_t scratchDimension = 13;
-    std::vector<dbm::RawBound> scratch = std::vector<dbm::RawBound>(13 * 13);
+    uint32_t scratchDimension = initialScratchDimension;
+    std::vector<dbm::RawBound> scratch =
+        std::vector<dbm::RawBound>(initialScratchDimension * initialScratchDimension);
     DecodedZoneCache cache;
     // The minimal graph of the DBM being stored (minimal-graph form only).
     std::vector<uint32_t> graphBits;
