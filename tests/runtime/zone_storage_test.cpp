@@ -252,6 +252,41 @@ TEST_P(ZoneStorageTest, EntriesSurviveTableDoublingsAndLeaveTheirChainsOnRelease
     }
 }
 
+TEST_P(ZoneStorageTest, EveryStoredFormDecodesRelatesAndGoesBackWhole) {
+    struct Case {
+        const char* name;
+        matrix_t zone;
+    };
+    const Case cases[] = {
+        {"one clock, no bound", zoneOf(2, {})},
+        {"one clock, interval", zoneOf(2, {atLeast(1, 2), atMost(1, 5)})},
+        {"one clock, bound beyond 16 bits", zoneOf(2, {atMost(1, 100000)})},
+        {"bound beyond 16 bits", zoneOf(4, {atMost(1, 100000), differenceAtMost(2, 3, 4)})},
+        {"all clocks equal",
+         zoneOf(4, {differenceAtMost(1, 2, 0), differenceAtMost(2, 3, 0), differenceAtMost(3, 1, 0)})},
+        {"no constraint", zoneOf(5, {})},
+        {"generic", zoneOf(6, {atMost(1, 9), atLeast(2, 3), differenceAtMost(4, 5, -1), atMost(5, 20)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t dim = c.zone.getDimension();
+        StorageHandle handle = storage->store(c.zone, 31);
+        for (bool cached : {true, false}) {
+            SCOPED_TRACE(cached ? "cached" : "evicted");
+            if (!cached) storeOnSameCacheSlot(*storage, handle, dim);
+            matrix_t out;
+            EXPECT_EQ(storage->decode(out, handle), dim);
+            EXPECT_EQ(out, c.zone);
+            if (!cached) storeOnSameCacheSlot(*storage, handle, dim);
+            EXPECT_EQ(storage->relation(c.zone, handle), dbm::Equal);
+        }
+        StoredBlock block = blockOf(handle);
+        storage->release(handle);
+        // Freed with its own size: the block waits on the free list of that size.
+        EXPECT_FALSE(allocator->isAllocated(block.start, block.words));
+    }
+}
+
 TEST_P(ZoneStorageTest, ClearForgetsEntriesAndCachedZones) {
     StorageHandle before = storage->store(live, 21);
     storage->clear();
