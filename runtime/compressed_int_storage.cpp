@@ -1,6 +1,7 @@
 // CompressIntStorage: vectors kept inside their handle when they can be, packed blocks otherwise.
-#include "foundation/base/int_arrays.h"
 #include "runtime/discrete_storage.h"
+
+#include "foundation/base/int_arrays.h"
 #include "runtime/packed_int_fields.h"
 
 namespace storage {

@@ -1,6 +1,6 @@
 #include "runtime/zone_storage.h"
 
-#include <algorithm>
+#include <string>
 
 #include "foundation/base/exceptions.h"
 
