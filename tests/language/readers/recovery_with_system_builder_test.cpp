@@ -34,6 +34,8 @@ TEST(RecoveryWithSystemBuilder, SyntaxErrorsAreRecordedAndTheBuildGoesOn) {
          true},
         {"process P() { state a; init a; } system P, ;", true},
         {"chan c; process P() { state a; init a; } system P; IO P { c + ! }", true},
+        {"void f(){for(d:int)for(){int); } system P;", true},
+        {"void f() { for (k : int[0,2]) { for (;) { int ) ; } } } system P;", true},
         {"process P() { state a; init a; } process P() { state a; init a; } system P;", true},
         {"int P; process P() { state a; init a; trans a -> a { }; } system P;", true},
         {"const N 5, M; process P(int a; const) { state s { x +, y }; init s; trans s -> s { guard a +; }; } "
