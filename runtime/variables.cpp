@@ -7,6 +7,7 @@
 
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
+#include "runtime/location.h"
 #include "runtime/public_state.h"
 
 TruncatedDouble truncateTowardZero(double value) noexcept {
@@ -254,4 +255,20 @@ bool SystemMetaFPVariable::setDoubleValue(PublicState&, double value) {
 
 void SystemMetaFPVariable::printLayout(std::ostream& out) const {
     out << index << ":sys_meta_fpvar:" << currentValue << ":" << name;
+}
+
+LocationVariable::LocationVariable(std::string name, int32_t process, Location* location)
+    : Variable(false, 0, 0, 1, std::move(name)), process(process), location(location) {}
+
+int32_t LocationVariable::getValue(PublicState& state) {
+    return state.getLocation(process) == location ? 1 : 0;
+}
+
+void LocationVariable::printLayout(std::ostream& out) const {
+    out << index << ":location:";
+    if (location->isUrgent())
+        out << "urgent";
+    else if (location->isCommitted())
+        out << "committed";
+    out << ":" << name;
 }

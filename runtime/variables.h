@@ -18,6 +18,8 @@
 
 #include "runtime/expression.h"
 
+class Location;
+
 // A double truncated toward zero: `value` saturates to the int range (NaN gives 0), and `inRange`
 // tells whether the truncated value was representable at all.
 struct TruncatedDouble {
@@ -205,6 +207,21 @@ class SystemMetaFPVariable : public Variable {
 
   private:
     double currentValue;
+};
+
+// Whether process `process` stands in `location`: 1 or 0.
+class LocationVariable : public Variable {
+  public:
+    LocationVariable(std::string name, int32_t process, Location* location);
+
+    int32_t getValue(PublicState& state) override;
+    void printLayout(std::ostream& out) const override;
+    int32_t getProcess() const noexcept { return process; }
+    Location* getLocation() const noexcept { return location; }
+
+  private:
+    int32_t process;
+    Location* location;
 };
 
 #endif
