@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_union.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/dbm/scratch_buffer.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/public_state.h"
+#include "runtime/symbolic_state.h"
 
 namespace {
 
@@ -201,7 +203,23 @@ int32_t OrExpr::evaluate(PublicState& state) {
     // A trivial operand goes first: when it holds, the zone is left untouched.
     if (left->isTrivial()) return evaluateInOrder(state, *left, *right);
     if (right->isTrivial()) return evaluateInOrder(state, *right, *left);
-    return evaluateInOrder(state, *left, *right);
+    SymbolicState* symbolic = state.asSymbolic();
+    if (symbolic == nullptr) return evaluateInOrder(state, *left, *right);
+    // Both operands narrow the zone: each is tried on the zone the state came with, and the parts
+    // that satisfy them are united.
+    dbm::fed_t& zone = symbolic->getZone();
+    const dbm::fed_t entry = zone;
+    if (left->evaluate(state) == 0) {
+        zone = entry;
+        return right->evaluate(state) != 0 ? 1 : 0;
+    }
+    const dbm::fed_t leftPart = zone;
+    zone = entry;
+    if (right->evaluate(state) != 0)
+        zone |= leftPart;
+    else
+        zone = leftPart;
+    return 1;
 }
 
 ClockSupExpr::ClockSupExpr(ExpressionHandle clock, IndexSet clocks)
@@ -215,6 +233,8 @@ void ClockSupExpr::accept(ExpressionVisitor& visitor) {
 
 int32_t ClockSupExpr::evaluate(PublicState& state) {
     const int32_t clockNumber = clock->evaluate(state);
+    if (SymbolicState* symbolic = state.asSymbolic())
+        return symbolic->getZone().getSupremum(static_cast<uint32_t>(clockNumber));
     if (state.asConcrete() != nullptr) {
         double value = 0;
         state.getClockValue(clockNumber, value);
@@ -225,6 +245,13 @@ int32_t ClockSupExpr::evaluate(PublicState& state) {
 
 int32_t ClockInfExpr::evaluate(PublicState& state) {
     const int32_t clockNumber = clock->evaluate(state);
+    if (SymbolicState* symbolic = state.asSymbolic()) {
+        // The lower-bound entry holds the negated least lower bound: negate the value, keep the
+        // strictness bit.
+        const uint32_t entry =
+            static_cast<uint32_t>(symbolic->getZone().getInfimum(static_cast<uint32_t>(clockNumber)));
+        return static_cast<int32_t>((0u - (entry & ~1u)) | (entry & 1u));
+    }
     if (state.asConcrete() != nullptr) {
         double value = 0;
         state.getClockValue(clockNumber, value);

@@ -5,6 +5,28 @@
 
 #include "runtime/basic_expressions.h"
 #include "runtime/location.h"
+#include "runtime/symbolic_state.h"
+
+System::~System() {
+    for (SymbolicState* state : freeStates)
+        delete state;
+}
+
+SymbolicState* System::newSymbolicState() {
+    if (!freeStates.empty()) {
+        SymbolicState* state = freeStates.back();
+        freeStates.pop_back();
+        if (state != nullptr) return state;
+    }
+    return new SymbolicState(this);
+}
+
+Process* System::getProcess(int32_t index) const {
+    const size_t position = static_cast<size_t>(index);
+    assert(index >= 0 && position < staticProcesses.size() + extendedProcesses.size());
+    if (position < staticProcesses.size()) return staticProcesses[position].get();
+    return extendedProcesses[position - staticProcesses.size()].get();
+}
 
 bool System::hasExtendedPart() const noexcept {
     return !extendedProcesses.empty() || !extendedVariables.empty() || !extendedIntVariableIndices.empty() ||

@@ -13,6 +13,7 @@
 #define KALVEX_RUNTIME_SYSTEM_H
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@
 #include "runtime/model_element.h"
 #include "runtime/process.h"
 #include "runtime/variables.h"
+
+class SymbolicState;
 
 using VariableHandle = base::Handle<Variable>;
 
@@ -46,6 +49,8 @@ class System : public base::Object, public ModelElement {
     System() = default;
     System(const System&) = delete;
     System& operator=(const System&) = delete;
+    // Deletes the states in the free-state pool; states still in use must have been released first.
+    ~System() override;
 
     // The adders: each builds the variable, lists its index, takes its slot and adds it, in the static
     // part or (extended) in the part of processes created at run time.
@@ -87,6 +92,14 @@ class System : public base::Object, public ModelElement {
     ExpressionHandle getAfterUpdate() const { return afterUpdate; }
     void addGanttChart(GanttChart chart) { ganttCharts.push_back(std::move(chart)); }
     void addProgressMeasure(ExpressionHandle guard, ExpressionHandle measure);
+    // The last released state, as it was released, or a new one: store flag 0, trace index -1, an
+    // empty zone of the clock dimension, null locations and zero values.
+    SymbolicState* newSymbolicState();
+    // Back to the pool (SymbolicState::release).
+    void recycle(SymbolicState* state) { freeStates.push_back(state); }
+    size_t getFreeStateCount() const noexcept { return freeStates.size(); }
+    // The process of an index, static ones first.
+    Process* getProcess(int32_t index) const;
 
     const std::vector<ProcessHandle>& getStaticProcesses() const noexcept { return staticProcesses; }
     const std::vector<ProcessHandle>& getExtendedProcesses() const noexcept { return extendedProcesses; }
@@ -135,6 +148,9 @@ class System : public base::Object, public ModelElement {
     bool hasNumericInvariants = false;
     bool usesFloatingPoint = false;
     bool usesFPFunctions = false;
+    // How many of the integer state variables (in index-list order) the model itself declares; the
+    // state text holds these and not the ones queries add. Set by the compiler.
+    int32_t modelIntVariableCount = 0;
 
   private:
     // A static addition or removal first drops the extended part, so no index is shared.
@@ -166,6 +182,7 @@ class System : public base::Object, public ModelElement {
     std::vector<GanttChart> ganttCharts;
     std::vector<ProgressMeasure> progressMeasures;
     LocationTable locationTable;
+    std::deque<SymbolicState*> freeStates;
 };
 
 using SystemHandle = base::Handle<System>;
