@@ -1,0 +1,68 @@
+// The clock bounds zone extrapolation needs: per clock the largest constant it is compared with from
+// below and from above, and the difference constraints between two clocks.
+//
+// Bounds are plain integers, not raw DBM bounds. A bound only ever rises: a new entry is made for any
+// value above minus infinity (dbm::noBound), and an existing one is replaced only by a greater value.
+// The clocks of supremum and infimum expressions get the DBM infinity (1073741823). An info collects
+// from expressions as an expression visitor and from a network or one location as a model visitor;
+// each location keeps one, filled and propagated along the edges when its process is finalised.
+#ifndef KALVEX_RUNTIME_EXTRAPOLATION_INFO_H
+#define KALVEX_RUNTIME_EXTRAPOLATION_INFO_H
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "foundation/dbm/dbm.h"
+#include "runtime/expression.h"
+#include "runtime/model_element.h"
+
+class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
+  public:
+    // Ordered by i, then j, then the raw bound.
+    struct ConstraintOrder {
+        bool operator()(const dbm::ClockConstraint& a, const dbm::ClockConstraint& b) const noexcept {
+            if (a.i != b.i) return a.i < b.i;
+            if (a.j != b.j) return a.j < b.j;
+            return a.value < b.value;
+        }
+    };
+    using BoundMap = std::map<uint32_t, int32_t>;
+    using ConstraintSet = std::set<dbm::ClockConstraint, ConstraintOrder>;
+    using ClockSet = std::set<int32_t>;
+
+    // The reference clock bounded by 0 from both sides, nothing else.
+    ExtrapolationInfo();
+
+    bool updateLowerBound(uint32_t clock, int32_t value);
+    bool updateUpperBound(uint32_t clock, int32_t value);
+    // True when this info changed.
+    bool merge(const ExtrapolationInfo& other);
+    // As merge, but the bounds of the clocks in `except` are not taken; the difference constraints
+    // are taken whatever `except` holds.
+    bool mergeExcept(const ExtrapolationInfo& other, const ClockSet& except);
+    // The bounds that a copy of the `read` clocks into the `written` ones carries back from `from`:
+    // every bound of a written clock becomes a bound of each read clock.
+    static ExtrapolationInfo transferBounds(const ExtrapolationInfo& from, const ClockSet& written,
+                                            const ClockSet& read);
+    bool operator==(const ExtrapolationInfo& other) const;
+
+    void visitLocation(Location* location) override;
+    void visitEdge(Edge* edge) override;
+    void visitSimpleConstraintExpr(SimpleConstraintExpr* expression) override;
+    void visitClockExpr(ClockExpr* expression) override;
+    void visitClockSupExpr(ClockSupExpr* expression) override;
+
+    const BoundMap& getLower() const noexcept { return lower; }
+    const BoundMap& getUpper() const noexcept { return upper; }
+    const ConstraintSet& getDifferences() const noexcept { return differences; }
+
+  private:
+    static bool raise(BoundMap& bounds, uint32_t clock, int32_t value);
+
+    BoundMap lower;
+    BoundMap upper;
+    ConstraintSet differences;
+};
+
+#endif
