@@ -70,9 +70,4 @@ int32_t TypeChecker::visitReturnStatement(ReturnStatement*) {
     return 0;
 }
 
-// Until the typing rules are in, every expression counts as typed with the type it was built with.
-bool TypeChecker::inferExpressionType(expression_t) {
-    return true;
-}
-
 }  // namespace Ardun

@@ -70,6 +70,16 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     // typed, and a diagnostic at it or below it says why; the empty expression is valid.
     bool inferExpressionType(expression_t expression);
 
+    // Judges a declared type and the types nested in it; the flags are set only by its own recursion.
+    void checkType(const type_t& type, bool underConstOrMeta = false, bool insideStruct = false);
+    // Whether the argument may be passed to the parameter; "$Incompatible_argument" over it when not.
+    bool checkArgument(const type_t& parameter, const expression_t& argument);
+    // Whether the expression is integral; "$Boolean_expected" over it when not.
+    bool requireBoolean(const expression_t& expression);
+    // Warns "$Expression_does_not_have_any_effect" over an expression (or the right operand of its
+    // comma) that changes nothing.
+    void warnIfNoEffect(const expression_t& expression);
+
     // Whether every symbol the expression reads (through the functions it calls too) is fixed before
     // the model runs; a draw of random never is. Literals are.
     bool isCompileTimeComputable(const expression_t& expression) const;
