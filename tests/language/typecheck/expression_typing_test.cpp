@@ -193,6 +193,7 @@ TEST_F(ExpressionTyping, AssignmentsAndIncrements) {
         {"--i", INT},
         {"b++", UNKNOWN, {{"$Integer_expected", "b++"}}},
         {"K++", UNKNOWN, {{"$Left_hand_side_value_expected", "K"}}},
+        {"5++", UNKNOWN, {{"$Left_hand_side_value_expected", "5"}}},
     });
 }
 
