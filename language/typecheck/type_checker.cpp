@@ -70,7 +70,7 @@ int32_t TypeChecker::visitReturnStatement(ReturnStatement*) {
     return 0;
 }
 
-// Until the typing rules are in, every expression counts as typed with the type it was built with.
+// Every expression keeps the type the builder gave it; no rule of the value language applies yet.
 bool TypeChecker::inferExpressionType(expression_t) {
     return true;
 }
