@@ -405,6 +405,7 @@ bool XMLReader::readTransition() {
     const std::optional<std::string> controllable = attribute("controllable");
     const std::string action = attribute("action").value_or("SKIP");
     next();
+    const std::optional<AbstractBuilder::StackDepths> beforeEdge = builder.stackDepths();
     try {
         const std::string source = readEnd(XmlTag::source, "Missing source element");
         const std::string target = readEnd(XmlTag::target, "Missing target element");
@@ -418,6 +419,7 @@ bool XMLReader::readTransition() {
         builder.procEdgeEnd(source.c_str(), target.c_str());
     } catch (const TypeException& error) {
         report(error.what());
+        if (beforeEdge) builder.restoreStackDepths(*beforeEdge);
     }
     return true;
 }

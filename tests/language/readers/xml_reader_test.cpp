@@ -314,6 +314,14 @@ TEST_F(XmlReaderTest, ElementsOutOfOrderAreLeftForLaterItemsAndTheirMissingOnesR
     EXPECT_TRUE(callsNamed("procState").empty());
 }
 
+TEST_F(XmlReaderTest, ASelfClosingElementHasNoText) {
+    // The text after a self-closing instantiation is no instantiation: Q stays unknown.
+    EXPECT_EQ("", read(R"(<nta><template><name>P</name><location id="a"/><init ref="a"/></template>
+        <instantiation/>Q = P();<system>system P;</system></nta>)"));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(-1, system.getGlobals().frame.getIndexOf("Q"));
+}
+
 TEST_F(XmlReaderTest, AnInitWithoutReferenceIsAMissingInitialLocation) {
     EXPECT_EQ("", read(withTemplateP(R"(<location id="a"/><init/>)")));
     EXPECT_EQ((std::vector<std::string>{"$Missing_initial_location @/nta/template[1]"}), errors());
@@ -342,6 +350,17 @@ TEST_F(XmlReaderTest, TheBuilderKeepsTheTypeErrorOfAnElementAndTheReadingGoesOn)
     EXPECT_EQ(0u, builder.stackDepths()->expressions);
     ASSERT_EQ(1u, onlyTemplate().locations.size());
     EXPECT_EQ("_b", onlyTemplate().locations[0].uid.getName());
+}
+
+TEST_F(XmlReaderTest, ATypeErrorOfATransitionLeavesNothingOfItBehind) {
+    builder.throwingOperation = "procEdgeEnd";
+    EXPECT_EQ("", read(withTemplateP(R"(<location id="a"/><init ref="a"/>
+        <transition><source ref="a"/><target ref="a"/></transition>
+        <transition><source ref="a"/><target ref="a"/></transition>)")));
+    EXPECT_EQ((std::vector<std::string>{"stopped in procEdgeEnd() @/nta/template[1]"}), errors());
+    EXPECT_EQ(2u, callsNamed("procEdgeEnd").size());
+    // The scope the builder opened for the first edge is closed with the template's.
+    EXPECT_EQ(1u, builder.stackDepths()->scopes);
 }
 
 TEST_F(XmlReaderTest, ATypeErrorOfATemplateEndsItsProcedure) {
@@ -452,6 +471,19 @@ TEST_F(XmlReaderTest, AnExistentialChartWithAPrechartIsReported) {
     EXPECT_EQ((std::vector<std::string>{
                   "$Existential_charts_must_not_have_prechart @/project/lscTemplate[1]/prechart"}),
               errors());
+}
+
+TEST_F(XmlReaderTest, ChartItemsWithoutLabelAreReportedAtTheItem) {
+    EXPECT_EQ("", read(chartDocument(R"(
+        <condition><anchor instanceid="i"/><lsclocation>6</lsclocation><temperature>cold</temperature></condition>
+        <update><anchor instanceid="j"/><lsclocation>4294967295</lsclocation></update>)")));
+    EXPECT_EQ((std::vector<std::string>{"$Condition_label_is_required @/project/lscTemplate[1]/condition[1]",
+                                        "$Update_label_is_required @/project/lscTemplate[1]/update[1]"}),
+              errors());
+    // A location past the integers is the largest one, not a wrapped value.
+    EXPECT_EQ(
+        (std::vector<std::string>{"procLscUpdate(Q, 2147483647, 0) @/project/lscTemplate[1]/update[1]"}),
+        callsNamed("procLscUpdate"));
 }
 
 TEST_F(XmlReaderTest, ChartLocationsMustBeGiven) {
