@@ -38,11 +38,11 @@ void RecordingBuilder::setCurrentSpan(int start, int end) {
 }
 
 void RecordingBuilder::reportError(const std::string& message) {
-    add("error", "error(" + message + ")");
+    add("error", std::string("error(").append(message).append(")"));
 }
 
 void RecordingBuilder::reportWarning(const std::string& message) {
-    add("warning", "warning(" + message + ")");
+    add("warning", std::string("warning(").append(message).append(")"));
 }
 
 bool RecordingBuilder::isTypeName(const char* name) {
@@ -63,8 +63,10 @@ void RecordingBuilder::write(std::ostringstream& out, const std::vector<const ch
 
 std::string RecordingBuilder::spanText() const {
     if (currentSpan == position_t()) return "[none]";
-    return "[" + std::to_string(static_cast<uint32_t>(currentSpan.start) - fragmentStart) + "," +
-           std::to_string(static_cast<uint32_t>(currentSpan.end) - fragmentStart) + "]";
+    std::ostringstream text;
+    text << '[' << static_cast<uint32_t>(currentSpan.start) - fragmentStart << ','
+         << static_cast<uint32_t>(currentSpan.end) - fragmentStart << ']';
+    return text.str();
 }
 
 void RecordingBuilder::add(const char* operation, const std::string& call) {

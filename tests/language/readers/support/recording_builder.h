@@ -216,7 +216,7 @@ class RecordingBuilder : public AbstractBuilder {
     void record(const char* operation, const Arguments&... arguments) {
         std::ostringstream text;
         text << operation << '(';
-        const char* separator = "";
+        [[maybe_unused]] const char* separator = "";
         ((text << separator, write(text, arguments), separator = ", "), ...);
         text << ')';
         add(operation, text.str());
