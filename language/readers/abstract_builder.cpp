@@ -39,6 +39,12 @@ bool AbstractBuilder::isTypeName(const char*) {
 
 void AbstractBuilder::modelDone() {}
 
+std::optional<AbstractBuilder::StackDepths> AbstractBuilder::stackDepths() const {
+    return std::nullopt;
+}
+
+void AbstractBuilder::restoreStackDepths(const StackDepths&) {}
+
 void AbstractBuilder::reportErrorf(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -11,6 +11,8 @@
 #include "language/model/position.h"
 #include "language/readers/parser_builder.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,19 @@ class AbstractBuilder : public ParserBuilder {
     using ParserBuilder::exprSimulate;
     virtual void exprProbaQuantitative(int boundKind, int pathKind, bool hasCondition, int comparison);
     virtual void exprSimulate(int runs, int boundKind, int expressions);
+
+    // The depths of the operand stacks, so that a reader can take back what a fragment that failed,
+    // or one it does not use, left on them.
+    struct StackDepths {
+        std::size_t expressions = 0;
+        std::size_t types = 0;
+        std::size_t scopes = 0;
+        bool operator==(const StackDepths&) const = default;
+    };
+    // None for a builder that keeps no operand stacks.
+    virtual std::optional<StackDepths> stackDepths() const;
+    // Drops whatever lies above depths on each stack.
+    virtual void restoreStackDepths(const StackDepths& depths);
 
     // Diagnostics formatted printf-style, cut to 255 characters, reported at the current span. Model
     // text belongs in the arguments, never in the format.

@@ -114,6 +114,18 @@ bool ExpressionBuilder::resolveWithTopKind(const std::string& name, nodekind_t k
     return resolve(name, symbol) && symbol.getType().getKind() == kind;
 }
 
+std::optional<AbstractBuilder::StackDepths> ExpressionBuilder::stackDepths() const {
+    return StackDepths{expressions.size(), types.size(), frames.size()};
+}
+
+void ExpressionBuilder::restoreStackDepths(const StackDepths& depths) {
+    if (expressions.size() > depths.expressions) expressions.resize(depths.expressions);
+    if (types.size() > depths.types) types.resize(depths.types);
+    // The outermost scope always stays.
+    while (frames.size() > depths.scopes && frames.size() > 1)
+        frames.pop_back();
+}
+
 void ExpressionBuilder::pushFrame(scope_t frame) {
     frames.push_back(std::move(frame));
 }

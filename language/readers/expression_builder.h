@@ -116,6 +116,9 @@ class ExpressionBuilder : public AbstractBuilder {
     void exprMITLDynamicExistsEnd() override;
     void exprDynamicProcessExpr() override;
 
+    std::optional<StackDepths> stackDepths() const override;
+    void restoreStackDepths(const StackDepths& depths) override;
+
     virtual bool isPropertyBuilder();
     // The bound of a scenario query: the "lmin" and "lmax" members of the observer process, under a
     // SCENARIO_OBSERVER node. Returned, not pushed.

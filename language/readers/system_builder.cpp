@@ -66,7 +66,15 @@ void SystemBuilder::procBegin(const char* name, bool isTimedAutomaton, const std
     params = scope_t::create();
 }
 
+void SystemBuilder::forgetCurrentItems() {
+    currentEdge = nullptr;
+    currentMessage = nullptr;
+    currentCondition = nullptr;
+    currentUpdate = nullptr;
+}
+
 void SystemBuilder::procEnd() {
+    forgetCurrentItems();
     currentTemplate = nullptr;
     popFrame();
 }
@@ -113,6 +121,7 @@ void SystemBuilder::procBranchpoint(const char* name) {
 }
 
 void SystemBuilder::procEdgeBegin(const char* from, const char* to, bool controllable, const char* action) {
+    forgetCurrentItems();
     auto isEnd = [this](const char* name, ident_t& symbol) {
         return resolve(name, symbol) && (symbol.getType().is(LOCATION) || symbol.getType().is(BRANCHPOINT));
     };
@@ -141,6 +150,7 @@ void SystemBuilder::procEdgeBegin(const char* from, const char* to, bool control
 }
 
 void SystemBuilder::procEdgeEnd(const char*, const char*) {
+    forgetCurrentItems();
     popFrame();
 }
 

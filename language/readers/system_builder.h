@@ -98,6 +98,9 @@ class SystemBuilder : public StatementBuilder {
     ioDecl_t* currentIODecl = nullptr;
 
   private:
+    // A label goes only to the item reported last in the current template: starting another item,
+    // ending an edge or ending the template forgets the current one.
+    void forgetCurrentItems();
     // Reports "$Duplicate_definition_of <name>" when the innermost scope declares name already.
     void reportIfDeclaredHere(const char* name);
     // Wraps the named location's type in mark (COMMITTED or URGENT) unless it carries the other.

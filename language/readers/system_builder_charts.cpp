@@ -53,9 +53,9 @@ void SystemBuilder::instancNameEnd(const char* name, int arguments) {
 }
 
 void SystemBuilder::procMessage(const char* from, const char* to, int location, bool inPrechart) {
+    forgetCurrentItems();
     ident_t source;
     ident_t target;
-    currentMessage = nullptr;
     if (!resolveAs(from, INSTANCE_LINE, source)) {
         reportError("$No_such_instance_line_(source)");
     } else if (!resolveAs(to, INSTANCE_LINE, target)) {
@@ -73,6 +73,7 @@ void SystemBuilder::procMessage(int direction) {
 
 void SystemBuilder::procCondition(const std::vector<const char*>& anchors, int location, bool inPrechart,
                                   bool hot) {
+    forgetCurrentItems();
     std::vector<ident_t> lines;
     bool failed = false;
     // Every anchor is looked up, so each missing one is reported.
@@ -89,7 +90,6 @@ void SystemBuilder::procCondition(const std::vector<const char*>& anchors, int l
         reportWarning("$In_the_prechart_all_conditions_are_cold");
         hot = false;
     }
-    currentCondition = nullptr;
     if (!failed) {
         currentCondition = currentTemplate->addCondition(lines, location, inPrechart, hot);
         currentCondition->label = makeConstant(1);
@@ -102,8 +102,8 @@ void SystemBuilder::procCondition() {
 }
 
 void SystemBuilder::procLscUpdate(const char* anchor, int location, bool inPrechart) {
+    forgetCurrentItems();
     ident_t line;
-    currentUpdate = nullptr;
     if (!resolveAs(anchor, INSTANCE_LINE, line)) {
         reportError("$No_such_instance_line_(anchor)");
         return;

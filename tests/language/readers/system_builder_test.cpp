@@ -207,6 +207,30 @@ TEST_F(SystemBuilderTest, LabelsOfFailedChartItemsLandNowhere) {
     EXPECT_EQ("x", treeText(chart.updates[0].label));
 }
 
+TEST_F(SystemBuilderTest, ALabelOfOneKindOfItemNeverLandsOnAnotherItem) {
+    // An edge of P, then a chart whose message, condition and update carry edge labels, and whose
+    // message label follows an update: each label belongs to the item reported last or to none.
+    declareTemplateP();
+    run({STEP(0, 0, procEdgeBegin("L0", "L1", false, "")), PUSH(exprId("x")), STEP(-1, 0, procGuard()),
+         STEP(0, 0, procEdgeEnd("L0", "L1")), PUSH(exprNar(5)), STEP(-1, 0, procUpdate()),
+         STEP(0, 0, procEnd())});
+    openChartS();
+    run({STEP(0, 0, procMessage("A", "B", 10, false)), PUSH(exprNar(7)), STEP(-1, 0, procGuard()),
+         PUSH(exprId("c")), STEP(-1, 0, procMessage(1)), STEP(0, 0, procLscUpdate("A", 20, false)),
+         PUSH(exprId("c")), STEP(-1, 0, procMessage(0)), PUSH(exprNar(3)), STEP(-1, 0, procCondition()),
+         STEP(0, 0, procCondition({"A"}, 30, false, true)), PUSH(exprNar(4)), STEP(-1, 0, procLscUpdate()),
+         STEP(0, 0, procEnd())});
+    EXPECT_TRUE(run.errors().empty());
+    const edge_t& edge = templateNamed("P").edges.front();
+    EXPECT_EQ("x", treeText(edge.guard));
+    EXPECT_EQ("1", treeText(edge.assign));
+    const template_t& chart = templateNamed("S");
+    EXPECT_EQ("SYNC(c)", treeText(chart.messages[0].label));
+    EXPECT_EQ(1, chart.messages[0].label.getSync());
+    EXPECT_EQ("1", treeText(chart.updates[0].label));
+    EXPECT_EQ("1", treeText(chart.conditions[0].label));
+}
+
 TEST_F(SystemBuilderTest, ProcessesListedBeforeALessThanKeepTheLowerPriority) {
     for (const char* name : {"A", "B", "C"}) {
         run({STEP(0, 0, procBegin(name, true, "", "")), STEP(0, 0, procEnd())});
