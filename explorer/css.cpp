@@ -112,7 +112,8 @@ int32_t CSS::newColour() {
 
 CSS::Node* CSS::newNode(bool keyed) {
     void* memory = nodePool->allocate(keyed ? keyedNodeWords : nodeWords);
-    Node* node = keyed ? &(new (memory) KeyedNode{})->node : new (memory) Node{};
+    // Left uninitialised: insert writes every field.
+    Node* node = keyed ? &(new (memory) KeyedNode)->node : new (memory) Node;
     node->colourWord = keyed ? keyedBit : 0;
     ++liveNodes;
     return node;
