@@ -98,6 +98,7 @@ void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& stat
     for (const dbm::matrix_t& dbm : zone) {
         CSS::Node* node = store->newNode(true);
         store->insert(key, dbm, waiting, node, true, first);
+        node->colourWord |= exactMark;
         CSS::keyOf(node) = key_t{state.traceIndex, state.storeFlag};
         queue(state, dbm, node);
         if (first == nullptr) first = node;
@@ -233,6 +234,13 @@ bool CHPassedWaitingList::put(Successor* successor) {
     dbm::fed_t& zone = state->getZone();
     const CSS::Key key = store->makeKey(*state);
     CSS::Node* stored = store->find(key, colours);
+    if (stored != nullptr && (stored->colourWord & CSS::markBit) != 0) {
+        // Kept exactly since it was reopened: the nodes it adds are marked in turn.
+        exactMark = CSS::markBit;
+        const bool kept = CSSPassedWaitingList::put(successor);
+        exactMark = 0;
+        return kept;
+    }
     dbm::convexHull(zone);
     if (zone.isEmpty()) {
         state->release();
@@ -270,6 +278,7 @@ void CHPassedWaitingList::reopen(const SymbolicState& state) {
         const bool last = std::next(dbm) == zone.end();
         CSS::Node* node = store->newNode(true);
         store->insert(key, *dbm, colour, node, last, first);
+        node->colourWord |= CSS::markBit;
         CSS::keyOf(node) = key_t{state.traceIndex, 1};
         if (last) order->push(&state, &CSS::keyOf(node));
         if (first == nullptr) first = node;

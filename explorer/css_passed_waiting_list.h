@@ -76,6 +76,8 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     int32_t countdown = -1;
     int32_t costBound = noCostBound;
     pipeline::Sink<Successor>* next = nullptr;
+    // Or-ed into the colour word of the nodes that storeWaiting adds.
+    uint32_t exactMark = 0;
 
   private:
     void sweepCosts();
@@ -83,6 +85,9 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     class Enum;
 };
 
+// A discrete state that reopen stored again (a step of a trace that could not be replayed) is marked
+// and kept exactly from then on: its successors go through the exact put, every DBM kept, and the
+// nodes they add carry the mark too.
 class CHPassedWaitingList : public CSSPassedWaitingList {
   public:
     bool put(Successor* successor) override;

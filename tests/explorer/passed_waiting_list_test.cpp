@@ -180,9 +180,13 @@ TEST_F(PassedWaitingListTest, ConvexHullListWithdrawsAndReopensStates) {
     list->reopen(*probe);
     EXPECT_EQ(list->storedCount(), 2);
     EXPECT_EQ(list->size(), 0u);
-    list->mark(*probe);
-    EXPECT_EQ(list->storedCount(), 1);
-    list->mark(*probe);
+    // A reopened discrete state is kept exactly: a disjoint successor is a node of its own.
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{20, 21}})));
+    EXPECT_EQ(list->storedCount(), 3);
+    EXPECT_EQ(goal->states.back()->getZone().relation(zoneOf({{20, 21}})), dbm::Equal);
+    EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{8, 9}})));
+    for (int32_t withdrawn = 0; withdrawn < 3; ++withdrawn)
+        list->mark(*probe);
     EXPECT_EQ(list->storedCount(), 0);
     EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 1}})));
     probe->release();
