@@ -1,0 +1,299 @@
+#include "explorer/css_passed_waiting_list.h"
+
+#include <iterator>
+
+#include "explorer/property_values.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_union.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/system.h"
+
+namespace property = pipeline::property;
+
+// Hands out every node of the list's colours in store order; its references are itself.
+class CSSPassedWaitingList::Enum : public pipeline::Source<SymbolicStateReference*>,
+                                   public SymbolicStateReference {
+  public:
+    Enum(CSS& store, const ColourSet& colours) : store(&store), nodes(store, colours) {}
+
+    bool get(SymbolicStateReference*& reference) override {
+        if (!nodes.next(node)) return false;
+        reference = this;
+        return true;
+    }
+    void getState(SymbolicState& state) override {
+        store->getState(node, state);
+        const key_t& key = CSS::keyOf(node);
+        state.storeFlag = key.storeFlag;
+        state.traceIndex = key.traceIndex;
+    }
+    void release(bool) override {}
+
+  private:
+    CSSHandle store;
+    CSS::Iterator nodes;
+    CSS::Node* node = nullptr;
+};
+
+CSSPassedWaitingList::~CSSPassedWaitingList() {
+    if (isConfigured()) clear();
+}
+
+void CSSPassedWaitingList::setProperty(const char* key, void* value) {
+    if (key == property::COLOR_STATE_SET) {
+        if (isConfigured()) clear();
+        store = static_cast<CSS*>(value);
+        passed = store->newColour();
+        waiting = store->newColour();
+        colours = ColourSet{passed, waiting};
+    } else if (key == property::STATE_ORDER) {
+        if (isConfigured()) clear();
+        order = createStateOrder<key_t*>(*static_cast<int32_t*>(value));
+    } else if (key == property::MINCOST) {
+        costBound = *static_cast<int32_t*>(value);
+        if (costBound < noCostBound) countdown = sweepPeriod;
+    } else if (key == property::PRUNING) {
+        costFunction = costFunctionOf(value);
+    } else if (key == property::SYSTEM) {
+        system = static_cast<System*>(value);
+    } else if (key == property::STATISTICS) {
+        setCollector(static_cast<StatisticsCollector*>(value));
+        addStatistic(1, "Passed/Waiting set", "Size", "states");
+        addStatistic(2, "Passed/Waiting set", "Load", "states");
+    }
+    CompoundPassedWaitingList::setProperty(key, value);
+    if (order) order->setProperty(key, value);
+}
+
+void CSSPassedWaitingList::start() {
+    CompoundPassedWaitingList::start();
+    if (order) order->start();
+}
+
+void CSSPassedWaitingList::finish() {
+    CompoundPassedWaitingList::finish();
+    if (order) order->finish();
+}
+
+bool CSSPassedWaitingList::put(Successor* successor) {
+    SymbolicState* state = successor->state;
+    if (costFunction != nullptr && costBound < noCostBound && costFunction(*state) >= costBound) {
+        state->release();
+        return false;
+    }
+    const CSS::Key key = store->makeKey(*state);
+    if (store->relate(key, state->getZone(), colours, colours)) {
+        state->release();
+        return false;
+    }
+    storeWaiting(key, *state);
+    handOn(successor);
+    return true;
+}
+
+void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& state) {
+    dbm::fed_t& zone = state.getZone();
+    zone.unshare();
+    const CSS::Node* first = nullptr;
+    for (const dbm::matrix_t& dbm : zone) {
+        CSS::Node* node = store->newNode(true);
+        store->insert(key, dbm, waiting, node, true, first);
+        node->colourWord |= exactMark;
+        CSS::keyOf(node) = key_t{state.traceIndex, state.storeFlag};
+        queue(state, dbm, node);
+        if (first == nullptr) first = node;
+    }
+}
+
+void CSSPassedWaitingList::queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node) {
+    if (!order->needsState()) {
+        order->push(nullptr, &CSS::keyOf(node));
+        return;
+    }
+    SymbolicState* scratch = state.cloneDiscrete();
+    scratch->getZone() = dbm;
+    try {
+        order->push(scratch, &CSS::keyOf(node));
+    } catch (...) {
+        scratch->release();
+        throw;
+    }
+    scratch->release();
+}
+
+void CSSPassedWaitingList::handOn(Successor* successor) {
+    if (next != nullptr) {
+        next->put(successor);
+    } else {
+        successor->state->release();
+    }
+}
+
+bool CSSPassedWaitingList::get(SymbolicStateReference*& reference) {
+    if (countdown == 0) sweepCosts();
+    if (countdown >= 0) --countdown;
+    key_t* key;
+    while (order->pop(key)) {
+        CSS::Node* node = CSS::nodeOf(key);
+        if (node->getColour() == waiting) {
+            current = key;
+            reference = this;
+            return true;
+        }
+        letGo(node);
+    }
+    return false;
+}
+
+void CSSPassedWaitingList::letGo(CSS::Node* node) {
+    node->colourWord &= ~CSS::heldBit;
+    if (node->getColour() == 0) store->freeNode(node);
+}
+
+void CSSPassedWaitingList::sweepCosts() {
+    if (costFunction == nullptr || costBound >= noCostBound || system == nullptr) return;
+    SymbolicState* scratch = system->newSymbolicState();
+    try {
+        CSS::Iterator nodes(*store, ColourSet{});
+        CSS::Node* node;
+        while (nodes.next(node)) {
+            store->getState(node, *scratch);
+            if (costFunction(*scratch) >= costBound) store->recolour(node, 0);
+        }
+    } catch (...) {
+        scratch->release();
+        throw;
+    }
+    scratch->release();
+}
+
+void CSSPassedWaitingList::getState(SymbolicState& state) {
+    CSS::Node* node = CSS::nodeOf(current);
+    store->getState(node, state);
+    state.storeFlag = current->storeFlag;
+    state.traceIndex = current->traceIndex;
+}
+
+void CSSPassedWaitingList::release(bool discard) {
+    CSS::Node* node = CSS::nodeOf(current);
+    current = nullptr;
+    node->colourWord &= ~CSS::heldBit;
+    // A successor that dominated the state while it was expanded removed it already.
+    if (node->getColour() == 0) {
+        store->freeNode(node);
+    } else if (discard) {
+        store->recolour(node, 0);
+    } else {
+        store->dropMeta(node);
+        store->recolour(node, passed);
+    }
+}
+
+void CSSPassedWaitingList::drainOrder() {
+    if (current != nullptr) {
+        letGo(CSS::nodeOf(current));
+        current = nullptr;
+    }
+    key_t* key;
+    while (order->pop(key))
+        letGo(CSS::nodeOf(key));
+}
+
+void CSSPassedWaitingList::clear() {
+    drainOrder();
+    store->recolourAll(colours, 0);
+    costBound = noCostBound;
+    countdown = -1;
+}
+
+size_t CSSPassedWaitingList::size() const {
+    return store ? static_cast<size_t>(store->getCount(waiting)) : 0;
+}
+
+int32_t CSSPassedWaitingList::storedCount() const {
+    return store ? store->getCount(passed) + store->getCount(waiting) : 0;
+}
+
+int32_t CSSPassedWaitingList::getStatistic(int32_t id) {
+    switch (id) {
+        case 1:
+            return storedCount();
+        case 2:
+            return static_cast<int32_t>(size());
+        default:
+            throw Bug("Unknown statistics ID");
+    }
+}
+
+std::unique_ptr<pipeline::Source<SymbolicStateReference*>> CSSPassedWaitingList::enumerate() {
+    return std::make_unique<Enum>(*store, colours);
+}
+
+bool CHPassedWaitingList::put(Successor* successor) {
+    SymbolicState* state = successor->state;
+    dbm::fed_t& zone = state->getZone();
+    const CSS::Key key = store->makeKey(*state);
+    CSS::Node* stored = store->find(key, colours);
+    if (stored != nullptr && (stored->colourWord & CSS::markBit) != 0) {
+        // Kept exactly since it was reopened: the nodes it adds are marked in turn.
+        exactMark = CSS::markBit;
+        const bool kept = CSSPassedWaitingList::put(successor);
+        exactMark = 0;
+        return kept;
+    }
+    dbm::convexHull(zone);
+    if (zone.isEmpty()) {
+        state->release();
+        return false;
+    }
+    if (stored != nullptr) {
+        switch (store->relateAndEliminate(zone, state->getCost(), stored)) {
+            case 2:
+                state->release();
+                return false;
+            case 0:
+                store->unionWithNode(zone, stored);
+                break;
+        }
+        store->recolour(stored, 0);
+    }
+    CSS::Node* node = store->newNode(true);
+    store->insert(key, *zone.begin(), waiting, node, true);
+    CSS::keyOf(node) = key_t{state->traceIndex, state->storeFlag};
+    order->push(state, &CSS::keyOf(node));
+    handOn(successor);
+    return true;
+}
+
+void CHPassedWaitingList::reopen(const SymbolicState& state) {
+    const CSS::Key key = store->makeKey(state);
+    CSS::Node* stored = store->find(key, colours);
+    if (stored == nullptr) return;
+    const int32_t colour = stored->getColour();
+    store->recolour(stored, 0);
+    // Every DBM is stored again; only the last one is queued.
+    const dbm::fed_t& zone = state.getZone();
+    const CSS::Node* first = nullptr;
+    for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
+        const bool last = std::next(dbm) == zone.end();
+        CSS::Node* node = store->newNode(true);
+        store->insert(key, *dbm, colour, node, last, first);
+        node->colourWord |= CSS::markBit;
+        CSS::keyOf(node) = key_t{state.traceIndex, 1};
+        if (last) order->push(&state, &CSS::keyOf(node));
+        if (first == nullptr) first = node;
+    }
+}
+
+void CHPassedWaitingList::mark(const SymbolicState& state) {
+    const CSS::Key key = store->makeKey(state);
+    if (CSS::Node* stored = store->find(key, colours)) store->recolour(stored, 0);
+}
+
+std::unique_ptr<PassedWaitingList> createCSSPassedWaitingList() {
+    return std::make_unique<CSSPassedWaitingList>();
+}
+
+std::unique_ptr<PassedWaitingList> createCHPassedWaitingList() {
+    return std::make_unique<CHPassedWaitingList>();
+}

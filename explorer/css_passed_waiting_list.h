@@ -1,0 +1,98 @@
+// The exact passed and waiting list (every DBM of every state, representations 0 and 1) and its
+// over-approximating relative that keeps one convex hull per discrete state (representation 3).
+//
+// Passed and waiting states are nodes of the shared store under the list's two colours; the waiting
+// order holds pointers to the keys of waiting nodes, and turning a state passed or dropping it is a
+// recolouring: an order entry whose node changed colour is recognised and skipped when it is popped.
+// With a cost function and a cost bound, successors whose cost reaches the bound are dropped, and a
+// sweep removes the stored states that reach it, once, sweepPeriod gets after the bound arrived.
+#ifndef KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
+#define KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
+
+#include <cstdint>
+#include <memory>
+
+#include "explorer/css.h"
+#include "explorer/passed_waiting_list.h"
+#include "explorer/state_order.h"
+#include "explorer/statistics.h"
+
+class System;
+
+class CSSPassedWaitingList : public CompoundPassedWaitingList,
+                             public AbstractStatisticsProvider,
+                             public SymbolicStateReference {
+  public:
+    using key_t = StoreKey;
+
+    static constexpr int32_t noCostBound = 0x3fffffff;
+    static constexpr int32_t sweepPeriod = 1000;
+
+    CSSPassedWaitingList() = default;
+    ~CSSPassedWaitingList() override;
+
+    void setProperty(const char* key, void* value) override;
+    void start() override;
+    void finish() override;
+    void setSink(pipeline::Sink<Successor>* sink) override { next = sink; }
+
+    bool put(Successor* successor) override;
+    bool get(SymbolicStateReference*& reference) override;
+    size_t size() const override;
+
+    std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() override;
+    void clear() override;
+    int32_t storedCount() const override;
+
+    int32_t getStatistic(int32_t id) override;
+
+    void getState(SymbolicState& state) override;
+    void release(bool discard) override;
+
+    int32_t getPassedColour() const noexcept { return passed; }
+    int32_t getWaitingColour() const noexcept { return waiting; }
+
+  protected:
+    // Stores every DBM of the state's zone as a waiting node and queues it; the state is only read.
+    void storeWaiting(const CSS::Key& key, SymbolicState& state);
+    // Queues a waiting node's key, with a scratch state of that DBM when the order reads states.
+    void queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node);
+    // Hands a stored successor to the goal stage.
+    void handOn(Successor* successor);
+    // Pops every key of the order, freeing the removed nodes.
+    void drainOrder();
+    // The node is no longer held by the order: freed when it was removed meanwhile.
+    void letGo(CSS::Node* node);
+    bool isConfigured() const noexcept { return store && order; }
+
+    CSSHandle store;
+    std::unique_ptr<StateOrder<key_t*>> order;
+    key_t* current = nullptr;
+    ColourSet colours;
+    int32_t passed = 0;
+    int32_t waiting = 0;
+    System* system = nullptr;
+    SymbolicState::CostFunction costFunction = nullptr;
+    int32_t countdown = -1;
+    int32_t costBound = noCostBound;
+    pipeline::Sink<Successor>* next = nullptr;
+    // Or-ed into the colour word of the nodes that storeWaiting adds.
+    uint32_t exactMark = 0;
+
+  private:
+    void sweepCosts();
+
+    class Enum;
+};
+
+// A discrete state that reopen stored again (a step of a trace that could not be replayed) is marked
+// and kept exactly from then on: its successors go through the exact put, every DBM kept, and the
+// nodes they add carry the mark too.
+class CHPassedWaitingList : public CSSPassedWaitingList {
+  public:
+    bool put(Successor* successor) override;
+    void reopen(const SymbolicState& state) override;
+    void mark(const SymbolicState& state) override;
+};
+
+#endif

@@ -1,0 +1,316 @@
+// The passed and waiting lists: coverage, replacement of dominated states, cost pruning and its
+// sweep, release, the convex-hull and bit-state kinds, enumeration, statistics and the store's state
+// after clearing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "explorer/bit_state_passed_waiting_list.h"
+#include "explorer/css_passed_waiting_list.h"
+#include "explorer/property_values.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "support/store_fixture.h"
+
+namespace property = pipeline::property;
+
+namespace {
+
+// The cost of the sweep tests: the value of j, which survives storage as a passed state.
+int32_t secondValue(const SymbolicState& state) {
+    return state.getVariables()[1];
+}
+
+class PassedWaitingListTest : public StoreFixture {
+  protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        store = CSSHandle(new CSS(*system, false));
+        allocatorBaseline = allocatedBytes(store->getAllocator());
+    }
+    void TearDown() override {
+        list.reset();
+        goal.reset();
+        store.release();
+        StoreFixture::TearDown();
+    }
+
+    // kind: 0 exact, 3 convex hull, 2 bit-state; orderKind as "verifier:STATE_ORDER".
+    PassedWaitingList& makeList(int32_t kind, int32_t orderKind = 0) {
+        list = kind == 3   ? createCHPassedWaitingList()
+               : kind == 2 ? createCSSBitStateHashingPassedWaitingList()
+                           : createCSSPassedWaitingList();
+        goal = std::make_unique<RecordingSink>();
+        list->setSink(goal.get());
+        list->setProperty(property::STATE_ORDER, &orderKind);
+        list->setProperty(property::COLOR_STATE_SET, store.get());
+        list->setProperty(property::SYSTEM, system.get());
+        list->start();
+        return *list;
+    }
+    bool put(SymbolicState* state) {
+        Successor successor;
+        successor.state = state;
+        return list->put(&successor);
+    }
+    // The next waiting state as a new state (null when none), released with the given discard.
+    SymbolicState* take(bool discard = false) {
+        SymbolicStateReference* reference;
+        if (!list->get(reference)) return nullptr;
+        SymbolicState* state = system->newSymbolicState();
+        reference->getState(*state);
+        reference->release(discard);
+        taken.push_back(state);
+        return state;
+    }
+    void expectStoreAtBaseline() {
+        EXPECT_EQ(store->getNodeCount(), 0u);
+        EXPECT_EQ(allocatedBytes(store->getAllocator()), allocatorBaseline);
+        EXPECT_EQ(allocatedBytes(store->getNodePool()), 0u);
+    }
+
+    CSSHandle store;
+    uint64_t allocatorBaseline = 0;
+    std::unique_ptr<RecordingSink> goal;
+    std::unique_ptr<PassedWaitingList> list;
+    std::vector<SymbolicState*> taken;
+
+  public:
+    ~PassedWaitingListTest() override {
+        for (SymbolicState* state : taken)
+            state->release();
+    }
+};
+
+TEST_F(PassedWaitingListTest, IncludedSuccessorIsDroppedBeforeTheGoalStage) {
+    for (int32_t kind : {0, 3, 2}) {
+        makeList(kind);
+        EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 10}})));
+        EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{2, 3}}))) << "kind " << kind;
+        EXPECT_EQ(goal->states.size(), 1u) << "kind " << kind;
+        EXPECT_EQ(list->size(), 1u);
+    }
+}
+
+TEST_F(PassedWaitingListTest, StrictSupersetReplacesTheStoredStateWhoseEntryIsThenSkipped) {
+    makeList(0);
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{1, 2}})));
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 5}})));
+    EXPECT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->storedCount(), 1);
+    // The replaced node is no longer in the store but still in the queue.
+    EXPECT_EQ(store->getNodeCount(), 2u);
+    SymbolicState* first = take();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getZone().relation(zoneOf({{0, 5}})), dbm::Equal);
+    EXPECT_EQ(store->getNodeCount(), 1u);
+    EXPECT_EQ(take(), nullptr);
+}
+
+TEST_F(PassedWaitingListTest, StateDominatedWhileItIsExpandedLeavesTheStoreCleanly) {
+    for (bool discard : {false, true}) {
+        makeList(0);
+        put(makeState(0, 0, 1, 1, {{1, 2}}));
+        SymbolicStateReference* reference;
+        ASSERT_TRUE(list->get(reference));
+        put(makeState(0, 0, 1, 1, {{0, 5}}));
+        reference->release(discard);
+        EXPECT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->storedCount(), 1);
+        EXPECT_EQ(store->getNodeCount(), 1u);
+    }
+}
+
+TEST_F(PassedWaitingListTest, CostBoundPrunesSuccessorsAndSweepsAtThe1001stGet) {
+    makeList(0);
+    list->setProperty(property::PRUNING, propertyValueOf(secondValue));
+    put(makeState(0, 0, 0, 5, {{0, 1}}));
+    put(makeState(0, 0, 0, 2, {{0, 1}}));
+    take();
+    take();
+    EXPECT_EQ(list->storedCount(), 2);
+    int32_t bound = 4;
+    list->setProperty(property::MINCOST, &bound);
+    EXPECT_FALSE(put(makeState(0, 0, 0, 4, {{0, 1}})));
+    EXPECT_TRUE(put(makeState(0, 0, 0, 3, {{0, 1}})));
+    EXPECT_NE(take(), nullptr);
+    for (int32_t get = 2; get <= 1000; ++get)
+        EXPECT_EQ(take(), nullptr);
+    EXPECT_EQ(list->storedCount(), 3);
+    EXPECT_EQ(take(), nullptr);
+    EXPECT_EQ(list->storedCount(), 2);
+    for (int32_t get = 0; get < 2000; ++get)
+        take();
+    EXPECT_EQ(list->storedCount(), 2);
+}
+
+TEST_F(PassedWaitingListTest, ReleaseWithDiscardLetsTheStateBeStoredAgain) {
+    for (bool discard : {true, false}) {
+        makeList(0);
+        put(makeState(1, 2, 3, 4, {{0, 1}}));
+        SymbolicState* state = take(discard);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->storeFlag, 1);
+        EXPECT_EQ(put(makeState(1, 2, 3, 4, {{0, 1}})), discard);
+    }
+}
+
+TEST_F(PassedWaitingListTest, ConvexHullListKeepsOneHullPerDiscreteState) {
+    makeList(3);
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 1}})));
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{3, 4}})));
+    EXPECT_EQ(list->storedCount(), 1);
+    EXPECT_EQ(goal->states.back()->getZone().relation(zoneOf({{0, 4}})), dbm::Equal);
+    EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{2, 2}})));
+    SymbolicState* hull = take();
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->getZone().relation(zoneOf({{0, 4}})), dbm::Equal);
+    EXPECT_EQ(take(), nullptr);
+}
+
+TEST_F(PassedWaitingListTest, ConvexHullListWithdrawsAndReopensStates) {
+    makeList(3);
+    put(makeState(0, 0, 1, 1, {{0, 1}}));
+    take();
+    SymbolicState* probe = makeState(0, 0, 1, 1, {{5, 6}, {8, 9}});
+    list->reopen(*probe);
+    EXPECT_EQ(list->storedCount(), 2);
+    EXPECT_EQ(list->size(), 0u);
+    // A reopened discrete state is kept exactly: a disjoint successor is a node of its own.
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{20, 21}})));
+    EXPECT_EQ(list->storedCount(), 3);
+    EXPECT_EQ(goal->states.back()->getZone().relation(zoneOf({{20, 21}})), dbm::Equal);
+    EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{8, 9}})));
+    for (int32_t withdrawn = 0; withdrawn < 3; ++withdrawn)
+        list->mark(*probe);
+    EXPECT_EQ(list->storedCount(), 0);
+    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 1}})));
+    probe->release();
+}
+
+TEST_F(PassedWaitingListTest, BitStateListTreatsStatesOfOneBitAsOnePassedState) {
+    CSSBitStateHashingPassedWaitingList bitState;
+    int32_t three = 3;
+    bitState.setProperty(property::PASSEDSIZE, &three);
+    EXPECT_EQ(bitState.getBits(), 5);
+    int32_t tooMany = 33;
+    EXPECT_THROW(bitState.setProperty(property::PASSEDSIZE, &tooMany), Bug);
+
+    // Two different states whose bit indices agree in 5 bits, and one whose index differs.
+    auto indexOf = [&](SymbolicState* state) {
+        const CSS::Key key = store->makeKey(*state);
+        return bitStateHash(*state->getZone().begin(), bitStateSeed(key.locationHash, *state)) >> 27;
+    };
+    SymbolicState* first = makeState(0, 0, 0, 0, {{0, 1}});
+    const uint32_t firstIndex = indexOf(first);
+    std::pair<int32_t, int32_t> colliding{0, 0};
+    std::pair<int32_t, int32_t> apart{0, 0};
+    for (int32_t i = -10; i <= 10; ++i) {
+        for (int32_t j = -10; j <= 10; ++j) {
+            if (i == 0 && j == 0) continue;
+            SymbolicState* candidate = makeState(0, 0, i, j, {{0, 1}});
+            (indexOf(candidate) == firstIndex ? colliding : apart) = {i, j};
+            candidate->release();
+        }
+    }
+    ASSERT_NE(colliding, std::make_pair(0, 0));
+    ASSERT_NE(apart, std::make_pair(0, 0));
+
+    makeList(2);
+    list->setProperty(property::PASSEDSIZE, &three);
+    list->start();
+    EXPECT_TRUE(put(first));
+    EXPECT_NE(take(), nullptr);
+    EXPECT_TRUE(put(makeState(0, 0, colliding.first, colliding.second, {{0, 1}})));
+    EXPECT_TRUE(put(makeState(0, 0, apart.first, apart.second, {{0, 1}})));
+    SymbolicState* next = take();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getVariables()[0], apart.first);
+    EXPECT_EQ(next->getVariables()[1], apart.second);
+    EXPECT_EQ(next->traceIndex, -1);
+    EXPECT_EQ(take(), nullptr);
+}
+
+TEST_F(PassedWaitingListTest, EnumerationGivesEveryStoredStateOnceOrNothingForBitState) {
+    makeList(2);
+    put(makeState(0, 0, 0, 0, {{0, 1}}));
+    EXPECT_EQ(list->enumerate(), nullptr);
+
+    makeList(0);
+    for (int32_t value = 0; value < 3; ++value)
+        put(makeState(0, 0, value, 0, {{0, 1}, {3, 4}}));
+    take();
+    std::unique_ptr<pipeline::Source<SymbolicStateReference*>> states = list->enumerate();
+    ASSERT_NE(states, nullptr);
+    std::multiset<std::pair<int32_t, int32_t>> seen;
+    SymbolicStateReference* reference;
+    SymbolicState* state = system->newSymbolicState();
+    while (states->get(reference)) {
+        reference->getState(*state);
+        seen.insert({state->getVariables()[0], state->getZone().begin()->getMatrix()[1 * 3 + 0] >> 1});
+        reference->release(true);
+    }
+    state->release();
+    const std::multiset<std::pair<int32_t, int32_t>> expected = {{0, 1}, {0, 4}, {1, 1},
+                                                                 {1, 4}, {2, 1}, {2, 4}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(list->storedCount(), 6);
+}
+
+TEST_F(PassedWaitingListTest, ListsOfferSizeAndLoadToTheirCollector) {
+    base::Handle<DefaultStatisticsCollector> collector(new DefaultStatisticsCollector);
+    makeList(0);
+    list->setProperty(property::STATISTICS, collector.get());
+    list->setProperty(property::STATISTICS, collector.get());
+    ASSERT_EQ(collector->getStatistics().size(), 2u);
+    EXPECT_EQ(collector->getStatistics()[0].name, "Size");
+    EXPECT_EQ(collector->getStatistics()[1].name, "Load");
+    put(makeState(0, 0, 0, 0, {{0, 1}}));
+    put(makeState(0, 0, 1, 0, {{0, 1}}));
+    take();
+    auto& provider = dynamic_cast<StatisticsProvider&>(*list);
+    EXPECT_EQ(provider.getStatistic(1), 2);
+    EXPECT_EQ(provider.getStatistic(2), 1);
+    EXPECT_EQ(collector->findStatistic("Load")->getValue(), 1);
+    EXPECT_THROW(provider.getStatistic(3), Bug);
+
+    makeList(2);
+    EXPECT_FALSE(collector->findStatistic("Load").has_value());
+    list->setProperty(property::STATISTICS, collector.get());
+    ASSERT_EQ(collector->getStatistics().size(), 1u);
+    put(makeState(0, 0, 0, 0, {{0, 1}}));
+    auto& bitStateProvider = dynamic_cast<StatisticsProvider&>(*list);
+    EXPECT_EQ(bitStateProvider.getStatistic(1), 1);
+    EXPECT_THROW(bitStateProvider.getStatistic(2), Bug);
+    list.reset();
+    EXPECT_TRUE(collector->getStatistics().empty());
+}
+
+TEST_F(PassedWaitingListTest, ClearingAndDestroyingReturnTheStoreToItsBaseline) {
+    for (int32_t kind : {0, 3, 2}) {
+        for (bool destroy : {false, true}) {
+            makeList(kind);
+            for (int32_t value = 0; value < 20; ++value)
+                put(makeState(value % 3, 0, value, 0, {{value, value + 1}, {value + 5, value + 6}}));
+            take();
+            take(true);
+            SymbolicStateReference* reference;
+            ASSERT_TRUE(list->get(reference));
+            put(makeState(0, 0, 0, 0, {{0, 100}}));
+            if (destroy) {
+                list.reset();
+            } else {
+                list->clear();
+                EXPECT_EQ(list->size(), 0u);
+                EXPECT_EQ(list->storedCount(), 0);
+            }
+            expectStoreAtBaseline();
+        }
+    }
+}
+
+}  // namespace
