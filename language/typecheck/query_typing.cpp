@@ -23,14 +23,14 @@ bool isBoundSubject(const expression_t& subject) {
     return isIntegerConstant(subject) || hasClockType(subject);
 }
 
+// Integral, or a clock condition of the constraint class.
 bool isBoolean(const expression_t& expression) {
     return hasConstraintType(expression);
 }
 
 // The findings of a statistical query: each test reports its message when it fails and remembers the
 // failure, so that the query ends untyped once the tests are through.
-class StatisticalChecks {
-  public:
+struct StatisticalChecks {
     StatisticalChecks(const TypingContext& context, const expression_t& query)
         : context(context), query(query) {}
 
