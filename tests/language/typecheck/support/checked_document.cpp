@@ -121,7 +121,10 @@ std::map<std::string, std::string> fragmentsByPath(const std::string& document) 
         while (nameEnd < tag.size() && !std::isspace(static_cast<unsigned char>(tag[nameEnd])) &&
                tag[nameEnd] != '/')
             ++nameEnd;
-        const std::string name = tag.substr(0, nameEnd);
+        // The reader names the steps of two elements differently.
+        std::string name = tag.substr(0, nameEnd);
+        if (name == "lsc") name = "lscTemplate";
+        if (name == "yloccoord") name = "ylocoord";
         const int index = ++levels.back().counts[name];
         const std::string path = levels.back().path + "/" + name + "[" + std::to_string(index) + "]";
         if (tag.back() != '/') levels.push_back(Level{path, {}});
