@@ -141,7 +141,7 @@ std::vector<Finding> CheckedDocument::findings(const std::vector<diagnostic_t>& 
     std::vector<Finding> result;
     for (const diagnostic_t& diagnostic : diagnostics) {
         if (position_t(diagnostic.startPosition, diagnostic.endPosition) == position_t()) {
-            result.push_back({diagnostic.message, "(whole document)"});
+            result.push_back({diagnostic.message, "(default span)"});
             continue;
         }
         const auto fragment = fragments.find(indexedPath(diagnostic.start.path));

@@ -40,8 +40,9 @@ class CheckedDocument {
     CheckedDocument(const CheckedDocument&) = delete;
     CheckedDocument& operator=(const CheckedDocument&) = delete;
 
-    // Each diagnostic with the text of its fragment that it covers; "(whole document)" for the span
-    // of the whole document, "(outside)" when the span leaves its fragment.
+    // Each diagnostic with the text of its fragment that it covers; "(default span)" for the span
+    // of the whole document (also that of nodes made without a source location), "(outside)" when the span
+    // leaves its fragment.
     std::vector<Finding> errors() const { return findings(system.getErrors()); }
     std::vector<Finding> warnings() const { return findings(system.getWarnings()); }
 
