@@ -22,6 +22,7 @@ static bool isIncrementOrDecrement(nodekind_t kind) {
 
 // The record of a called function, or null when the callee is not a declared function.
 static const function_t* calledFunction(const expression_t& call) {
+    if (call.getSize() == 0) return nullptr;
     ident_t function = call[0].getSymbol();
     if (!function.getType().is(FUNCTION)) return nullptr;
     return static_cast<const function_t*>(function.getData());
@@ -32,20 +33,24 @@ static bool anyOf(const std::set<ident_t>& collected, const std::set<ident_t>& s
                        [&collected](const ident_t& symbol) { return collected.count(symbol) != 0; });
 }
 
+// A node short of the child that would designate something designates nothing.
 void expression_t::collectLvalueSymbols(std::set<ident_t>& symbols) const {
     const expression_t* current = this;
     while (!current->empty()) {
         nodekind_t kind = current->getKind();
         if (isAssignment(kind) || kind == ARRAY_INDEX || kind == PRE_INCREMENT || kind == PRE_DECREMENT ||
             kind == DOT || kind == SYNC) {
+            if (current->getSize() < 1) return;
             current = &(*current)[0];  // an array element designates the array, never its index
         } else if (kind == IDENTIFIER) {
             symbols.insert(current->getSymbol());
             return;
         } else if (kind == INLINE_IF) {
+            if (current->getSize() < 3) return;
             (*current)[1].collectLvalueSymbols(symbols);  // either branch may be the one assigned
             current = &(*current)[2];
         } else if (kind == COMMA) {
+            if (current->getSize() < 2) return;
             current = &(*current)[1];
         } else {
             return;

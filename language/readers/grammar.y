@@ -1378,20 +1378,22 @@ void ardun_error(const char* message) {
 }
 
 // A syntax error names the look-ahead and, when there are at most four, the terminals the state
-// could have taken instead.
+// could have taken instead. The result 2 makes the parser report "$memory_exhausted" and stop.
 static int yyreport_syntax_error(const yypcontext_t* context) {
+    constexpr int outOfMemory = 2;
     yysymbol_kind_t expected[4];
     int count = yypcontext_expected_tokens(context, expected, 4);
-    if (count < 0) return count;
+    if (count < 0) return outOfMemory;
     int expectedKinds[4];
     for (int i = 0; i < count; ++i) expectedKinds[i] = expected[i];
+    std::string message;
     try {
-        std::string message = Ardun::composeSyntaxError(yypcontext_token(context), expectedKinds, count);
-        Ardun::parsing::parserError(message.c_str());
+        message = Ardun::composeSyntaxError(yypcontext_token(context), expectedKinds, count);
     } catch (const std::bad_alloc&) {
         Ardun::parsing::parserError(YY_("syntax error"));
-        return YYENOMEM;
+        return outOfMemory;
     }
+    Ardun::parsing::parserError(message.c_str());
     return 0;
 }
 

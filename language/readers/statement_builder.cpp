@@ -68,8 +68,15 @@ void StatementBuilder::append(std::unique_ptr<Statement> statement) {
     blocks.back()->append(std::move(statement));
 }
 
+bool StatementBuilder::recoveringFromSyntaxErrors() const {
+    return !system->getErrors().empty();
+}
+
 std::unique_ptr<Statement> StatementBuilder::takeBody() {
-    if (blocks.empty() || blocks.back()->empty()) throw Bug("A statement ends without its body");
+    if (blocks.empty() || blocks.back()->empty()) {
+        if (recoveringFromSyntaxErrors()) return std::make_unique<EmptyStatement>();
+        throw Bug("A statement ends without its body");
+    }
     return blocks.back()->pop();
 }
 
@@ -267,7 +274,10 @@ void StatementBuilder::iterationEnd(const char*) {
     auto* iteration = blocks.empty() || blocks.back()->empty()
                           ? nullptr
                           : dynamic_cast<IterationStatement*>(blocks.back()->back());
-    if (iteration == nullptr) throw Bug("An iteration ends that has not begun");
+    if (iteration == nullptr) {
+        if (recoveringFromSyntaxErrors()) return;
+        throw Bug("An iteration ends that has not begun");
+    }
     iteration->stat = std::move(body);
     popFrame();
 }

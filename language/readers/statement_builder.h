@@ -86,6 +86,9 @@ class StatementBuilder : public ExpressionBuilder {
     void append(std::unique_ptr<Statement> statement);
     // The statement reported as the body of the construct that ends: the innermost block's last.
     std::unique_ptr<Statement> takeBody();
+    // A syntax error's recovery can skip the end of a block or the start of a loop, so that a
+    // statement finds no body or no loop where it expects one; the model has errors then.
+    bool recoveringFromSyntaxErrors() const;
     // Deletes the blocks a function body left open; they belong to nobody yet.
     void discardOpenBlocks();
     // Back outside any function: no blocks, the scopes of the function popped.

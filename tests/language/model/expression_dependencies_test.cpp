@@ -74,12 +74,18 @@ TEST_F(DependenciesTest, LvalueOfAnArrayElementIsTheArrayThroughBothBranches) {
         {"field", expression_t::createDot(id(a), 1), {a}},
         {"assignment", expression_t::createBinary(ASSIGN_ADD, id(a), id(b)), {a}},
         {"empty", expression_t(), {}},
+        {"field without its record", expression_t(DOT, {}), {}},
+        {"assignment to nothing", expression_t::createBinary(ASSIGN, expression_t(DOT, {}), id(b)), {}},
+        {"inline if without its branches", expression_t::createBinary(INLINE_IF, id(c), id(a)), {}},
+        {"comma without its right operand", expression_t::createUnary(COMMA, id(a)), {}},
     };
     for (const auto& c : cases) {
         Symbols found;
         c.expression.collectLvalueSymbols(found);
         EXPECT_EQ(c.designated, found) << c.name;
     }
+    // A call without a callee writes nothing it would have to look up.
+    EXPECT_FALSE(expression_t(CALL, {}).hasSideEffects());
 }
 
 TEST_F(DependenciesTest, ChangesOfACallAddTheFunctionsWritesAndItsReferenceArguments) {

@@ -2,6 +2,7 @@
 // source positions it records.
 #include "language/readers/scanner.h"
 #include "generated_grammar.h"
+#include "language/model/front_end_exceptions.h"
 #include "language/readers/parser.h"
 #include "language/readers/parser_internals.h"
 #include "language/readers/syntax_errors.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ardun::testing {
@@ -52,9 +55,11 @@ Scan scan(const std::string& text, int syntax, RecordingBuilder& builder) {
     for (int token = ardun_lex(); token != 0; token = ardun_lex()) {
         if (!result.tokens.empty()) result.tokens += ' ';
         result.tokens += tokenName(token);
-        if (token == T_ID || token == T_TYPENAME) result.tokens += std::string("(") + ardun_lval.text + ")";
-        if (token == T_NAT) result.tokens += "(" + std::to_string(ardun_lval.number) + ")";
-        if (token == T_FLOATING) result.tokens += "(" + std::to_string(ardun_lval.floating) + ")";
+        std::string value;
+        if (token == T_ID || token == T_TYPENAME) value = ardun_lval.text;
+        if (token == T_NAT) value = std::to_string(ardun_lval.number);
+        if (token == T_FLOATING) value = std::to_string(ardun_lval.floating);
+        if (!value.empty()) result.tokens.append("(").append(value).append(")");
     }
     parsing::stopScanning();
     state.builder = nullptr;
@@ -178,6 +183,24 @@ TEST(Scanner, LexicalErrorIsReportedAtTheTokenSpan) {
     EXPECT_EQ("error($Unknown_symbol)[3,4]", builder.trace());
 }
 
+TEST(Scanner, BufferFailuresNameTheScannersOwnFunctions) {
+    const std::vector<std::pair<const char*, const char*>> messages = {
+        {"out of dynamic memory in yyensure_buffer_stack()",
+         "out of dynamic memory in ardun_ensure_buffer_stack()"},
+        {"out of dynamic memory in yy_scan_buffer()", "out of dynamic memory in ardun__scan_buffer()"},
+        {"out of dynamic memory in yy_scan_bytes()", "out of dynamic memory in ardun__scan_bytes()"},
+        {"bad buffer in yy_scan_bytes()", "bad buffer in ardun__scan_bytes()"},
+    };
+    for (const auto& [generated, reported] : messages) {
+        try {
+            parsing::scannerFailure(generated);
+            ADD_FAILURE() << generated;
+        } catch (const TypeException& e) {
+            EXPECT_STREQ(reported, e.what());
+        }
+    }
+}
+
 TEST(Scanner, KeywordsBySyntaxBitsIncludeTheWordsNeverReturned) {
     EXPECT_TRUE(isKeyword("int", oldSyntaxBit | querySyntaxBit));
     EXPECT_TRUE(isKeyword("sup", oldSyntaxBit | querySyntaxBit));
@@ -235,6 +258,16 @@ TEST(SourcePositions, SecondFragmentLiesAboveEveryPositionOfTheFirst) {
     parseFragment("int z;", second, true, 1, "/b");
     const uint32_t firstEnd = static_cast<uint32_t>(first.positions.back().position) + 6;
     EXPECT_GT(static_cast<uint32_t>(second.positions.front().position), firstEnd);
+}
+
+TEST(SourcePositions, RunningPositionWrapsInUnsignedArithmetic) {
+    RecordingBuilder builder;
+    const uint32_t before = currentPosition();
+    // 2^32 characters in all: the counter comes back to where it was instead of overflowing.
+    advancePosition(builder, INT32_MAX);
+    advancePosition(builder, INT32_MAX);
+    advancePosition(builder, 2);
+    EXPECT_EQ(before, currentPosition());
 }
 
 TEST(SourcePositions, AdvancingSetsTheSpanOverTheCharacters) {

@@ -2,6 +2,7 @@
 #include "language/readers/syntax_errors.h"
 
 #include "language/model/front_end_exceptions.h"
+#include "language/readers/parser_internals.h"
 #include "support/parse_helpers.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +117,22 @@ TEST(SyntaxErrors, ForeignExceptionLeavesTheEntryPointAndTheNextParseStartsClean
     };
     Refusing refusing;
     EXPECT_THROW(parseFragment("a /* open", refusing, true, expression, ""), NotSupportedException);
+    EXPECT_EQ(nullptr, parsing::parserState().builder);
+    EXPECT_FALSE(parsing::scannerHasInput());
+    EXPECT_THROW(parsePropertyText("A[] a", refusing), NotSupportedException);
+    EXPECT_EQ(nullptr, parsing::parserState().builder);
+    EXPECT_FALSE(parsing::scannerHasInput());
     Parsed parsed = parseText(expression, "b */");
     EXPECT_EQ("exprId(b) error($syntax_error: $unexpected T_DIV)", parsed.builder.operations());
+}
+
+TEST(SyntaxErrors, EntryPointsWithoutTextReadAnEmptyOne) {
+    RecordingBuilder declarationsBuilder;
+    EXPECT_EQ(0, parsePart(declarationsBuilder, true, declarations, "/nta/declaration"));
+    RecordingBuilder queriesBuilder;
+    EXPECT_EQ(0, parseProperties(queriesBuilder));
+    EXPECT_EQ("", queriesBuilder.trace());
+    EXPECT_EQ(nullptr, parsing::parserState().builder);
 }
 
 TEST(SyntaxErrors, EnglishMessagesBecomeKeys) {

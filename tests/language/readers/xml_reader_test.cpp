@@ -551,6 +551,21 @@ TEST_F(XmlReaderTest, LocationLabelsReachTheBuilderInTheirRoles) {
     EXPECT_EQ("1", treeText(p.edges[0].guard));
 }
 
+TEST_F(XmlReaderTest, ABuilderWithoutStacksTakesEveryAcceptedLocationLabel) {
+    RecordingBuilder recorder;
+    EXPECT_EQ(0, parseXmlBuffer(withTemplateP(R"(<location id="a"><label kind="exponentialrate">2</label>
+        <label kind="invariant">x &lt; 1</label><label kind="invariant">y &lt; (</label></location>
+        <init ref="a"/>)")
+                                    .c_str(),
+                                recorder, true));
+    const std::string operations = recorder.operations();
+    EXPECT_NE(std::string::npos,
+              operations.find(
+                  "exprId(x) exprNar(1) exprBinary(17) exprId(y) error($syntax_error: $unexpected $end) "
+                  "exprNar(2) procState(_a, 1, 1)"))
+        << operations;
+}
+
 TEST_F(XmlReaderTest, EntitiesAreNeitherSubstitutedNorFetched) {
     EXPECT_EQ("", read(R"(<?xml version="1.0"?>
         <!DOCTYPE nta [<!ENTITY inner "int x;"><!ENTITY outer SYSTEM "file:///etc/hostname">]>

@@ -48,18 +48,32 @@ TEST(MalformedExpressions, EveryKindWithAnyChildrenIsJudgedWithoutFault) {
     const expression_t bound = variable("q", type_t::createPrefix(counter, CONSTANT));
 
     TypeChecker checker(system);
+    // A failure is always explained; a quantifier around the node asks about its effects once it
+    // typed.
+    const auto judge = [&](const expression_t& node, int32_t kind, uint32_t children) {
+        const size_t errorsBefore = system.getErrors().size();
+        if (!checker.inferExpressionType(node)) {
+            EXPECT_LT(errorsBefore, system.getErrors().size()) << "kind " << kind << ", " << children;
+        }
+        checker.inferExpressionType(expression_t::createBinary(FORALL, bound, node));
+    };
     for (int32_t kind = ADD; kind <= PROCESSVAR; ++kind) {
         for (uint32_t children = 0; children <= 9; ++children) {
             for (const expression_t& leaf : leaves) {
-                const expression_t node = expression_t::createNary(static_cast<nodekind_t>(kind),
-                                                                   std::vector<expression_t>(children, leaf));
-                const size_t errorsBefore = system.getErrors().size();
-                // A failure is always explained.
-                if (!checker.inferExpressionType(node)) {
-                    EXPECT_LT(errorsBefore, system.getErrors().size()) << "kind " << kind << ", " << children;
-                }
-                // A quantifier around it asks about its effects once it typed.
-                checker.inferExpressionType(expression_t::createBinary(FORALL, bound, node));
+                judge(expression_t::createNary(static_cast<nodekind_t>(kind),
+                                               std::vector<expression_t>(children, leaf)),
+                      kind, children);
+            }
+        }
+        // Over childless nodes that claim an integer type, of every kind: an assignment to one still
+        // types, and its effects are then asked for.
+        for (int32_t inner = ADD; inner <= PROCESSVAR; ++inner) {
+            expression_t childless(static_cast<nodekind_t>(inner), {});
+            childless.setType(counter);
+            for (uint32_t children = 1; children <= 3; ++children) {
+                judge(expression_t::createNary(static_cast<nodekind_t>(kind),
+                                               std::vector<expression_t>(children, childless)),
+                      kind, children);
             }
         }
     }

@@ -193,6 +193,14 @@ TEST_F(DynamicTemplateTyping, ExitOnlyInsideADynamicTemplate) {
     EXPECT_EQ((std::vector<Finding>{{"Exit can only be used in templates declared as dynamic", "exit()"}}),
               model.errors());
 
+    template_t* ordinary = model.system.addTemplate("P", scope_t::create(), true, "", "");
+    const expression_t inOrdinary = model.expression("exit()", 13);
+    model.checker().visitTemplateBefore(*ordinary);
+    EXPECT_FALSE(model.type(inOrdinary));
+    EXPECT_EQ((std::vector<Finding>{{"Exit can only be used in templates declared as dynamic", "exit()"}}),
+              model.errors());
+    model.checker().visitTemplateAfter(*ordinary);
+
     const expression_t inside = model.expression("exit()", 13);
     model.checker().visitTemplateBefore(dynamicTemplate("D"));
     EXPECT_TRUE(model.type(inside));

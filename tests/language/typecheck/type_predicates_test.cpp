@@ -51,6 +51,44 @@ type_t channel(nodekind_t channelClass) {
     return primitive(CHANNEL);
 }
 
+// Each row: a type kind and the tests an expression of that type passes, in the order integral,
+// number, real, numeric, invariant, invariant with rate, guard, constraint, formula.
+TEST(TypePredicates, ClassesOfExpressionTypes) {
+    const struct {
+        nodekind_t kind;
+        bool integral, number, real, numeric, invariant, withRate, guard, constraint, formula;
+    } cases[] = {
+        {INT, true, true, false, true, true, true, true, true, true},
+        {BOOL, true, false, false, true, true, true, true, true, true},
+        {PROCESSVAR, true, false, false, true, true, true, true, true, true},
+        {DOUBLE, false, true, true, true, false, false, false, false, false},
+        {CLOCK, false, false, true, true, false, false, false, false, false},
+        {DIFF, false, false, true, true, false, false, false, false, false},
+        {INVARIANT, false, false, false, false, true, true, true, true, true},
+        {INVARIANT_WITH_RATE, false, false, false, false, false, true, false, false, false},
+        {GUARD, false, false, false, false, false, false, true, true, true},
+        {CONSTRAINT, false, false, false, false, false, false, false, true, true},
+        {FORMULA, false, false, false, false, false, false, false, false, true},
+        {RATE, false, false, false, false, false, false, false, false, false},
+        {VOID, false, false, false, false, false, false, false, false, false},
+        {UNKNOWN, false, false, false, false, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        expression_t expression(CONSTANT, {});
+        if (c.kind != UNKNOWN) expression.setType(prefix(CONSTANT, primitive(c.kind)));
+        EXPECT_EQ(c.integral, hasIntegralType(expression)) << c.kind;
+        EXPECT_EQ(c.number, hasNumberType(expression)) << c.kind;
+        EXPECT_EQ(c.real, hasRealType(expression)) << c.kind;
+        EXPECT_EQ(c.numeric, hasNumericType(expression)) << c.kind;
+        EXPECT_EQ(c.invariant, hasInvariantType(expression)) << c.kind;
+        EXPECT_EQ(c.withRate, hasInvariantWithRateType(expression)) << c.kind;
+        EXPECT_EQ(c.guard, hasGuardType(expression)) << c.kind;
+        EXPECT_EQ(c.constraint, hasConstraintType(expression)) << c.kind;
+        EXPECT_EQ(c.formula, hasFormulaType(expression)) << c.kind;
+    }
+    EXPECT_FALSE(hasIntegralType(expression_t()));
+}
+
 TEST(TypePredicates, SameTypeIsStructural) {
     const type_t scalarA = scalarSet("#scalarset0", 3);
     const struct {
@@ -357,7 +395,7 @@ TEST_F(ReportingChecks, NoEffectWarningNamesTheExpressionOrTheLastOperandOfItsCo
     }
 }
 
-TEST_F(ReportingChecks, BooleanConditionsAndArgumentsReportOverTheirOperand) {
+TEST_F(ReportingChecks, ConditionsArgumentsAndTypesReportOverTheirSpan) {
     TypeChecker checker(system);
     expression_t guard = expression_t(LESS, {3, 9});
     guard.setType(primitive(GUARD));
@@ -366,7 +404,10 @@ TEST_F(ReportingChecks, BooleanConditionsAndArgumentsReportOverTheirOperand) {
     const expression_t five = expression_t::createConstant(5, {12, 13});
     EXPECT_TRUE(checker.checkArgument(intRange(0, 5), five));
     EXPECT_FALSE(checker.checkArgument(prefix(REF, intRange(0, 5)), five));
-    EXPECT_EQ((std::vector<Finding>{{"$Boolean_expected", 3, 9}, {"$Incompatible_argument", 12, 13}}),
+    reportTypeError(system, type_t::createPrimitive(CLOCK, {20, 25}), "$Reference_to_this_type_not_allowed");
+    EXPECT_EQ((std::vector<Finding>{{"$Boolean_expected", 3, 9},
+                                    {"$Incompatible_argument", 12, 13},
+                                    {"$Reference_to_this_type_not_allowed", 20, 25}}),
               findings(system.getErrors()));
 }
 
