@@ -99,6 +99,17 @@ TEST(InstanceChecks, InputOutputDeclarationsShareTheSynchronisationStyle) {
     }
 }
 
+// Parameters written after an I/O declaration's name are declarations, not expressions: the
+// declaration is read without parameters instead of taking expressions that are not there.
+TEST(InstanceChecks, DeclaredInputOutputParametersAreNotTakenAsExpressions) {
+    CheckedDocument checked(model("", "system P; IO P(int a, int b) { c?, d! }"));
+    EXPECT_EQ(std::vector<Finding>{}, checked.errors());
+    ASSERT_EQ(1u, checked.system.getGlobals().iodecls.size());
+    EXPECT_TRUE(checked.system.getGlobals().iodecls.front().param.empty());
+    EXPECT_EQ(2u, checked.system.getGlobals().iodecls.front().inputs.size() +
+                      checked.system.getGlobals().iodecls.front().outputs.size());
+}
+
 // The grammar declares an I/O declaration's parameters rather than giving expressions, so the
 // parameter expressions are set by hand here.
 TEST(InstanceChecks, InputOutputParametersMustBeComputableIntegers) {
