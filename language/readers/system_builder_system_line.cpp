@@ -143,7 +143,10 @@ void SystemBuilder::exprSync(int direction) {
 void SystemBuilder::declIO(const char* name, int parameters, int) {
     if (currentIODecl == nullptr) currentIODecl = system->addIODecl();
     currentIODecl->instanceName = name;
-    currentIODecl->param = takeExpressions(parameters);
+    // The grammar declares an I/O declaration's parameters instead of pushing expressions for them,
+    // so the stack may hold fewer than announced: take only what is there.
+    const int available = static_cast<int>(expressions.size());
+    currentIODecl->param = takeExpressions(parameters < available ? parameters : available);
     currentIODecl = nullptr;
 }
 

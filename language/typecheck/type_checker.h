@@ -72,6 +72,12 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
 
     // Judges a declared type and the types nested in it; the flags are set only by its own recursion.
     void checkType(const type_t& type, bool underConstOrMeta = false, bool insideStruct = false);
+    // The initialiser to store for a variable of the type: the same expression when it is assignable,
+    // else a list rebuilt with one entry per array element or per field in declaration order.
+    expression_t checkInitialiser(const type_t& type, const expression_t& initialiser);
+    // Whether the expression types as a value or void, as updates and expression statements must;
+    // warns when it changes nothing (the constant 1 of an absent update excepted).
+    bool checkAssignmentExpression(const expression_t& expression);
     // Whether the argument may be passed to the parameter; "$Incompatible_argument" over it when not.
     bool checkArgument(const type_t& parameter, const expression_t& argument);
     // Whether the expression is integral; "$Boolean_expected" over it when not.
@@ -88,6 +94,12 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     bool isUniqueReference(const expression_t& expression) const;
 
   protected:
+    // Records a synchronisation of an edge (direction 0, 1 or 2) in syncKind; false on a mix of styles.
+    bool recordEdgeSynchronisation(int32_t direction);
+    // A typed channel expression of an I/O declaration or a priority: a channel after stripping
+    // arrays, with indices fixed before the model runs.
+    void checkChannelReference(const expression_t& channel);
+
     TimedAutomataSystem& system;
     CompileTimeComputableValues compileTimeComputableValues;
     function_t* currentFunction = nullptr;  // the function whose body is being checked
