@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in a build of their own and runs each for a while over
-# its seed corpus; a crash leaves its input in the working directory and fails the script.
+# its seed corpus (the XML target also over the example models); a crash leaves its input in the
+# working directory and fails the script.
 # Usage: scripts/fuzz.sh [build-dir] [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,5 +14,7 @@ for corpus in tests/fuzz/corpus/*/; do
     target=$(basename "$corpus")
     found="$build_dir/fuzz-found/$target"
     mkdir -p "$found"
-    "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$found" "$corpus"
+    seeds=("$corpus")
+    [ "$target" = xml_fuzzer ] && seeds+=(tests/models)
+    "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$found" "${seeds[@]}"
 done
