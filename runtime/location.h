@@ -89,7 +89,8 @@ class Location : public ModelElement {
     const ExtrapolationInfo& getExtrapolation() const noexcept { return extrapolation; }
     ExtrapolationInfo& getExtrapolation() noexcept { return extrapolation; }
 
-    // Set by the compiler when an outgoing edge's guard involves floating-point values.
+    // Set by the compiler when an outgoing edge's guard involves floating-point values (a general
+    // guard edge).
     bool hasDoubleGuard = false;
     // Working values of the distance stage.
     int32_t distance = -1;

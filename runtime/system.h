@@ -128,8 +128,8 @@ class System : public base::Object, public ModelElement {
     // All updates of one transition read the values from before it.
     bool modestMode = false;
     bool hasPriorities = false;
-    // The model declares state: a global integer or floating-point variable, or a clock other than the
-    // reference clock "t(0)".
+    // The model has global state (also read as "has state variables"): a global integer or
+    // floating-point variable, or a clock other than the reference clock "t(0)". Set by the compiler.
     bool hasClocks = false;
     // 0 plain, 1 input/output, 2 CSP, -1 mixed.
     int32_t syncKind = 0;
@@ -142,9 +142,11 @@ class System : public base::Object, public ModelElement {
     // Set by a delay that kept a clock of rate 0 still.
     bool clockStopped = false;
     bool totalPriorityOrder = false;
-    // The observed expressions of the last statistical query call floating-point functions.
+    // The observed expressions of the last statistical query call floating-point functions, so
+    // observing them needs stepping.
     bool queryUsesFPFunctions = false;
-    // Some invariant uses floating-point values, or some clock rate is not constant.
+    // Some invariant uses floating-point values, or some clock rate is not constant: the model has
+    // floating dynamics.
     bool hasNumericInvariants = false;
     bool usesFloatingPoint = false;
     bool usesFPFunctions = false;

@@ -24,7 +24,7 @@ SystemHandle systemWithClocks(int32_t dim, Location*& location) {
     SystemHandle system(new System());
     system->reserveLocations(1);
     for (int32_t clock = 0; clock < dim; ++clock)
-        system->addClock("x" + std::to_string(clock), 0, false);
+        system->addClock(std::string(1, 'x').append(std::to_string(clock)), 0, false);
     system->addStateVariable("n", 0, 10, 0, false);
     ProcessHandle process(new Process(1, "P"));
     location = system->getLocationTable().add(0, 0, "a", false, false, false);
@@ -71,11 +71,11 @@ void BM_UrgencyTest(benchmark::State& run) {
     constexpr int32_t processes = 50;
     ChannelRegistry::clear();
     for (int32_t channel = 0; channel < processes; ++channel)
-        ChannelRegistry::add(urgent, false, "c" + std::to_string(channel));
+        ChannelRegistry::add(urgent, false, std::string(1, 'c').append(std::to_string(channel)));
     SystemHandle system(new System());
     system->reserveLocations(2 * processes);
     for (int32_t p = 0; p < processes; ++p) {
-        ProcessHandle process(new Process(2, "P" + std::to_string(p)));
+        ProcessHandle process(new Process(2, std::string(1, 'P').append(std::to_string(p))));
         Location* from = system->getLocationTable().add(p, 0, "a", false, false, false);
         Location* to = system->getLocationTable().add(p, 1, "b", false, false, false);
         process->setLocation(0, from);

@@ -94,6 +94,23 @@ TEST(ClockExpr, AllTermsGoToTheStateInOneBatchInTermOrder) {
     EXPECT_EQ(state.batches[0], (Constraints{{1, 0, 21}, {2, 0, 41}, {3, 0, 61}}));
 }
 
+TEST(ClockExpr, ManyEvaluatedTermsStillGoInOneBatch) {
+    RecordingState state;
+    state.variables[0] = 3;
+    ExpressionHandle limit(new StateVariable(0, -100, 100, "n", 0));
+    ExpressionHandle guard;
+    Constraints expected;
+    for (int32_t clock = 1; clock <= 12; ++clock) {
+        guard = conjoin(
+            guard, ExpressionHandle(new ClockExpr(term(constant(clock % 4), constant(0), limit, false))));
+        expected.push_back({static_cast<uint32_t>(clock % 4), 0, dbm::lessEqual(3)});
+    }
+    for (int evaluation = 0; evaluation < 2; ++evaluation)
+        guard->evaluate(state);
+    ASSERT_EQ(state.batches.size(), 2u);
+    EXPECT_EQ(state.batches[1], expected);
+}
+
 TEST(ClockExpr, ReadSetIsTheBoundsReads) {
     ExpressionHandle limit(new StateVariable(0, 0, 10, "n", 0));
     static_cast<Variable*>(limit.get())->setIndex(5);

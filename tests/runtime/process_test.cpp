@@ -111,7 +111,7 @@ struct BoundsNetwork {
         y = system->addClock("y", 0, false);
         std::vector<std::string> names;
         for (int32_t location = 0; location < locations; ++location)
-            names.push_back("l" + std::to_string(location));
+            names.push_back(std::string(1, 'l').append(std::to_string(location)));
         builder = std::make_unique<ProcessBuilder>(*system, "P", names);
     }
     static ExpressionHandle constraint(uint32_t i, uint32_t j, dbm::RawBound bound) {

@@ -33,7 +33,8 @@ TEST(System, FreshSystemIsEmpty) {
 TEST(System, IndicesAndSlotsCountStaticFirstThenExtended) {
     SystemHandle system(new System());
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(system->addStateVariable("v" + std::to_string(i), 0, 9, 0, false)->getIndex(),
+        EXPECT_EQ(system->addStateVariable(std::string(1, 'v').append(std::to_string(i)), 0, 9, 0, false)
+                      ->getIndex(),
                   static_cast<uint32_t>(i));
     system->addConstant(4, false);
     system->addClock("t(0)", 0, false);
@@ -208,5 +209,18 @@ TEST(System, KeepsGanttChartsAndProgressMeasuresInOrder) {
     EXPECT_FALSE(system->getProgressMeasures()[0].guard);
     EXPECT_EQ(system->getProgressMeasures()[1].guard.get(), condition.get());
 }
+
+#ifndef NDEBUG
+TEST(System, LookupsOutsideTheTablesAreCaughtInDebugBuilds) {
+    SystemHandle system(new System());
+    system->reserveLocations(1);
+    system->addClock("t(0)", 0, false);
+    system->getLocationTable().add(0, 0, "a", false, false, false);
+    EXPECT_DEATH(system->getClockVariable(1), "");
+    EXPECT_DEATH(system->getVariable(1), "");
+    EXPECT_DEATH(system->getProcess(0), "");
+    EXPECT_DEATH(system->getLocationTable().at(1), "");
+}
+#endif
 
 }  // namespace
