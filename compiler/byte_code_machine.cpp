@@ -629,8 +629,10 @@ Spawn : {
     if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
     if (spawner == nullptr) throw Bug("No spawner for this code");
     const int32_t dynamicTemplate = top;
-    const int32_t count = spawner->parameterCount(dynamicTemplate);
-    if (count < 0) KALVEX_FAIL("Index out of range");
+    const std::vector<System::DynamicTemplate>& templates = network.getDynamicTemplates();
+    if (dynamicTemplate < 0 || static_cast<size_t>(dynamicTemplate) >= templates.size())
+        KALVEX_FAIL("Index out of range");
+    const int32_t count = templates[static_cast<size_t>(dynamicTemplate)].parameterCount;
     if (sp - count <= values + valueBase) throw Bug("Too few spawn arguments on the stack");
     const ptrdiff_t resume = pc + 1 - codeBase;
     // The spawn's value takes the place of its operands.
@@ -643,7 +645,7 @@ Spawn : {
         top = 0;
         values[valueTop] = top;
         NestedRun nested(*this, static_cast<int32_t>(valueTop), static_cast<int32_t>(doubleCount));
-        spawner->spawn(dynamicTemplate, arguments, *concrete);
+        system->spawn(dynamicTemplate, arguments, *spawner, *concrete);
     }
     // The spawn may have compiled code and grown the stacks.
     codeBase = code.data();

@@ -21,6 +21,9 @@ struct ClockValuation {
     int32_t total = 0;
     int32_t extendedCount = 0;
     int32_t baseCount = 0;
+
+    // n more clocks at 0.0 after the present ones; false (unchanged) when memory runs out.
+    bool extend(int32_t n);
 };
 
 // The instances of one dynamic template: the first `liveCount` of `instances` are live, the others
@@ -29,6 +32,11 @@ struct SpawnRecord {
     int32_t liveCount = 0;
     std::vector<ProcessHandle> instances;
     std::vector<int32_t> activeIndices;
+
+    // Makes the first ended instance live again; only while one exists.
+    ProcessHandle take();
+    // A new instance, live.
+    void add(ProcessHandle process);
 };
 
 class ConcreteState : public DiscreteState {

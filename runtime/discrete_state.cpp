@@ -142,3 +142,15 @@ bool DiscreteState::canDelay(const char* mask) {
         if (isSelected(mask, process) && urgentOrCommitted(locations[process])) return false;
     return !hasUrgentSynchronisation(mask);
 }
+
+void DiscreteState::print(std::ostream& out, const char* mask) {
+    system->printState(*this, out, mask);
+}
+
+void DiscreteState::printVariables(std::ostream& out) {
+    system->printVariables(*this, out);
+}
+
+void DiscreteState::printLocations(std::ostream& out, const char* mask) {
+    system->printLocations(*this, out, mask);
+}

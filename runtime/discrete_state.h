@@ -10,6 +10,7 @@
 #define KALVEX_RUNTIME_DISCRETE_STATE_H
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "runtime/public_state.h"
 #include "runtime/value_vectors.h"
@@ -44,6 +45,12 @@ class DiscreteState : public PublicState {
     void recordEnteredLocations();
     // n more process slots, all null; Bug when memory runs out (the state is then unchanged).
     bool extendLocations(int32_t n);
+
+    // The System's readable state line, locations and variables for this state (mask: one flag per
+    // process, null for all).
+    virtual void print(std::ostream& out, const char* mask);
+    void printVariables(std::ostream& out);
+    void printLocations(std::ostream& out, const char* mask);
 
     // Some process, spawned ones included, is in a committed location.
     bool isCommitted() const noexcept;

@@ -1,7 +1,10 @@
 #include "runtime/symbolic_state.h"
 
+#include <ostream>
+
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/scratch_buffer.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
@@ -119,4 +122,29 @@ bool SymbolicState::avoidsLoopEntries(const Edge* const* edges) const {
     for (; *edges != nullptr; ++edges)
         if (locations[(*edges)->getProcess()->getIndex()]->isLoopEntry()) return false;
     return true;
+}
+
+void SymbolicState::delay() {
+    if (!system->hasClockRates) {
+        dbm::up(zone);
+        return;
+    }
+    const int32_t words = system->clockRateWords();
+    dbm::ScratchBuffer<uint32_t, 8> rates(static_cast<size_t>(2 * words));
+    if (system->checkClockRates(*this, rates.data())) {
+        system->clockStopped = true;
+        dbm::upStop(zone, rates.data());
+    } else {
+        dbm::up(zone);
+    }
+}
+
+void SymbolicState::print(std::ostream& out, const char* mask) {
+    out << '\n';
+    printLocations(out, mask);
+    out << '\n';
+    printZone(out);
+    out << ' ';
+    printVariables(out);
+    out << '\n';
 }

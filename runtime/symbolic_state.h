@@ -58,10 +58,16 @@ class SymbolicState : public DiscreteState {
     int32_t getCost() const;
     // Whether the transition moves no process out of a loop entry; false for no transition.
     bool avoidsLoopEntries(const Edge* const* edges) const;
+    // Lets time pass: the zone loses its upper bounds, except that clocks the current locations give
+    // rate 0 keep their value (and the System notes that a clock stood still).
+    void delay();
     // Hooks of the canonising filters and of the store; nothing to do.
     void canonize() {}
     void zoneRestored() {}
 
+    // For diagnostics: a line end, the locations, a line end, the zone, a blank, the variables and a
+    // line end.
+    void print(std::ostream& out, const char* mask) override;
     // "x>2, x<=5", DBMs joined by " or " in parentheses when there are several.
     void printZone(std::ostream& out) const;
     // The protocol text: locations, the first DBM (all finite entries, or its minimal graph), and the

@@ -14,18 +14,23 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/base/object.h"
+#include "foundation/dbm/federation.h"
 #include "runtime/expression.h"
 #include "runtime/location_table.h"
 #include "runtime/model_element.h"
 #include "runtime/process.h"
 #include "runtime/variables.h"
 
+class ConcreteState;
+class ProcessSpawner;
+class Edge;
 class SymbolicState;
 
 using VariableHandle = base::Handle<Variable>;
@@ -69,6 +74,31 @@ class System : public base::Object, public ModelElement {
     Variable* addSystemMetaFPVariable(const std::string& name, double value, bool extended);
     // Always static.
     Variable* addStateMetaVariable(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
+    // One variable per element, named "A[k]" from the first index on: boolean elements packed 32 to
+    // a new static integer slot, or meta booleans (range 0..1). Always static.
+    std::vector<Variable*> addBoolArray(const std::string& name, int32_t first,
+                                        const std::vector<bool>& initialValues);
+    std::vector<Variable*> addMetaBoolArray(const std::string& name, int32_t first,
+                                            const std::vector<bool>& initialValues);
+    // The checkers' bookkeeping, each added at most once: the distance measure "#dist", and the
+    // transition count "#depth" with the after-update that increments it.
+    void addDistVariable();
+    void addDepthVariable();
+    // The static clock "#time" of statistical runs, removed again after them (nothing without one).
+    Variable* addTimeClock();
+    void removeTimeClock();
+    // What the run time needs of a dynamic template: its number among the dynamic templates in
+    // declaration order (which selects its spawn bookkeeping) and its parameter count.
+    struct DynamicTemplate {
+        int32_t dynamicIndex;
+        int32_t parameterCount;
+    };
+    void addDynamicTemplate(DynamicTemplate dynamicTemplate) { dynamicTemplates.push_back(dynamicTemplate); }
+    const std::vector<DynamicTemplate>& getDynamicTemplates() const noexcept { return dynamicTemplates; }
+    // Starts an instance of dynamic template `templateNumber` in the concrete state behind `state`:
+    // an ended instance is re-initialised, or the spawner makes a new process and the state grows.
+    void spawn(int32_t templateNumber, const std::vector<int32_t>& arguments, ProcessSpawner& spawner,
+               PublicState& state);
     // Costs take no variable.
     Variable* addCost() { return nullptr; }
 
@@ -100,6 +130,50 @@ class System : public base::Object, public ModelElement {
     size_t getFreeStateCount() const noexcept { return freeStates.size(); }
     // The process of an index, static ones first.
     Process* getProcess(int32_t index) const;
+
+    // "( P.a Q.b )": each selected process (spawned ones after the static ones) that has a location.
+    std::ostream& printLocations(PublicState& state, std::ostream& out, const char* mask) const;
+    // "x=1 y=2 ": the integer values of the static state variables.
+    void printVariables(PublicState& state, std::ostream& out) const;
+    // The locations, a blank, the variables and a line end.
+    std::ostream& printState(PublicState& state, std::ostream& out, const char* mask) const;
+    // One listing line per static variable.
+    void printLayout(std::ostream& out) const;
+    // Zeroes the coverage counts of the model's locations and of the static processes' edges.
+    void resetStatistics();
+
+    // Channel priorities over index 0 (no channel, and the default level) and the channels 1 .. n:
+    // bit (a, b) set means a transition on a is preferred to one on b. Sized, all clear, for n
+    // registered channels before the first relation is entered.
+    void initPriorities(int32_t channelCount);
+    void addPriorityOrder(const std::vector<int32_t>& first, const std::vector<int32_t>& second);
+    // Every channel not named takes the relations of the default level (index 0) to the named ones.
+    void applyDefaultPriority(const std::vector<bool>& named);
+    // Closes the relation; false with the message on a cycle. Sets `totalPriorityOrder` when every two
+    // channels ranked apart are ordered.
+    bool checkPriorities(std::string& message);
+    bool hasPriorityOver(int32_t a, int32_t b) const noexcept;
+    int32_t getPriorityDimension() const noexcept { return priorityDimension; }
+
+    // Words per bit string of `checkClockRates`: one bit per static clock.
+    int32_t clockRateWords() const noexcept { return (static_cast<int32_t>(clockIndices.size()) + 31) / 32; }
+    // Fills bits[0 .. W) with the clocks the current locations stop and bits[W .. 2W) with those given
+    // any rate (all cleared first); true when some clock stops. RuntimeException on a rate other than
+    // 0 or 1, or on two processes giving one clock different rates.
+    bool checkClockRates(PublicState& state, uint32_t* bits);
+
+    // Every static process in its initial location, variables at their initial values, clocks at 0.
+    // InitialStateUndefinedException when an invariant fails (the symbolic state is back in the pool).
+    SymbolicState* createInitialSymbolicState(const char* mask);
+    ConcreteState* createInitialConcreteState();
+    // The invariants of the current locations of the static processes the mask selects (all without).
+    bool checkInvariants(PublicState& state, const char* mask);
+    // The before-update, each edge's update and the after-update; in modest mode all read the values
+    // from before the transition.
+    void applyUpdates(PublicState& state, const Edge* const* edges);
+    // Narrows the zone to the valuations of the source state from which the transition leads into it;
+    // `extra` (or null) is a further condition on the source.
+    void stepBack(SymbolicState& state, const Edge* const* edges, dbm::fed_t& zone, Expression* extra);
 
     const std::vector<ProcessHandle>& getStaticProcesses() const noexcept { return staticProcesses; }
     const std::vector<ProcessHandle>& getExtendedProcesses() const noexcept { return extendedProcesses; }
@@ -185,6 +259,14 @@ class System : public base::Object, public ModelElement {
     std::vector<ProgressMeasure> progressMeasures;
     LocationTable locationTable;
     std::deque<SymbolicState*> freeStates;
+    std::vector<DynamicTemplate> dynamicTemplates;
+    std::vector<uint32_t> channelPriorities;
+    int32_t priorityDimension = 0;
+    // The private copy of modest updates; it covers every integer value of the state it serves.
+    std::vector<int32_t> modestBuffer;
+    // What one step back records, kept for the next so stepping back allocates once.
+    std::vector<dbm::ClockConstraint> stepBackConstraints;
+    std::vector<std::pair<int32_t, int32_t>> stepBackResets;
 };
 
 using SystemHandle = base::Handle<System>;

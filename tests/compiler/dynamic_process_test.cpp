@@ -15,16 +15,18 @@ namespace {
 
 using O = Opcode;
 
-// Spawns template 0 (one parameter) the way the compiler does: it compiles code into the running
-// Program, enough to grow both stacks, and evaluates that code before returning.
+// Instantiates dynamic template 0 (one parameter) the way the compiler does: it compiles code into the
+// running Program, enough to grow both stacks, and evaluates that code before it hands over an
+// extended process of the System.
 class CompilingSpawner : public ProcessSpawner {
   public:
-    explicit CompilingSpawner(Program& program) : program(program) {}
+    CompilingSpawner(Program& program, PublicState& evaluationState)
+        : program(program), evaluationState(evaluationState) {
+        program.getSystem()->addDynamicTemplate({0, 1});
+    }
 
-    int32_t parameterCount(int32_t dynamicTemplate) const override { return dynamicTemplate == 0 ? 1 : -1; }
-    void spawn(int32_t dynamicTemplate, const std::vector<int32_t>& arguments,
-               ConcreteState& state) override {
-        spawned.push_back(dynamicTemplate);
+    ProcessHandle instantiateProcess(int32_t templateNumber, const std::vector<int32_t>& arguments) override {
+        spawned.push_back(templateNumber);
         this->arguments = arguments;
         const int32_t start = program.currentAddress();
         program.append(0, 0, O::Push, {arguments.at(0)});
@@ -35,10 +37,16 @@ class CompilingSpawner : public ProcessSpawner {
             program.append(0, 0, O::IntToDouble);
         }
         program.append(0, 0, O::Halt);
-        nestedResult = program.getValue(program.execute(state, start));
+        nestedResult = program.getValue(program.execute(evaluationState, start));
+        ProcessHandle process(new Process(0, "Spawned"));
+        program.getSystem()->addProcess(process, true);
+        process->dynamicTemplate = templateNumber;
+        process->priority = -1;
+        return process;
     }
 
     Program& program;
+    PublicState& evaluationState;
     std::vector<int32_t> spawned;
     std::vector<int32_t> arguments;
     int32_t nestedResult = 0;
@@ -47,7 +55,7 @@ class CompilingSpawner : public ProcessSpawner {
 TEST(DynamicProcesses, SpawnMidRunKeepsTheWaitingRunsOperandsAndFrames) {
     TestNetwork network;
     Program& program = *network.program;
-    CompilingSpawner spawner(program);
+    CompilingSpawner spawner(program, network.state);
     program.setSpawner(&spawner);
     const size_t valueCapacity = program.getValueCapacity();
     const size_t doubleCapacity = program.getDoubleCapacity();
@@ -80,7 +88,7 @@ TEST(DynamicProcesses, SpawnMidRunKeepsTheWaitingRunsOperandsAndFrames) {
 TEST(DynamicProcesses, NestedRunStartsAboveTheWaitingRunsTop) {
     TestNetwork network;
     Program& program = *network.program;
-    CompilingSpawner spawner(program);
+    CompilingSpawner spawner(program, network.state);
     program.setSpawner(&spawner);
     network.appendAll(
         {{O::Push, {100}}, {O::Push, {33}}, {O::Push, {0}}, {O::Spawn, {}}, {O::Plus, {}}, {O::Halt, {}}});
@@ -91,7 +99,7 @@ TEST(DynamicProcesses, NestedRunStartsAboveTheWaitingRunsTop) {
 
 TEST(DynamicProcesses, UnknownTemplateIsOutOfRange) {
     TestNetwork network;
-    CompilingSpawner spawner(*network.program);
+    CompilingSpawner spawner(*network.program, network.state);
     network.program->setSpawner(&spawner);
     network.appendAll({{O::Push, {1}}, {O::Push, {4}}, {O::Spawn, {}}, {O::Halt, {}}});
     ConcreteState state(network.system.get());
@@ -159,7 +167,7 @@ TEST(DynamicProcesses, MemberExpressionRunsNestedOnTheSameProgram) {
 TEST(DynamicProcesses, StateWithoutClockValuesOrSpawnBookkeepingIsRefused) {
     TestNetwork network;
     Program& program = *network.program;
-    CompilingSpawner spawner(program);
+    CompilingSpawner spawner(program, network.state);
     program.setSpawner(&spawner);
     const int32_t clock = network.clock;
     const std::vector<std::vector<Instruction>> cases = {
