@@ -1,0 +1,95 @@
+#include "runtime/deadlock_expressions.h"
+
+#include <string>
+
+#include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_intersection.h"
+#include "foundation/dbm/federation_subtraction.h"
+#include "foundation/dbm/federation_union.h"
+#include "foundation/pipeline/function_to_sink_adapter.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/deadlock_helper.h"
+#include "runtime/symbolic_state.h"
+
+DeadlockPredicate::DeadlockPredicate(FilterConfiguration& configuration, System* system,
+                                     uint32_t workingDimension)
+    : Expression(false, false), configuration(configuration), system(system), working(workingDimension) {
+    auto take = [this](dbm::fed_t* enabled) { return takeEnabledZone(*enabled); };
+    auto* adapter = new pipeline::FunctionToSinkAdapter<decltype(take), dbm::fed_t>(take);
+    collection.add(adapter);
+    helper = new DeadlockHelper(configuration);
+    collection.add(helper);
+    helper->setSink(adapter);
+    collection.setProperty(pipeline::property::SYSTEM, system);
+    collection.start();
+}
+
+DeadlockPredicate::~DeadlockPredicate() {
+    collection.finish();
+}
+
+SymbolicState& DeadlockPredicate::symbolicFormOf(PublicState& state, const char* expression) {
+    SymbolicState* symbolic = state.asSymbolic();
+    if (symbolic == nullptr) throw Bug(std::string(expression) + " evaluates symbolic states only");
+    return *symbolic;
+}
+
+DeadlockExpr::DeadlockExpr(FilterConfiguration& configuration, System* system)
+    : DeadlockPredicate(configuration, system, 1) {}
+
+void DeadlockExpr::accept(ExpressionVisitor& visitor) {
+    visitor.visitDeadlockExpr(this);
+}
+
+ExpressionHandle DeadlockExpr::negate() {
+    return ExpressionHandle(new NotDeadlockExpr(configuration, system.get()));
+}
+
+int32_t DeadlockExpr::evaluate(PublicState& state) {
+    SymbolicState& symbolic = symbolicFormOf(state, "DeadlockExpr");
+    working = symbolic.getZone();
+    helper->put(&symbolic);
+    symbolic.getZone() = working;
+    working = resting;
+    return symbolic.getZone().isEmpty() ? 0 : 1;
+}
+
+void DeadlockExpr::normalise() {
+    throw Bug("DeadlockExpr::normalise() is not implemented");
+}
+
+bool DeadlockExpr::takeEnabledZone(const dbm::fed_t& enabled) {
+    working -= enabled;
+    return !working.isEmpty();
+}
+
+NotDeadlockExpr::NotDeadlockExpr(FilterConfiguration& configuration, System* system)
+    : DeadlockPredicate(configuration, system, static_cast<uint32_t>(system->getClockIndices().size())) {}
+
+void NotDeadlockExpr::accept(ExpressionVisitor& visitor) {
+    visitor.visitNotDeadlockExpr(this);
+}
+
+ExpressionHandle NotDeadlockExpr::negate() {
+    return ExpressionHandle(new DeadlockExpr(configuration, system.get()));
+}
+
+int32_t NotDeadlockExpr::evaluate(PublicState& state) {
+    SymbolicState& symbolic = symbolicFormOf(state, "NotDeadlockExpr");
+    helper->put(&symbolic);
+    // Stepping back frees reset clocks and the past reaches below the zone: what is enabled is kept
+    // only where the state is.
+    working &= symbolic.getZone();
+    symbolic.getZone() = working;
+    working.setEmpty();
+    return symbolic.getZone().isEmpty() ? 0 : 1;
+}
+
+void NotDeadlockExpr::normalise() {
+    throw Bug("NotDeadlockExpr::normalise() is not implemented");
+}
+
+bool NotDeadlockExpr::takeEnabledZone(const dbm::fed_t& enabled) {
+    working |= enabled;
+    return true;
+}
