@@ -58,7 +58,8 @@ class DeadlockExpressionsTest : public ::testing::Test {
   protected:
     // P has locations a (committed when asked) and b, and the given edges from a to b: each with the
     // clock guard x >= bound, or none for a negative bound.
-    void build(const std::vector<int32_t>& guardBounds, bool committed = false, bool resetX = false) {
+    void build(const std::vector<int32_t>& guardBounds, bool committed = false, bool resetX = false,
+               bool xStoppedInA = false) {
         system = SystemHandle(new System());
         system->reserveLocations(2);
         system->addClock("t(0)", 0, false);
@@ -68,6 +69,10 @@ class DeadlockExpressionsTest : public ::testing::Test {
             Edge& edge = p.addEdge(0, 1);
             if (bound >= 0) edge.setGuard(constant(1), clockBound(0, 1, -bound), "x >= bound");
             if (resetX) edge.setAssignment(ExpressionHandle(new ResetClock(x)), "x = 0");
+        }
+        if (xStoppedInA) {
+            p.locations[0]->addClockRate(constant(1), ExpressionHandle(new DoubleConstant(0)), false);
+            system->hasClockRates = true;
         }
         p.finish();
         edges = p.edges;
@@ -123,6 +128,16 @@ TEST_F(DeadlockExpressionsTest, AnEdgeWithoutClockGuardStopsTheExaminationAtOnce
     ASSERT_FALSE(examined.empty());
     EXPECT_EQ(examined.front(), edges[1].get());
     EXPECT_EQ(std::count(examined.begin(), examined.end(), edges[2].get()), 0);
+    state->release();
+}
+
+TEST_F(DeadlockExpressionsTest, AClockTheSourceStopsKeepsItsValueInThePast) {
+    // x stands still in a, so waiting never brings x below 5 up to the guard x >= 5.
+    build({5}, false, false, true);
+    DeadlockExpr deadlock(*configuration, system.get());
+    SymbolicState* state = stateWithZone(xBetween(0, 10));
+    EXPECT_EQ(deadlock.evaluate(*state), 1);
+    EXPECT_EQ(state->getZone().relation(xBetween(0, 5, true)), dbm::Equal);
     state->release();
 }
 
