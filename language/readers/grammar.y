@@ -22,7 +22,6 @@
 #include "language/model/node_kinds.h"
 #include "language/readers/syntax_errors.h"
 
-#include <cstring>
 #include <new>
 
 #define YYINITDEPTH 200
@@ -64,11 +63,6 @@ void build(const SourceSpan& span, Operation&& operation) {
     }
 }
 
-void setText(char* value, const char* text) {
-    std::strncpy(value, text, parsing::identifierCapacity);
-    value[parsing::identifierCapacity] = '\0';
-}
-
 int& dimensions() {
     return parsing::parserState().dimensions;
 }
@@ -94,7 +88,9 @@ void saveSource(const char* name) {
 %expect 45
 
 %union {
-    char text[4001];
+    // An identifier's text lives in the running parse's identifier texts, so a value stays one word
+    // wide and the default reduction copies a pointer.
+    const char* text;
     int32_t number;
     double floating;
 }
@@ -321,20 +317,20 @@ Id:
 
 NonTypeId:
     T_ID
-  | 'A' { setText($$, "A"); }
-  | 'U' { setText($$, "U"); }
-  | 'W' { setText($$, "W"); }
-  | 'R' { setText($$, "R"); }
-  | 'E' { setText($$, "E"); }
-  | 'M' { setText($$, "M"); }
-  | T_SUP { setText($$, "sup"); }
-  | T_INF { setText($$, "inf"); }
-  | T_CONTROL { setText($$, "control"); }
-  | T_SIMULATION { setText($$, "simulation"); }
-  | T_REFINEMENT { setText($$, "refinement"); }
-  | T_CONSISTENCY { setText($$, "consistency"); }
-  | T_SPECIFICATION { setText($$, "specification"); }
-  | T_IMPLEMENTATION { setText($$, "implementation"); }
+  | 'A' { $$ = "A"; }
+  | 'U' { $$ = "U"; }
+  | 'W' { $$ = "W"; }
+  | 'R' { $$ = "R"; }
+  | 'E' { $$ = "E"; }
+  | 'M' { $$ = "M"; }
+  | T_SUP { $$ = "sup"; }
+  | T_INF { $$ = "inf"; }
+  | T_CONTROL { $$ = "control"; }
+  | T_SIMULATION { $$ = "simulation"; }
+  | T_REFINEMENT { $$ = "refinement"; }
+  | T_CONSISTENCY { $$ = "consistency"; }
+  | T_SPECIFICATION { $$ = "specification"; }
+  | T_IMPLEMENTATION { $$ = "implementation"; }
   ;
 
 FieldDeclList:

@@ -46,12 +46,18 @@ constexpr int wholeModelPartCode = 0;
 
 parsing::ParserState state;
 
-// Holds the builder for one parse; the builder is let go however the parse ends, so that no
-// pointer to it outlives the call.
+// Holds the builder and the identifier texts for one parse; both are let go however the parse ends,
+// so that no pointer to them outlives the call.
 class BuilderHold {
   public:
-    explicit BuilderHold(ParserBuilder& builder) { state.builder = &builder; }
-    ~BuilderHold() { state.builder = nullptr; }
+    explicit BuilderHold(ParserBuilder& builder) {
+        state.builder = &builder;
+        state.identifierTexts.clear();
+    }
+    ~BuilderHold() {
+        state.builder = nullptr;
+        state.identifierTexts.clear();
+    }
     BuilderHold(const BuilderHold&) = delete;
     BuilderHold& operator=(const BuilderHold&) = delete;
 };

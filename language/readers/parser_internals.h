@@ -9,6 +9,7 @@
 #include "language/readers/parser_builder.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 // The generated scanner: the next token, its value and span left for the parser.
@@ -33,6 +34,8 @@ struct ParserState {
     int syntax = 0;                    // the scanner's selection: 9 old, 10 new, 4 query text
     std::string savedSourceName;       // source of the last braced transition with an explicit one
     int dimensions = 0;                // open '[' Type ']' dimensions of the declarator being read
+    // The texts of the identifiers the running parse has scanned; token values point into them.
+    std::deque<std::string> identifierTexts;
 };
 
 ParserState& parserState();

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace Ardun::parsing {
@@ -43,8 +42,9 @@ int scanIdentifier(const char* text, int length) {
     if (length > identifierCapacity) parserError("$Identifier_is_too_long._Limit_length_is_4000.");
     const bool isType = currentBuilder().isTypeName(text);
     const size_t kept = length > identifierCapacity ? identifierCapacity : static_cast<size_t>(length);
-    std::memcpy(ardun_lval.text, text, kept);
-    ardun_lval.text[kept] = '\0';
+    std::deque<std::string>& texts = parserState().identifierTexts;
+    texts.emplace_back(text, kept);
+    ardun_lval.text = texts.back().c_str();
     return isType ? T_TYPENAME : T_ID;
 }
 
