@@ -104,18 +104,37 @@ TEST(ConstantEvaluation, ReadingAStateVariableIsNotComputableAtCompileTime) {
 }
 
 TEST(ConstantEvaluation, AListOfTheWrongLengthIsReportedAtItsSpan) {
-    CompiledModel model(document("int a[3];"));
+    CompiledModel model(document("int a[3] = {1, 2};"));
     ASSERT_EQ(std::vector<std::string>{}, model.errors());
-    model.layOutGlobals();
-    const Ardun::position_t span(40, 47);
-    const Ardun::expression_t list = Ardun::expression_t::createNary(
-        Ardun::LIST, {Ardun::expression_t::createConstant(1), Ardun::expression_t::createConstant(2)}, span,
-        model.global("a")->type);
     try {
-        model.compiler->compileExpression(list);
-        FAIL() << "compiled a list of two elements for three";
+        model.layOutGlobals();
+        FAIL() << "laid out a list of two elements for three";
     } catch (const CompileError& error) {
         EXPECT_STREQ("$Wrong_number_of_elements_in_array_initialiser", error.what());
-        EXPECT_EQ(std::make_pair(40, 47), error.getPosition());
+        const Ardun::position_t& list = model.global("a")->value.getPosition();
+        EXPECT_EQ(std::make_pair(list.start, list.end), error.getPosition());
     }
+}
+
+TEST(ConstantEvaluation, FloatingPointInitialValuesGoToTheDoubleCells) {
+    CompiledModel model(document("double d[2] = {1.5, 2.5}; clock c = 3.0;"));
+    ASSERT_EQ(std::vector<std::string>{}, model.errors());
+    model.layOutGlobals();
+    const int32_t d = model.global("d")->getOffset();
+    EXPECT_EQ(2.5, dynamic_cast<FPVariable*>(model.system->getVariable(d + 1))->getInitialDoubleValue());
+    auto* c = dynamic_cast<ClockVariable*>(model.system->getVariable(model.global("c")->getOffset()));
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(3.0, c->getInitialClockValue());
+    EXPECT_TRUE(model.system->usesFloatingPoint);
+}
+
+TEST(ConstantEvaluation, AReferenceBoundToAVariableHoldsItsCell) {
+    CompiledModel model(document("int[0,5] x;", process("T", "int &r"), "P = T(x); system P;"));
+    ASSERT_EQ(std::vector<std::string>{}, model.errors());
+    model.layOutGlobals();
+    Symbol* reference = model.global("P")->getFirstChild();
+    const size_t before = model.system->getStaticVariables().size();
+    model.compiler->prepareInitialValues(reference, false);
+    EXPECT_EQ(before, model.system->getStaticVariables().size());
+    EXPECT_EQ(model.global("x")->getOffset(), model.compiler->nextInitialValue().value);
 }
