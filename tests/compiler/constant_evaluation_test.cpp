@@ -129,7 +129,7 @@ TEST(ConstantEvaluation, FloatingPointInitialValuesGoToTheDoubleCells) {
 }
 
 TEST(ConstantEvaluation, AReferenceBoundToAVariableHoldsItsCell) {
-    CompiledModel model(document("int[0,5] x;", process("T", "int &r"), "P = T(x); system P;"));
+    CompiledModel model(document("int x;", process("T", "int &r"), "P = T(x); system P;"));
     ASSERT_EQ(std::vector<std::string>{}, model.errors());
     model.layOutGlobals();
     Symbol* reference = model.global("P")->getFirstChild();
