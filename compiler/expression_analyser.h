@@ -50,10 +50,20 @@ class ExpressionAnalyser : public base::Object {
     void setFrame(Symbol* newFrame) noexcept { frame = newFrame; }
     Symbol* getFrame() const noexcept { return frame; }
 
-    // UndefinedRangeException "getRange: <text>" for kinds without a rule.
+    // Every value the machine can compute for the expression lies in the range. An expression that
+    // has no rule of its own (numOf, a floating-point value) gets the whole 32-bit range.
     Ardun::bounds_t getRange(const Ardun::expression_t& expression);
     // UndefinedRangeException "ExpressionAnalyser::getRange(type_t): <type>" for types without a range.
     Ardun::bounds_t getRange(const Ardun::type_t& type);
+    // The range an lvalue can hold by its declaration, its bound argument or its constant cells.
+    Ardun::bounds_t getDeclaredRange(const Ardun::expression_t& expression);
+    // Interval arithmetic of one operator over the ranges of its operands; UndefinedRangeException
+    // "rangeOfBinary: <left> <right>" for an operator without a rule.
+    Ardun::bounds_t rangeOfBinary(const Ardun::expression_t& left, Ardun::nodekind_t op,
+                                  const Ardun::expression_t& right);
+    // The node an lvalue designates, null when none; TypeException "$Invalid_type <text>" for a field
+    // of an expression that designates no node.
+    Symbol* resolveSymbol(const Ardun::expression_t& expression);
     // Adds the places the expression may designate.
     void collectPossibleIndex(const Ardun::expression_t& expression, PossibleCells& cells);
     // The place when the expression designates exactly one.
@@ -64,6 +74,24 @@ class ExpressionAnalyser : public base::Object {
     void collectWrites(const Ardun::expression_t& expression, CellSet& writes);
 
   private:
+    // The range by the expression's own rule; UndefinedRangeException "getRange: <text>" for kinds
+    // without one.
+    Ardun::bounds_t rangeOf(const Ardun::expression_t& expression);
+    Ardun::bounds_t rangeOfSum(const Ardun::expression_t& sum);
+    // The value an assignment leaves in its target.
+    Ardun::bounds_t assignedRange(const Ardun::expression_t& target, Ardun::bounds_t value);
+    // The values of the constant cells the expression designates; none when one of them is not a
+    // constant of the System.
+    std::optional<Ardun::bounds_t> rangeOfConstantCells(const Ardun::expression_t& expression);
+    // The place of a node found at base, a reference parameter standing for its argument's places.
+    void addDesignated(Symbol* node, uint32_t base, PossibleCells& cells);
+    // Every cell of every place the expression designates.
+    void collectCells(const Ardun::expression_t& expression, CellSet& cells);
+    // What reading the operand's value reads: its own reads and its cells.
+    void collectValueReads(const Ardun::expression_t& operand, CellSet& reads);
+    // The arguments' values and every read of the called function's body.
+    void collectCallReads(const Ardun::expression_t& call, CellSet& reads);
+
     Symbol* frame = nullptr;
     Compiler* compiler;
 };
