@@ -51,7 +51,8 @@ class ExpressionAnalyser : public base::Object {
     Symbol* getFrame() const noexcept { return frame; }
 
     // Every value the machine can compute for the expression lies in the range. An expression that
-    // has no rule of its own (numOf, a floating-point value) gets the whole 32-bit range.
+    // has no rule of its own (numOf, a floating-point value) gets the whole 32-bit range. Failures to
+    // evaluate the bounds of a declared range propagate.
     Ardun::bounds_t getRange(const Ardun::expression_t& expression);
     // UndefinedRangeException "ExpressionAnalyser::getRange(type_t): <type>" for types without a range.
     Ardun::bounds_t getRange(const Ardun::type_t& type);
@@ -64,11 +65,13 @@ class ExpressionAnalyser : public base::Object {
     // The node an lvalue designates, null when none; TypeException "$Invalid_type <text>" for a field
     // of an expression that designates no node.
     Symbol* resolveSymbol(const Ardun::expression_t& expression);
-    // Adds the places the expression may designate.
+    // Adds the places the expression may designate; Bug "Expression not supported (<kind>)" for kinds
+    // that are no values of the model, "Not Implemented: ..." for a reference that is no parameter.
     void collectPossibleIndex(const Ardun::expression_t& expression, PossibleCells& cells);
     // The place when the expression designates exactly one.
     std::optional<PossibleCell> singlePossibleIndex(const Ardun::expression_t& expression);
-    // Adds the cells the expression may read.
+    // Adds the cells the expression may read; the expression goes to standard error before Bug
+    // "Expression not supported (<kind>)".
     void collectReads(const Ardun::expression_t& expression, CellSet& reads);
     // Adds the cells the expression writes on every evaluation.
     void collectWrites(const Ardun::expression_t& expression, CellSet& writes);

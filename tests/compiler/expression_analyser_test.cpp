@@ -281,6 +281,34 @@ TEST(ExpressionAnalyser, AnIndexWithoutARangeRuleDesignatesEveryElement) {
     EXPECT_EQ(3u, designated.size());
 }
 
+TEST(ExpressionAnalyser, FieldsDesignateTheirCellsInEveryElementTheIndexReaches) {
+    const std::string declarations =
+        "typedef struct { int[0,3] p; int[1,2] q; } pair_t; pair_t r; pair_t rs[3]; int[1,2] j;";
+    AnalysedUpdate analysed(declarations, "rs[j].q = r.p + 0");
+    ASSERT_NE(nullptr, analysed.model.system);
+    const int32_t r = analysed.model.global("r")->getOffset();
+    const int32_t rs = analysed.model.global("rs")->getOffset();
+    const int32_t j = analysed.model.global("j")->getOffset();
+    const expression_t assignment = analysed.expression();
+    ExpressionAnalyser& analyser = analysed.analyser();
+
+    EXPECT_EQ(bounds_t(1, 2), analyser.getRange(assignment[0]));
+    EXPECT_EQ(bounds_t(1, 2), analyser.getRange(assignment));
+    EXPECT_EQ(bounds_t(0, 3), analyser.getRange(assignment[1]));
+    PossibleCells designated;
+    analyser.collectPossibleIndex(assignment[0], designated);
+    CellSet cells;
+    for (const PossibleCell& place : designated)
+        cells.insert(static_cast<int32_t>(place.base));
+    EXPECT_EQ((CellSet{rs + 3, rs + 5}), cells);
+    CellSet reads;
+    CellSet writes;
+    analyser.collectReads(assignment, reads);
+    analyser.collectWrites(assignment, writes);
+    EXPECT_EQ((CellSet{j, r}), reads);
+    EXPECT_TRUE(writes.empty());
+}
+
 TEST(ExpressionAnalyser, AReferenceParameterDesignatesItsArgument) {
     CompiledModel model(document(cellDeclarations, process("P", "int &r", update("r = r + 1")),
                                  "P1 = P(arr[1]); system P1;"));
@@ -295,6 +323,40 @@ TEST(ExpressionAnalyser, AReferenceParameterDesignatesItsArgument) {
     const CellNames cells(model);
     EXPECT_EQ(cells({"arr[1]"}), reads);
     EXPECT_EQ(cells({"arr[1]"}), writes);
+}
+
+TEST(ExpressionAnalyser, ACallReadsItsArgumentsAndWhatTheBodyReads) {
+    struct Case {
+        std::string function;
+        std::vector<std::string> reads;
+    };
+    const std::vector<Case> cases = {
+        {"int f(int p) { return g + 1; }", {"w", "g"}},
+        // The body's bare g is not a read, as x alone is not; a local's initialiser is analysed like any
+        // expression.
+        {"int f(int p) { return g; }", {"w"}},
+        {"int f(int p) { int l = g + 0; return l; }", {"w", "g"}},
+    };
+    for (const Case& c : cases) {
+        CompiledModel model(document("int g; int w; int[0,5] x;" + c.function,
+                                     process("P", "", update("x = f(w)")), "system P;"));
+        ASSERT_EQ(std::vector<std::string>{}, model.errors()) << c.function;
+        // The variables only: the analysis needs no cells of the function.
+        for (Symbol* node = model.compiler->getRootSymbol()->getFirstChild(); node != nullptr;
+             node = node->getNextSibling()) {
+            if (node->type.is(Ardun::FUNCTION)) continue;
+            model.compiler->computeSize(node);
+            model.compiler->prepareInitialValues(node, false);
+            model.compiler->layoutVariables(nullptr, "", node, false);
+        }
+        CellSet reads;
+        CellSet writes;
+        model.compiler->getAnalyser()->collectReads(model.firstUpdate(), reads);
+        model.compiler->getAnalyser()->collectWrites(model.firstUpdate(), writes);
+        const CellNames cells(model);
+        EXPECT_EQ(cells(c.reads), reads) << c.function;
+        EXPECT_EQ(cells({"x"}), writes) << c.function;
+    }
 }
 
 }  // namespace
