@@ -34,7 +34,7 @@ std::string text(const bounds_t& range) {
 
 const std::string rangeDeclarations =
     "int[0,5] x; int[-2,3] y; int v; bool b; int arr[3]; int[1,5] i; const int k = 100000; "
-    "const int ks[3] = {4, -1, 7};";
+    "const int ks[3] = {4, -1, 7}; typedef int[0,3] id_t; id_t t; typedef scalar[3] s_t; s_t s;";
 
 // The update of a model with the declarations, its globals laid out.
 struct AnalysedUpdate {
@@ -72,6 +72,8 @@ TEST(ExpressionAnalyser, RangesHoldEveryValueTheExpressionCanTake) {
         {"sum (j : int[3,1]) j", {0, 0}},
         {"-x", {-5, 0}},
         {"b", {0, 1}},
+        {"t", {0, 3}},
+        {"s", {0, 2}},
         {"y = 1, x", {0, 5}},
         {"x++", {0, 5}},
         {"++x", {1, 5}},
