@@ -134,7 +134,9 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression) {
     } else {
         compiledBound = compileToExpression(bound);
         range = analyser->getRange(bound);
-        analyser->collectReads(bound, reads);
+        // What the bound's value depends on: its reads and the variables it designates.
+        CellSet boundWrites;
+        collectExpressionCells(bound, reads, boundWrites);
         if (range.lower < -largestClockBound || range.upper > largestClockBound)
             throw CompileError("$Out_of_range_clock_constraint", span.start, span.end);
     }
