@@ -50,20 +50,51 @@ class ExpressionAnalyser : public base::Object {
     void setFrame(Symbol* newFrame) noexcept { frame = newFrame; }
     Symbol* getFrame() const noexcept { return frame; }
 
-    // UndefinedRangeException "getRange: <text>" for kinds without a rule.
+    // Every value the machine can compute for the expression lies in the range. An expression that
+    // has no rule of its own (numOf, a floating-point value) gets the whole 32-bit range. Failures to
+    // evaluate the bounds of a declared range propagate.
     Ardun::bounds_t getRange(const Ardun::expression_t& expression);
     // UndefinedRangeException "ExpressionAnalyser::getRange(type_t): <type>" for types without a range.
     Ardun::bounds_t getRange(const Ardun::type_t& type);
-    // Adds the places the expression may designate.
+    // The range an lvalue can hold by its declaration, its bound argument or its constant cells.
+    Ardun::bounds_t getDeclaredRange(const Ardun::expression_t& expression);
+    // Interval arithmetic of one operator over the ranges of its operands; UndefinedRangeException
+    // "rangeOfBinary: <left> <right>" for an operator without a rule.
+    Ardun::bounds_t rangeOfBinary(const Ardun::expression_t& left, Ardun::nodekind_t op,
+                                  const Ardun::expression_t& right);
+    // The node an lvalue designates, null when none; TypeException "$Invalid_type <text>" for a field
+    // of an expression that designates no node.
+    Symbol* resolveSymbol(const Ardun::expression_t& expression);
+    // Adds the places the expression may designate; Bug "Expression not supported (<kind>)" for kinds
+    // that are no values of the model, "Not Implemented: ..." for a reference that is no parameter.
     void collectPossibleIndex(const Ardun::expression_t& expression, PossibleCells& cells);
     // The place when the expression designates exactly one.
     std::optional<PossibleCell> singlePossibleIndex(const Ardun::expression_t& expression);
-    // Adds the cells the expression may read.
+    // Adds the cells the expression may read; the expression goes to standard error before Bug
+    // "Expression not supported (<kind>)".
     void collectReads(const Ardun::expression_t& expression, CellSet& reads);
     // Adds the cells the expression writes on every evaluation.
     void collectWrites(const Ardun::expression_t& expression, CellSet& writes);
 
   private:
+    // The range by the expression's own rule; UndefinedRangeException "getRange: <text>" for kinds
+    // without one.
+    Ardun::bounds_t rangeOf(const Ardun::expression_t& expression);
+    Ardun::bounds_t rangeOfSum(const Ardun::expression_t& sum);
+    // The value an assignment leaves in its target.
+    Ardun::bounds_t assignedRange(const Ardun::expression_t& target, Ardun::bounds_t value);
+    // The values of the constant cells the expression designates; none when one of them is not a
+    // constant of the System.
+    std::optional<Ardun::bounds_t> rangeOfConstantCells(const Ardun::expression_t& expression);
+    // The place of a node found at base, a reference parameter standing for its argument's places.
+    void addDesignated(Symbol* node, uint32_t base, PossibleCells& cells);
+    // Every cell of every place the expression designates.
+    void collectCells(const Ardun::expression_t& expression, CellSet& cells);
+    // What reading the operand's value reads: its own reads and its cells.
+    void collectValueReads(const Ardun::expression_t& operand, CellSet& reads);
+    // The arguments' values and every read of the called function's body.
+    void collectCallReads(const Ardun::expression_t& call, CellSet& reads);
+
     Symbol* frame = nullptr;
     Compiler* compiler;
 };
