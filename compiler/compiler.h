@@ -197,6 +197,37 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // An identifier bound by a quantifier over dynamic processes.
     Symbol* compileProcessVariable(const Ardun::expression_t& expression);
 
+    // ---- Expression objects, formulas, calls, statements and functions ----
+  public:
+    // Self-contained code that leaves the expression's value (with isDouble, a double in the state's
+    // result slot) and ends in halt, with the cells it may read and the cells it certainly writes; code
+    // of a trivial shape gives a shared constant or the variable itself.
+    ExpressionHandle compileToExpression(const Ardun::expression_t& expression, bool isDouble = false);
+    // A guard, an invariant or a query's state formula as checker expressions: byte code where it is
+    // integral, else clock constraints combined; `deadlock` stands for every DEADLOCK in it.
+    ExpressionHandle buildFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock);
+    // The cells of a function parameter, local or call result and of its subtree, named prefix + name.
+    void addVariable(const std::string& prefix, Symbol* symbol, bool extended);
+
+  private:
+    // One comparison over clocks as a difference constraint (or, for == and !=, two).
+    ExpressionHandle normaliseConstraint(const Ardun::expression_t& expression);
+    ExpressionHandle buildQuantifiedFormula(const Ardun::expression_t& expression,
+                                            const ExpressionHandle& deadlock);
+    ExpressionHandle registerClockRate(const Ardun::expression_t& equation);
+    ExpressionHandle compileConstraintClock(const Ardun::expression_t& clock, CellSet& starts,
+                                            CellSet& reads);
+    // The cells an expression object carries: the reads with the start of every place it designates.
+    void collectExpressionCells(const Ardun::expression_t& expression, CellSet& reads, CellSet& writes);
+    // The foreach form of compileToExpression.
+    ExpressionHandle compileForeach(const Ardun::expression_t& expression);
+    Symbol* compileArgument(const Ardun::expression_t& argument, Symbol* parameter);
+    void storeResultAddress(const Ardun::position_t& span, int32_t resultCells);
+    void bindParameter(const Ardun::position_t& span, Symbol* parameter, Symbol* argument);
+    void compileStatement(const std::unique_ptr<Ardun::Statement>& statement);
+    void initialiseLocal(Symbol* local);
+    void addLoopVariable(Symbol* variable, bool extended);
+
   public:
     // ---- Functions and locations met by the layout (built elsewhere) ----
     // The function's cells and code; the layout has set its offset.
