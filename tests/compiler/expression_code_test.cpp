@@ -271,3 +271,27 @@ TEST(ExpressionCode, OperatorsComputeTheirValues) {
         EXPECT_EQ(expected, state.variables[fixture.slot("x")]) << update;
     }
 }
+
+TEST(ExpressionCode, AClockConstraintPushesZeroForAMissingClockOrBound) {
+    CodeFixture fixture(update("c = 0, d = 4"));
+    const Ardun::expression_t clock = fixture.model.firstUpdate()[0][0];
+    const Ardun::expression_t bound = fixture.model.firstUpdate()[1][1];
+    const int32_t start = fixture.model.program->currentAddress();
+    fixture.model.compiler->emitClockConstraint(clock, Ardun::expression_t(), bound, true, 1);
+    fixture.model.compiler->emitClockConstraint(Ardun::expression_t(), clock, Ardun::expression_t(), true, 0);
+    const std::string c = fixture.cell("c");
+    EXPECT_EQ(folded({"cexpri 1 0 -8", "cexpri 0 1 1"},
+                     {"push " + c, "loadN 1", "push 0", "push 4", "uminus", "cexpr 1", "push 0", "push " + c,
+                      "loadN 1", "push 0", "cexpr 0"}),
+              listCode(*fixture.model.program, start));
+}
+
+TEST(ExpressionCode, AProgramExpressionRunsItsUpdate) {
+    TestState state;
+    CodeFixture fixture(update("x = y + 1"));
+    const ExpressionHandle update =
+        fixture.model.compiler->compileProgramExpression(fixture.model.firstUpdate());
+    state.variables[fixture.slot("y")] = 41;
+    update->evaluate(state);
+    EXPECT_EQ(42, state.variables[fixture.slot("x")]);
+}

@@ -74,12 +74,12 @@ TEST(SymbolTree, LocalsOfSiblingBlocksResolveByIdentity) {
 }
 
 TEST(SymbolTree, DumpIndentsChildrenByFourBlanks) {
-    Symbol root;
-    root.name = "r";
-    root.addChild("a", Ardun::type_t::createPrimitive(Ardun::INT))->size = 1;
-    root.addChild("b", Ardun::type_t::createPrimitive(Ardun::BOOL))->offset = 1;
+    Symbol top;
+    Symbol* root = top.addChild("r", Ardun::type_t());
+    root->addChild("a", Ardun::type_t::createPrimitive(Ardun::INT))->size = 1;
+    root->addChild("b", Ardun::type_t::createPrimitive(Ardun::BOOL))->offset = 1;
     std::ostringstream out;
-    root.dump(out, "");
+    root->dump(out, "");
     EXPECT_EQ(
         "name: 'r', array: 0 to 0, size: 0, offset: 0, ref: 0, type: unknown\n"
         "    name: 'a', array: 0 to 0, size: 1, offset: 0, ref: 0, type: (int)\n"
