@@ -126,6 +126,9 @@ TEST(ExpressionAnalyser, AnExpressionWithoutARuleHasTheWholeRange) {
     const expression_t countPlusOne =
         expression_t::createBinary(Ardun::LESS, count, analysed.expression()[1]);
     EXPECT_EQ(bounds_t(0, 1), analysed.analyser().getRange(countPlusOne));
+    // An int declared without a range (a constant) is laid out with the whole range.
+    EXPECT_EQ(bounds_t(intMin, intMax), analysed.analyser().getRange(analysed.model.global("k")->type));
+    EXPECT_EQ(bounds_t(-32767, 32767), analysed.analyser().getRange(analysed.model.global("v")->type));
     // A type without a range has none.
     EXPECT_THROW(analysed.analyser().getRange(Ardun::type_t::createPrimitive(Ardun::CLOCK)),
                  UndefinedRangeException);
