@@ -62,6 +62,17 @@ Process* findProcess(const System& system, int32_t index) noexcept {
     return position - statics.size() < extended.size() ? extended[position - statics.size()].get() : nullptr;
 }
 
+// The live instances of dynamic template `number` in the state: a template this run has not spawned
+// yet has no record and no live instance. Null for a number that is no template's.
+const SpawnRecord* findSpawnRecord(const System& system, const ConcreteState& state,
+                                   int32_t number) noexcept {
+    static const SpawnRecord noInstances{};
+    const std::vector<SpawnRecord>* records = state.getSpawnRecords();
+    const auto position = static_cast<uint32_t>(number);
+    if (records != nullptr && position < records->size()) return &(*records)[position];
+    return position < system.getDynamicTemplates().size() ? &noInstances : nullptr;
+}
+
 // a raised to the integer n by squaring, over the bits of |n| as an unsigned number.
 double integerPower(double base, int32_t n) noexcept {
     uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
@@ -671,10 +682,9 @@ int32_t Program::run(PublicState* statePointer, int32_t start) {
     NumOf : {
         ConcreteState* concrete = state.asConcrete();
         if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-        const std::vector<SpawnRecord>* records = concrete->getSpawnRecords();
-        if (records == nullptr || static_cast<uint32_t>(top) >= records->size())
-            KALVEX_FAIL("Index out of range");
-        top = (*records)[static_cast<uint32_t>(top)].liveCount;
+        const SpawnRecord* record = findSpawnRecord(network, *concrete, top);
+        if (record == nullptr) KALVEX_FAIL("Index out of range");
+        top = record->liveCount;
         KALVEX_NEXT(1);
     }
     DynamicEval : {
@@ -702,10 +712,9 @@ int32_t Program::run(PublicState* statePointer, int32_t start) {
     DynProcessIndex : {
         ConcreteState* concrete = state.asConcrete();
         if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-        const std::vector<SpawnRecord>* records = concrete->getSpawnRecords();
-        if (records == nullptr || static_cast<uint32_t>(top) >= records->size())
-            KALVEX_FAIL("Index out of range");
-        const SpawnRecord& record = (*records)[static_cast<uint32_t>(top)];
+        const SpawnRecord* found = findSpawnRecord(network, *concrete, top);
+        if (found == nullptr) KALVEX_FAIL("Index out of range");
+        const SpawnRecord& record = *found;
         const uint32_t instance = static_cast<uint32_t>(sp[-1]);
         sp -= 1;
         top = instance < static_cast<uint32_t>(record.liveCount) && instance < record.activeIndices.size()

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "compiler/expression_analyser.h"
+#include "compiler/mitl_formula.h"
 #include "compiler/opcode.h"
 #include "compiler/program.h"
 #include "compiler/scalarset_info.h"
@@ -253,6 +254,64 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     int32_t visitBreakStatement(Ardun::BreakStatement* statement) override;
     int32_t visitContinueStatement(Ardun::ContinueStatement* statement) override;
     int32_t visitReturnStatement(Ardun::ReturnStatement* statement) override;
+
+    // ---- Whole models: the compile driver, processes, edges, priorities, gantt charts, quantifiers
+    // over dynamic processes, and the query objects (foreach, sup, inf, progress, MITL) ----
+  public:
+    // The System of the parsed system; CompileError for errors in the model (evaluation errors at the
+    // evaluated expression's span). Under KALVEX_COMPILE_ONLY it prints the listing and ends the
+    // process with status 0; under KALVEX_DEBUG_VM it prints the debug print to standard error.
+    SystemHandle compile();
+    // A process of the dynamic template, spawned while the model runs: its cells are extended ones.
+    ProcessHandle instantiateProcess(Ardun::template_t& templ, const std::vector<int32_t>& arguments);
+    // The expression with the clocks it reads, for sup and inf queries.
+    ExpressionHandle compileSup(const Ardun::expression_t& expression);
+    ExpressionHandle compileInf(const Ardun::expression_t& expression);
+    void compileProgressMeasures(const std::list<Ardun::progress_t>& measures);
+    MitlHandle buildMitlFormula(const Ardun::expression_t& expression);
+    void compileGanttCharts(const std::list<Ardun::gantt_t>& declarations);
+    void compilePriorities();
+    // The debug print and the compile-only listing of the compiled model.
+    void printDebug(std::ostream& out) const;
+    void printListing(std::ostream& out) const;
+
+  private:
+    SystemHandle compileSteps();
+    // One process, or with fewer values than unbound parameters every instance of a process set
+    // (null then); `values` is restored before returning.
+    ProcessHandle instantiateTemplate(const std::string& declaredName, Symbol* symbol,
+                                      std::vector<int32_t>& values, bool spawned);
+    EdgeHandle compileEdge(Process& process, const Ardun::edge_t& parsed);
+    EdgeHandle compileBranchEdge(Process& process, const Ardun::edge_t& incoming,
+                                 const Ardun::edge_t& outgoing);
+    // The cell of the location's variable, resolved in the current frame.
+    int32_t locationCell(const Ardun::location_t& location) const;
+    int32_t staticVariableCount() const { return static_cast<int32_t>(system->getStaticVariables().size()); }
+
+    // The quantifier kinds of compileExpression.
+    struct DynamicLoop {
+        Variable* iteration;
+        Variable* counter;
+        int32_t templateNumber;
+    };
+    std::vector<int32_t> boundValues(const Ardun::expression_t& boundVariable);
+    void compileStaticQuantifier(const Ardun::expression_t& expression);
+    void compileStaticSum(const Ardun::expression_t& expression);
+    // The iteration and counter variables of one loop over live processes, the name bound to them,
+    // and the code that resets the counter.
+    DynamicLoop beginDynamicLoop(const Ardun::expression_t& expression, const char* name,
+                                 int32_t iterationInitial);
+    void emitLoopHead(const Ardun::position_t& span, const DynamicLoop& loop);
+    void compileDynamicQuantifier(const Ardun::expression_t& expression);
+    void compileDynamicSum(const Ardun::expression_t& expression);
+    void compileProcessMember(const Ardun::expression_t& expression);
+    void compileSpawn(const Ardun::expression_t& expression);
+    // A loop variable: static, or while spawning an extended variable of the spawned process.
+    Variable* addDynamicLoopVariable(const std::string& name, int32_t initialValue);
+    Ardun::template_t& dynamicTemplateNamed(const Ardun::expression_t& name);
+    Variable* boundProcessVariable(const Ardun::ident_t& processVariable);
+    // The new static variable of a foreach or MITL quantifier, with the bound name mapped to it.
+    Variable* bindDynamicVariable(const Ardun::expression_t& quantifier, const char* name);
 };
 
 using CompilerHandle = base::Handle<Compiler>;

@@ -83,11 +83,13 @@ bool Compiler::evaluateInitialiser(const expression_t& expression, std::vector<i
         compileRValue(expression);
     }
     program->append(position.start, position.end, Opcode::Halt);
+    const int32_t valueFloor = program->getValueFloor();
+    const int32_t doubleFloor = program->getDoubleFloor();
     const int32_t top = evaluation.run();
-    for (int32_t i = 1; i <= top; ++i)
+    for (int32_t i = valueFloor + 1; i <= top; ++i)
         ints.push_back(program->getValue(i));
     const double* results = program->getDoubles();
-    doubles.insert(doubles.end(), results, results + program->getDoubleTop());
+    doubles.insert(doubles.end(), results + doubleFloor, results + program->getDoubleTop());
     return compiledAsLocation;
 }
 
