@@ -9,6 +9,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/symbol.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/system.h"
 #include "runtime/variables.h"
 #include "support/compiled_model.h"
@@ -54,6 +55,8 @@ TEST(StatementCode, LoopsAndBranchesComputeWhatTheyDescribe) {
         {"int f(int n) { int s = n; for (i : int[3,1]) { s = s + 100; } return s; }", {{1, 1}}},
         {"int f(int n) { bool b = 5; int c; return b + c; }", {{0, 1}}},
         {"int f(int n) { int[2,4] lowest; return lowest; }", {{0, 2}}},
+        // A boolean result is 0 or 1.
+        {"bool f(int n) { return n; }", {{0, 0}, {5, 1}}},
     };
     for (const StatementCase& statementCase : cases) {
         for (const auto& [input, result] : statementCase.inputsAndResults)
@@ -102,4 +105,15 @@ TEST(StatementCode, ARecordIsReturnedWithOneAssignment) {
     model.layOutGlobals();
     const std::vector<std::string> code = functionCode(model, "make");
     EXPECT_EQ(1, count(code, "assignN 2")) << ::testing::PrintToString(code);
+}
+
+// The asserted value is tested, not the address of the variable that holds it.
+TEST(StatementCode, AnAssertionOfAFalseVariableFails) {
+    EXPECT_EQ(1, callWith("int f(int v) { bool positive = v > 0; assert(positive); return 1; }", "f(x)", 3));
+    try {
+        callWith("int f(int v) { bool positive = v > 0; assert(positive); return 1; }", "f(x)", 0);
+        FAIL() << "no error";
+    } catch (const CannotEvaluateExpression& error) {
+        EXPECT_STREQ("Assertion failure", error.what());
+    }
 }

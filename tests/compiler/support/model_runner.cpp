@@ -16,8 +16,10 @@ std::vector<std::string> instructions(const Program& program, int32_t start, int
         const Opcode opcode = program.opcodeAt(address);
         std::string line = opcodeName(opcode);
         const uint32_t operands = Program::operandCount(opcode);
-        for (uint32_t i = 1; i <= operands; ++i)
-            line += " " + std::to_string(static_cast<int32_t>(code[static_cast<size_t>(address) + i]));
+        for (uint32_t i = 1; i <= operands; ++i) {
+            line += ' ';
+            line += std::to_string(static_cast<int32_t>(code[static_cast<size_t>(address) + i]));
+        }
         lines.push_back(line);
         address += 1 + static_cast<int32_t>(operands);
     }
