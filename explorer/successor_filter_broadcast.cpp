@@ -38,6 +38,8 @@ void SuccessorFilterBroadcast::setProperty(const char* key, void* value) {
     if (key == pipeline::property::SYSTEM) {
         const auto* system = static_cast<System*>(value);
         edgeCapacity = static_cast<uint32_t>(system->getStaticProcesses().size()) + 1;
+        predicates.clear();
+        madeHere.clear();
     }
     SuccessorFilter::setProperty(key, value);
 }
@@ -157,10 +159,22 @@ void SuccessorFilterBroadcast::addReceiver(Group& group, const Edge* edge, Symbo
         taking->zone = guarded;
         taking->edges[taking->edgeCount++] = edge;
         splitParts.push_back(taking);
-        ExpressionHandle leftOut = guard->negate();
-        part->predicate = part->predicate ? conjoin(part->predicate, leftOut) : leftOut;
+        part->predicate = withLeftOut(part->predicate, edge);
     }
     group.parts.swap(splitParts);
+}
+
+ExpressionHandle SuccessorFilterBroadcast::withLeftOut(const ExpressionHandle& predicate, const Edge* edge) {
+    // A predicate from elsewhere may be made anew for every successor: it is not kept.
+    if (predicate && madeHere.count(predicate.get()) == 0)
+        return conjoin(predicate, withLeftOut(nullptr, edge));
+    ExpressionHandle& made = predicates[{predicate.get(), edge}];
+    if (!made) {
+        const ExpressionHandle negated = edge->getClockGuard()->negate();
+        made = predicate ? conjoin(predicate, negated) : negated;
+        madeHere.insert(made.get());
+    }
+    return made;
 }
 
 void SuccessorFilterBroadcast::addOtherEdge(Group& group, const Edge* edge, SymbolicState& state) {

@@ -15,6 +15,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "explorer/successor_filter.h"
@@ -66,6 +69,10 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
     void dropGroups() noexcept;
     BroadcastHelper* newPart(const dbm::fed_t& zone);
     BroadcastHelper* newPart(const BroadcastHelper& original);
+    // The predicate conjoined with the negation of the edge's clock guard. Negations, and
+    // conjunctions onto predicates made here, are made once and kept, so a warmed-up stage
+    // allocates no expressions.
+    ExpressionHandle withLeftOut(const ExpressionHandle& predicate, const Edge* edge);
 
     uint32_t edgeCapacity = 1;
     // groups[0 .. groupCount) are in use; the others keep their capacity.
@@ -74,6 +81,16 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
     std::vector<BroadcastHelper*> splitParts;
     std::vector<std::unique_ptr<BroadcastHelper>> partStore;
     std::vector<BroadcastHelper*> freeParts;
+    struct PredicateKeyHash {
+        size_t operator()(const std::pair<const Expression*, const Edge*>& key) const noexcept {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    // Looked up by address, never iterated, so their order does not matter. The kept handles keep
+    // every key expression alive, so no address is reused while it is a key.
+    std::unordered_map<std::pair<const Expression*, const Edge*>, ExpressionHandle, PredicateKeyHash>
+        predicates;
+    std::unordered_set<const Expression*> madeHere;
 };
 
 pipeline::Connectable* createSuccessorFilterBroadcast(pipeline::StageRegistry& registry, const char* name);
