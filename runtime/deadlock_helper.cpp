@@ -71,7 +71,11 @@ void DeadlockHelper::setProperty(const char* key, void* value) {
 
 bool DeadlockHelper::put(SymbolicState* state) {
     transitions.clear();
-    transitionStage->put(state);
+    // A transition stage gives its state back to the pool when an evaluation fails in it, but the
+    // caller keeps `state`: the stage enumerates a copy of its own.
+    SymbolicState* enumerated = state->clone();
+    transitionStage->put(enumerated);
+    enumerated->release();
     stop = false;
     if (transitions.empty()) return true;
 

@@ -13,7 +13,6 @@
 #define KALVEX_RUNTIME_SYSTEM_H
 
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -258,7 +257,8 @@ class System : public base::Object, public ModelElement {
     std::vector<GanttChart> ganttCharts;
     std::vector<ProgressMeasure> progressMeasures;
     LocationTable locationTable;
-    std::deque<SymbolicState*> freeStates;
+    // Last in, first out; a vector keeps its room, so taking and giving back never allocates.
+    std::vector<SymbolicState*> freeStates;
     std::vector<DynamicTemplate> dynamicTemplates;
     std::vector<uint32_t> channelPriorities;
     int32_t priorityDimension = 0;
