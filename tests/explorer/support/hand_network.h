@@ -65,6 +65,50 @@ class Assign : public TrivialExpression {
     std::vector<std::pair<Variable*, int32_t>> assignments;
 };
 
+// variable += delta, guarded by variable < limit.
+class Increment : public TrivialExpression {
+  public:
+    Increment(Variable* variable, int32_t delta) : variable(variable), delta(delta) {
+        reads.insert(static_cast<int32_t>(variable->getIndex()));
+        writes.insert(static_cast<int32_t>(variable->getIndex()));
+    }
+    void accept(ExpressionVisitor&) override {}
+    int32_t evaluate(PublicState& state) override {
+        variable->setValue(state, variable->getValue(state) + delta);
+        return 1;
+    }
+
+  private:
+    Variable* variable;
+    int32_t delta;
+};
+
+// variable < limit.
+class VariableBelow : public TrivialExpression {
+  public:
+    VariableBelow(Variable* variable, int32_t limit) : variable(variable), limit(limit) {
+        reads.insert(static_cast<int32_t>(variable->getIndex()));
+    }
+    void accept(ExpressionVisitor&) override {}
+    int32_t evaluate(PublicState& state) override { return variable->getValue(state) < limit ? 1 : 0; }
+
+  private:
+    Variable* variable;
+    int32_t limit;
+};
+
+// Process `process` is in `location`.
+class InLocation : public TrivialExpression {
+  public:
+    InLocation(int32_t process, const Location* location) : process(process), location(location) {}
+    void accept(ExpressionVisitor&) override {}
+    int32_t evaluate(PublicState& state) override { return state.getLocation(process) == location ? 1 : 0; }
+
+  private:
+    int32_t process;
+    const Location* location;
+};
+
 inline ExpressionHandle variableIs(Variable* variable, int32_t value) {
     return ExpressionHandle(new VariableIs(variable, value));
 }
