@@ -6,12 +6,14 @@
 #include "runtime/symbolic_state.h"
 
 int32_t MemoryTraceStore::store(Transition transition, int32_t predecessor) {
-    entries.push_back({transition, predecessor});
-    return static_cast<int32_t>(entries.size() - 1);
+    const auto position = static_cast<uint32_t>(count);
+    if ((position >> blockBits) == blocks.size()) blocks.push_back(std::make_unique<Entry[]>(blockSize));
+    blocks[position >> blockBits][position & (blockSize - 1)] = {transition, predecessor};
+    return count++;
 }
 
 void MemoryTraceStore::pop() {
-    entries.pop_back();
+    --count;
 }
 
 TraceHandle MemoryTraceStore::getTrace(int32_t index) {

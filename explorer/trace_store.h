@@ -8,7 +8,8 @@
 #define KALVEX_EXPLORER_TRACE_STORE_H
 
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
 #include "explorer/trace.h"
 #include "foundation/base/object.h"
@@ -38,7 +39,9 @@ class TraceStore : public base::Object {
 
 using TraceStoreHandle = base::Handle<TraceStore>;
 
-// The entries in memory, in insertion order; entries never move.
+// The entries in memory, in insertion order, in blocks that are never moved or given back while
+// the store lives: most recorded successors are dropped again at once (covered by stored states), so
+// a pop followed by a store at a block boundary must not free and allocate a block each time.
 class MemoryTraceStore : public TraceStore {
   public:
     int32_t store(Transition transition, int32_t predecessor) override;
@@ -46,11 +49,18 @@ class MemoryTraceStore : public TraceStore {
     TraceHandle getTrace(int32_t index) override;
     TraceHandle createTrace(int32_t from, int32_t to) override;
 
-    int32_t size() const noexcept { return static_cast<int32_t>(entries.size()); }
-    const Entry& at(int32_t index) const { return entries[static_cast<size_t>(index)]; }
+    int32_t size() const noexcept { return count; }
+    const Entry& at(int32_t index) const {
+        const auto position = static_cast<uint32_t>(index);
+        return blocks[position >> blockBits][position & (blockSize - 1)];
+    }
 
   private:
-    std::deque<Entry> entries;
+    static constexpr uint32_t blockBits = 12;
+    static constexpr uint32_t blockSize = 1u << blockBits;
+
+    std::vector<std::unique_ptr<Entry[]>> blocks;
+    int32_t count = 0;
 };
 
 // The recording stage: records each successor it passes on under its state's trace index and gives

@@ -1,26 +1,30 @@
 // Whole-state-space reachability searches: Fischer's protocol (K = 10) built by hand, breadth first,
-// with a goal that no state satisfies, so the search stores every reachable symbolic state.
+// with a goal that no state satisfies (two processes in cs), so the search stores every reachable
+// symbolic state. Arguments: N, the representation (0 full DBMs, 1 minimal graphs) and the
+// extrapolation (2 global maximal constants, 4 per-location lower and upper constants).
 //
 // Counters per search: states expanded (progress calls), successors computed (items reaching the
-// extrapolation stage), states stored (the list's "Size"), successors per processor second, and the
-// growth of the resident set per stored state (the pools of earlier runs are reused, so the first
-// run of a size pays for them).
+// extrapolation stage), states stored (the list's "Size"), successors per processor second, the
+// bytes the store hands out per stored state (its allocator and node pool, as in the list benchmark),
+// and the process's peak resident set after the run (VmHWM, in MiB; it only grows, run one size per
+// process to read the peak of that size).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "bench/runtime/storage_bench_data.h"
 #include "tests/explorer/support/hand_network.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
 
-int64_t residentKilobytes() {
+int64_t peakKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
     }
     return 0;
 }
@@ -46,14 +50,14 @@ void BM_FischerWholeStateSpace(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
     SearchOptions options;
     options.representation = static_cast<int32_t>(state.range(1));
+    options.extrapolation = static_cast<int32_t>(state.range(2));
     options.silent = false;
     FischerNetwork network(n, 10, false);
     int64_t expanded = 0;
     int64_t stored = 0;
     int64_t successors = 0;
-    int64_t residentGrowth = 0;
+    double storeBytes = 0;
     for (auto _ : state) {
-        const int64_t residentBefore = residentKilobytes();
         SearchHarness harness(*network.system, options, registerCounter);
         base::Handle<CountingJob> job(new CountingJob());
         job->addExpression(Ardun::expression_t(), ExpressionHandle(new TwoCritical(network)));
@@ -62,19 +66,22 @@ void BM_FischerWholeStateSpace(benchmark::State& state) {
         expanded = job->progressCalls;
         successors = successorCount;
         stored = job->getStatistics().findStatistic("Size")->getValue();
-        residentGrowth = (residentKilobytes() - residentBefore) * 1024;
+        storeBytes = static_cast<double>(storage::bench::allocatedBytes(harness.store->getAllocator()) +
+                                         storage::bench::allocatedBytes(harness.store->getNodePool()));
     }
     state.counters["expanded"] = static_cast<double>(expanded);
     state.counters["successors"] = static_cast<double>(successors);
     state.counters["stored"] = static_cast<double>(stored);
     state.counters["successors/s"] =
         benchmark::Counter(static_cast<double>(successors), benchmark::Counter::kIsRate);
-    state.counters["bytes/stored"] = static_cast<double>(residentGrowth) / static_cast<double>(stored);
+    state.counters["store B/stored"] = storeBytes / static_cast<double>(stored);
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_FischerWholeStateSpace)
-    ->ArgsProduct({{4, 5, 6, 7}, {0, 1}})
+    ->ArgsProduct({{4, 5, 6, 7, 8, 9, 10}, {0, 1}, {4}})
+    ->ArgsProduct({{4, 5, 6}, {0, 1}, {2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

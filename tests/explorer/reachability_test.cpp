@@ -264,3 +264,34 @@ TEST(Reachability, LocalExtrapolationRefusesDiagonalConstraintsAtStart) {
         EXPECT_STREQ(error.what(), "$Local_extrapolation_is_used_with_diagonal_constraints");
     }
 }
+
+TEST(Reachability, ARecheckUnderSpaceReductionRegeneratesTheForgottenCommittedStates) {
+    // P: a -> c1 -> c2 -> b -> a with c1 and c2 committed, i counting the rounds up to 2.
+    SystemHandle system(new System());
+    system->reserveLocations(4);
+    system->addClock("t(0)", 0, false);
+    Variable* i = system->addStateVariable("i", 0, 5, 0, false);
+    ProcessBuilder p(*system, "P", {"a", "c1", "c2", "b"}, false, " cc ");
+    withLabels(p.addEdge(0, 1), ExpressionHandle(new VariableBelow(i, 2)), always(), always());
+    p.addEdge(1, 2);
+    p.addEdge(2, 3);
+    withLabels(p.addEdge(3, 0), always(), always(), ExpressionHandle(new Increment(i, 1)));
+    Location* c2 = p.locations[2];
+    p.finish();
+    system->finaliseProcesses();
+    for (int32_t reduction : {0, 1}) {
+        SearchOptions options;
+        options.reduction = reduction;
+        options.silent = false;
+        SearchHarness harness(*system, options);
+        base::Handle<CountingJob> everything = jobFor({ExpressionHandle(new Constant(0))});
+        EXPECT_FALSE(harness.search(*everything));
+        // c2 in the second round: stored only without reduction, regenerated with it.
+        ExpressionHandle goal(new AndExpr(ExpressionHandle(new InLocation(0, c2)), variableIs(i, 1)));
+        base::Handle<CountingJob> second = jobFor({goal});
+        EXPECT_TRUE(harness.search(*second)) << reduction;
+        EXPECT_EQ(second->progressCalls, 0) << reduction;
+        EXPECT_EQ(harness.sink->getReached()->getLocation(0), c2);
+    }
+    expectPoolBalanced(*system);
+}
