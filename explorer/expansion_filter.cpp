@@ -68,13 +68,23 @@ bool ExpansionFilter::followTransient(Successor* item) {
 
 bool ExpansionFilter::put(SymbolicState* state) {
     if (spaceOptimisation != 0 && transition != nullptr && passedWaiting != nullptr) {
-        transition->put(state->clone());
-        SymbolicStateReference* reference = nullptr;
-        while (passedWaiting->get(reference)) {
-            SymbolicState* waiting = system->newSymbolicState();
-            reference->getState(*waiting);
-            reference->release(true);
-            transition->put(waiting);
+        try {
+            transition->put(state->clone());
+            SymbolicStateReference* reference = nullptr;
+            while (passedWaiting->get(reference)) {
+                SymbolicState* waiting = system->newSymbolicState();
+                reference->getState(*waiting);
+                reference->release(true);
+                transition->put(waiting);
+            }
+        } catch (...) {
+            // The stored state has not been offered yet, and the states still waiting here belong
+            // to this re-check only.
+            state->release();
+            SymbolicStateReference* reference = nullptr;
+            while (passedWaiting->get(reference))
+                reference->release(true);
+            throw;
         }
     }
     Successor stored{state, Trace::emptyTransition(), {}};

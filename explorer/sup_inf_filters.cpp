@@ -26,15 +26,19 @@ void ReachabilitySup::start() {
 
 bool ReachabilitySup::put(Successor* successor) {
     SymbolicState& state = *successor->state;
-    if (condition->evaluate(state) == 0) {
-        state.release();
-        return false;
-    }
-    if (expressions.empty()) return next->put(successor);
     bool all = true;
-    // Every record is updated, also after one has been found below its limit.
-    for (size_t i = 0; i < expressions.size(); ++i)
-        all = improve(records[i], expressions[i]->evaluate(state)) && all;
+    try {
+        if (condition->evaluate(state) == 0) {
+            state.release();
+            return false;
+        }
+        // Every record is updated, also after one has been found below its limit.
+        for (size_t i = 0; i < expressions.size(); ++i)
+            all = improve(records[i], expressions[i]->evaluate(state)) && all;
+    } catch (...) {
+        state.release();
+        throw;
+    }
     if (all) return next->put(successor);
     state.release();
     return false;

@@ -231,9 +231,9 @@ class FailsOnSecond : public TrivialExpression {
 
 TEST(Reachability, AnEvaluationErrorLeavesThePoolBalancedAndTheChainReusable) {
     FischerNetwork network(3, 2, true);
-    {
+    for (PropertyKind kind : {kindReachable, kindSupremum}) {
         SearchHarness harness(*network.system);
-        base::Handle<CountingJob> failing = jobFor({ExpressionHandle(new FailsOnSecond(network.id))});
+        base::Handle<CountingJob> failing = jobFor({ExpressionHandle(new FailsOnSecond(network.id))}, kind);
         EXPECT_THROW(harness.search(*failing), RuntimeException);
         harness.sink.reset();
         expectPoolBalanced(*network.system);
