@@ -35,7 +35,14 @@ bool DFSStack::put(Successor* successor) {
         const Node& node = *reinterpret_cast<Node*>(link);
         if (!state->equalsDiscrete(*node.state) || !state->getZone().intersects(node.state->getZone()))
             continue;
-        if (!closesCycle(node, *successor)) continue;
+        bool closes;
+        try {
+            closes = closesCycle(node, *successor);
+        } catch (...) {
+            state->release();
+            throw;
+        }
+        if (!closes) continue;
         // Later members of the checker's fan-out may still report this state; the checker gives it
         // back once they are done.
         cycleClosingState = state;
@@ -110,7 +117,7 @@ DFSStack::Node* DFSStack::newNode() {
 void DFSStack::leave(Node* node) {
     top = node->below;
     table.remove(&node->link);
-    node->state->release();
+    releaseState(node->state);
     node->state = nullptr;
     node->predicate.release();
     freeNodes.push_back(node);
@@ -118,8 +125,15 @@ void DFSStack::leave(Node* node) {
 
 void DFSStack::pop() {
     Node* node = top;
-    passed.insert(*node->state);
+    if (node->state != nullptr) passed.insert(*node->state);
     leave(node);
+}
+
+void DFSStack::disown(const SymbolicState* state) noexcept {
+    if (top != nullptr && top->state == state)
+        top->state = nullptr;
+    else if (cycleClosingState == state)
+        cycleClosingState = nullptr;
 }
 
 void DFSStack::clear() {

@@ -46,6 +46,9 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int32_t, i
     void pop();
     // Every node leaves the path; the states are given back without entering the passed list.
     void clear();
+    // The state was given back to the pool by a stage that failed while enumerating its transitions:
+    // the path no longer gives it back or enters it into the passed list.
+    void disown(const SymbolicState* state) noexcept;
     // The state that closed the last reported cycle (the caller gives it back), or null.
     SymbolicState* takeCycleClosingState() noexcept { return std::exchange(cycleClosingState, nullptr); }
 

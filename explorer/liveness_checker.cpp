@@ -31,6 +31,15 @@ Stage* addMember(Stage* stage, pipeline::ConnectableCollection& members) {
 
 }  // namespace
 
+bool PathStateFeed::put(Successor* successor) {
+    try {
+        return next->put(successor->state);
+    } catch (...) {
+        path.disown(successor->state);
+        throw;
+    }
+}
+
 LivenessChecker::LivenessChecker(pipeline::StageRegistry& registry) {
     passed = createMember<PassedList>(registry, "passed-list", members);
     successor =
@@ -43,11 +52,12 @@ LivenessChecker::LivenessChecker(pipeline::StageRegistry& registry) {
     if (passed == nullptr) throw Bug("The liveness checker needs the stage passed-list");
     if (successor == nullptr) throw Bug("The liveness checker needs the stage successor-filter-liveness");
     if (transition == nullptr) throw Bug("The liveness checker needs the stage transition-filter-liveness");
-    adapter = addMember(new SuccessorToSymbolicStateFilter(), members);
+    path = new DFSStack(*passed);
+    adapter = addMember(new PathStateFeed(*path), members);
     waiting = addMember(new WaitingStack(), members);
     restrictedDelay = addMember(new RestrictedDelayFilter(), members);
     convexDelay = addMember(new ConvexDelayFilter(), members);
-    path = addMember(new DFSStack(*passed), members);
+    addMember(path, members);
     deadlock = addMember(new DeadlockDetector(registry), members);
     unbounded = addMember(new UnboundednessDetector(), members);
     fanOut = addMember(new pipeline::While<Successor>(), members);

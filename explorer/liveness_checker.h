@@ -19,7 +19,6 @@
 #include <memory>
 #include <utility>
 
-#include "explorer/adapter_stages.h"
 #include "explorer/dfs_stack.h"
 #include "explorer/job_progress_filter.h"
 #include "explorer/liveness_stages.h"
@@ -29,6 +28,17 @@
 #include "foundation/pipeline/stage_registry.h"
 #include "foundation/pipeline/while.h"
 #include "runtime/successor.h"
+
+// Hands each new state of the search path to the transition stage. A transition stage that fails
+// gives its state back to the pool, so the path then forgets it.
+class PathStateFeed : public pipeline::AbstractFilter<Successor, SymbolicState> {
+  public:
+    explicit PathStateFeed(DFSStack& path) : path(path) {}
+    bool put(Successor* successor) override;
+
+  private:
+    DFSStack& path;
+};
 
 class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int32_t, int32_t>> {
   public:
@@ -56,7 +66,7 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
     DFSStack* path;
     PassedList* passed;
     pipeline::Filter<SymbolicState, Successor>* transition;
-    SuccessorToSymbolicStateFilter* adapter;
+    PathStateFeed* adapter;
     pipeline::Filter<Successor, Successor>* successor;
     pipeline::Filter<Successor, Successor>* traceStore;
     pipeline::Filter<Successor, Successor>* extrapolation;

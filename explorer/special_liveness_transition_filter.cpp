@@ -20,7 +20,9 @@ bool CopySource::put(SymbolicState* state) {
     try {
         return next->put(state->clone());
     } catch (...) {
+        // Like the plain transition stage, a failing expansion gives its source back.
         remembered = nullptr;
+        state->release();
         throw;
     }
 }

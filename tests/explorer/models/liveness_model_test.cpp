@@ -446,3 +446,20 @@ TEST(SpecialLivenessModels, EventuallyWithPrioritiesAndGuardedBroadcastReceivers
         EXPECT_TRUE(harness.existsAlways(harness.formula("P.p1")->negate(), job).found);
     }
 }
+
+TEST(LivenessModels, ThePoolBalancesAfterAnEvaluationError) {
+    // At i = 2 the index leaves the array, in the guard or in the path condition.
+    CompiledSystem model(
+        single(location("a", {{"invariant", "x <= 1"}}) + init("a") +
+                   transition("a", "a", {{"guard", "arr[i] == 0"}, {"assignment", "i++, x = 0"}}),
+               "clock x; int arr[2]; int[0,5] i;"));
+    for (const char* pathCondition : {"true", "arr[i] == 0"}) {
+        SCOPED_TRACE(pathCondition);
+        {
+            LivenessHarness harness(model);
+            CountingJob job(kindExistsAlways);
+            EXPECT_ANY_THROW(harness.existsAlways(harness.formula(pathCondition), job));
+        }
+        expectPoolBalanced(*model.system);
+    }
+}
