@@ -16,7 +16,7 @@ namespace {
 // The stage of that name as the given kind of filter, added to the members; null when the
 // configuration makes none. Bug when it makes a stage of another kind.
 template <class Stage>
-Stage* createStage(FilterConfiguration& configuration, const char* name,
+Stage* createStage(pipeline::StageRegistry& configuration, const char* name,
                    pipeline::ConnectableCollection& members) {
     pipeline::Connectable* made = configuration.create(name);
     if (made == nullptr) return nullptr;
@@ -39,7 +39,7 @@ bool hasOnlyTrivialClockGuards(const Edge* const* edges) {
 
 }  // namespace
 
-DeadlockHelper::DeadlockHelper(FilterConfiguration& configuration) {
+DeadlockHelper::DeadlockHelper(pipeline::StageRegistry& configuration) {
     transitionStage =
         createStage<pipeline::Filter<SymbolicState, Successor>>(configuration, "transition-filter", members);
     successorStage =
@@ -71,7 +71,11 @@ void DeadlockHelper::setProperty(const char* key, void* value) {
 
 bool DeadlockHelper::put(SymbolicState* state) {
     transitions.clear();
-    transitionStage->put(state);
+    // A transition stage gives its state back to the pool when an evaluation fails in it, but the
+    // caller keeps `state`: the stage enumerates a copy of its own.
+    SymbolicState* enumerated = state->clone();
+    transitionStage->put(enumerated);
+    enumerated->release();
     stop = false;
     if (transitions.empty()) return true;
 

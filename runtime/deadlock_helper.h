@@ -20,7 +20,7 @@
 class DeadlockHelper : public pipeline::CompoundFilter<SymbolicState, dbm::fed_t> {
   public:
     // Bug when the configuration has no transition or copy stage; the successor stage may be absent.
-    explicit DeadlockHelper(FilterConfiguration& configuration);
+    explicit DeadlockHelper(pipeline::StageRegistry& configuration);
 
     // Also keeps the System handed over under the System key.
     void setProperty(const char* key, void* value) override;

@@ -18,6 +18,7 @@ SymbolicState* System::newSymbolicState() {
         freeStates.pop_back();
         if (state != nullptr) return state;
     }
+    ++stateCount;
     return new SymbolicState(this);
 }
 

@@ -13,7 +13,6 @@
 #define KALVEX_RUNTIME_SYSTEM_H
 
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -128,6 +127,8 @@ class System : public base::Object, public ModelElement {
     // Back to the pool (SymbolicState::release).
     void recycle(SymbolicState* state) { freeStates.push_back(state); }
     size_t getFreeStateCount() const noexcept { return freeStates.size(); }
+    // States made since construction: with none in use, all of them are in the pool.
+    size_t getStateCount() const noexcept { return stateCount; }
     // The process of an index, static ones first.
     Process* getProcess(int32_t index) const;
 
@@ -258,7 +259,9 @@ class System : public base::Object, public ModelElement {
     std::vector<GanttChart> ganttCharts;
     std::vector<ProgressMeasure> progressMeasures;
     LocationTable locationTable;
-    std::deque<SymbolicState*> freeStates;
+    // Last in, first out; a vector keeps its room, so taking and giving back never allocates.
+    std::vector<SymbolicState*> freeStates;
+    size_t stateCount = 0;
     std::vector<DynamicTemplate> dynamicTemplates;
     std::vector<uint32_t> channelPriorities;
     int32_t priorityDimension = 0;

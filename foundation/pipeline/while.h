@@ -14,6 +14,8 @@ class While : public Filter<T, T> {
   public:
     // Appends: a While may be connected to several sinks, none of which it owns.
     void setSink(Sink<T>* sink) override { sinks.push_back(sink); }
+    // Forgets every sink, so that a chain wired again does not deliver twice.
+    void clearSinks() noexcept { sinks.clear(); }
 
     // True exactly when every sink accepted the item (and when there are no sinks).
     bool put(T* item) override {

@@ -1,0 +1,43 @@
+#include "explorer/extrapolation_filter.h"
+
+#include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/federation_union.h"
+#include "foundation/dbm/raw_bound.h"
+#include "foundation/dbm/split_extrapolation.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/symbolic_state.h"
+
+void ExtrapolationFilter::setProperty(const char* key, void* value) {
+    if (key == pipeline::property::ZORVA_DRIFT) {
+        drift = *static_cast<const bool*>(value);
+        return;
+    }
+    ActiveClockReductionFilter::setProperty(key, value);
+}
+
+void ExtrapolationFilter::start() {
+    ActiveClockReductionFilter::start();
+    ExtrapolationInfo info(queryInfo);
+    system->accept(info);
+    maxBounds.resize(static_cast<size_t>(clockCount));
+    for (int32_t clock = 0; clock < clockCount; ++clock)
+        maxBounds[static_cast<size_t>(clock)] = maxBoundOf(info, static_cast<uint32_t>(clock));
+    differenceConstraints.assign(info.getDifferences().begin(), info.getDifferences().end());
+}
+
+void ExtrapolationFilter::extrapolate(const SymbolicState&, dbm::fed_t& zone) {
+    // Spawned processes add clocks after the static ones; nothing bounds them, so they stay exact.
+    if (zone.getDimension() > maxBounds.size()) maxBounds.resize(zone.getDimension(), dbm::maxBoundValue);
+    dbm::splitExtrapolate(zone, differenceConstraints.data(),
+                          differenceConstraints.data() + differenceConstraints.size(), maxBounds.data());
+    if (drift && zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, maxBounds.data()));
+}
+
+bool ExtrapolationFilter::put(Successor* successor) {
+    extrapolate(*successor->state, successor->state->getZone());
+    return ActiveClockReductionFilter::put(successor);
+}
+
+pipeline::Connectable* createExtrapolationFilter(pipeline::StageRegistry&, const char*) {
+    return new ExtrapolationFilter();
+}
