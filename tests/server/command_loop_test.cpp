@@ -8,6 +8,7 @@
 #include "foundation/base/exceptions.h"
 #include "server/command_loop.h"
 #include "server/protocol_errors.h"
+#include "support/loaded_model.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct CommandLoopTest : testing::Test {
     CommandLoopTest() { state.reset(); }
 
     int run(const std::string& request, bool withModelChecker = false) {
-        if (withModelChecker) state.currentChecker = new ModelChecker();
+        if (withModelChecker) loadCurrentModel(state);
         std::istringstream in(request);
         std::ostringstream out;
         Session session{in, out, state};
@@ -51,15 +52,16 @@ TEST_F(CommandLoopTest, ClientFaultsAreAnsweredAndTheLoopGoesOn) {
 }
 
 TEST_F(CommandLoopTest, ProtocolFaultsKeepTheModelChecker) {
-    EXPECT_EQ(run("protocol\nmemory\nquit\n", true), 0);
+    EXPECT_EQ(run("protocol\ninput\nquit\n", true), 0);
     EXPECT_TRUE(state.currentChecker);
 }
 
 TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
-    for (const char* command : {"model\nok\n", "runtime\nok\n", "logic\nok\n"}) {
+    for (const char* command : {"model\nok\n", "runtime\nok\n", "logic\nok\n", "memory\nok\n"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run(command, true), 0);
         EXPECT_FALSE(state.currentChecker);
+        EXPECT_TRUE(state.currentSystem);
     }
     EXPECT_EQ(run("model\nruntime\nlogic\nok\n"), 0);
     EXPECT_EQ(reply,
