@@ -50,5 +50,10 @@ int main() {
     std::cout.flush();
 
     Session session{std::cin, std::cout, state};
-    return runCommandLoop(session, serverCommands());
+    int status = runCommandLoop(session, serverCommands());
+    // The model goes while the process-wide tables it uses still exist; the exit handler above only
+    // serves an exit from inside a command.
+    state.dropSystem();
+    std::cout.flush();
+    return status;
 }
