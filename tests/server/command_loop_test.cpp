@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "compiler/expression_analyser.h"
 #include "foundation/base/exceptions.h"
 #include "server/command_loop.h"
 #include "server/protocol_errors.h"
@@ -23,6 +24,8 @@ constexpr Command failingCommands[] = {
     {"runtime", [](Session&) { throw std::runtime_error("$The_initial_state_is_not_defined"); }},
     {"bug", [](Session&) { throw Bug("Internal error"); }},
     {"logic", [](Session&) { throw std::out_of_range("No clock valuation for empty federations"); }},
+    {"domain", [](Session&) { throw std::domain_error("Error in function: Domain error on argument -1"); }},
+    {"range", [](Session&) { throw UndefinedRangeException("$Undefined_range"); }},
 };
 
 struct CommandLoopTest : testing::Test {
@@ -57,17 +60,20 @@ TEST_F(CommandLoopTest, ProtocolFaultsKeepTheModelChecker) {
 }
 
 TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
-    for (const char* command : {"model\nok\n", "runtime\nok\n", "logic\nok\n", "memory\nok\n"}) {
+    for (const char* command :
+         {"model\nok\n", "runtime\nok\n", "logic\nok\n", "memory\nok\n", "domain\nok\n", "range\nok\n"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run(command, true), 0);
         EXPECT_FALSE(state.currentChecker);
         EXPECT_TRUE(state.currentSystem);
     }
-    EXPECT_EQ(run("model\nruntime\nlogic\nok\n"), 0);
+    EXPECT_EQ(run("model\nruntime\nlogic\ndomain\nrange\nok\n"), 0);
     EXPECT_EQ(reply,
               "error\nInvalid theta+delta = 1..5.\n"
               "error\n$The_initial_state_is_not_defined.\n"
               "error\nNo clock valuation for empty federations.\n"
+              "error\nError in function: Domain error on argument -1.\n"
+              "error\n$Undefined_range.\n"
               "ok\n.\n");
 }
 
