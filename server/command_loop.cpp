@@ -30,7 +30,9 @@ Outcome execute(Session& session, const Command* command, const std::string& lin
     } catch (const InputError& error) {
         writeErrorReply(session.out, error.what());
     } catch (const std::bad_alloc&) {
+        // The failed command may have left the model checker half-built; the model itself is kept.
         writeText(session.out, "error\n$memory_exhausted\n.\n");
+        session.state.dropModelChecker();
     } catch (const Bug& error) {
         // A broken invariant of the engine: nothing it holds can be trusted any more, so the process
         // ends after the reply.

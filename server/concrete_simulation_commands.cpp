@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "foundation/base/exceptions.h"
+#include "server/protocol_errors.h"
 #include "server/reply_writer.h"
 #include "server/request_reader.h"
 
 void handleConcreteGetInitial(Session& session) {
     session.state.obtainModelChecker();
-    throw Bug("concreteGetInitial is not available in this build");
+    throw ProtocolError("concreteGetInitial is not available in this build");
 }
 
 void handleConcreteGetSuccessor(Session& session) {
@@ -17,7 +17,7 @@ void handleConcreteGetSuccessor(Session& session) {
     std::string request;
     readToEndMark(session.in, request);
     session.state.obtainModelChecker();
-    throw Bug("concreteGetSuccessor is not available in this build");
+    throw ProtocolError("concreteGetSuccessor is not available in this build");
 }
 
 void handleConcreteModelCheck(Session& session) {

@@ -1,5 +1,8 @@
 // The verification server: a client starts it and drives it with commands on standard input; every
 // reply goes to standard output.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -10,12 +13,15 @@
 #include "server/reply_writer.h"
 #include "server/server_commands.h"
 #include "server/server_state.h"
+#include "server/standard_stages.h"
+#include "server/standard_streams.h"
 
 namespace {
 
-// Runs before the destructors of the process-wide tables that a model checker may still use.
-void releaseModelChecker() {
-    serverState().dropModelChecker();
+// Runs before the destructors of the process-wide tables that a model checker and its model may
+// still use.
+void releaseModel() {
+    serverState().dropSystem();
 }
 
 }  // namespace
@@ -23,9 +29,15 @@ void releaseModelChecker() {
 int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
+    // A vanished client shows as a failed write, which ends the server quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Never destroyed: the standard streams flush through them until the very end of the process.
+    std::cin.rdbuf(new DescriptorInputBuffer(STDIN_FILENO));
+    std::cout.rdbuf(new DescriptorOutputBuffer(STDOUT_FILENO));
 
     ServerState& state = serverState();
-    std::atexit(releaseModelChecker);
+    std::atexit(releaseModel);
+    registerStandardStages(pipeline::standardStages());
 
     time_t now = time(nullptr);
     srand48(now);
@@ -38,5 +50,10 @@ int main() {
     std::cout.flush();
 
     Session session{std::cin, std::cout, state};
-    return runCommandLoop(session, serverCommands());
+    int status = runCommandLoop(session, serverCommands());
+    // The model goes while the process-wide tables it uses still exist; the exit handler above only
+    // serves an exit from inside a command.
+    state.dropSystem();
+    std::cout.flush();
+    return status;
 }

@@ -1,10 +1,128 @@
-// The model checker owns everything a query needs from the current parsed system. The server keeps
-// at most one, in a counted handle, and drops it whenever an option that affects exploration changes.
+// The model checker owns everything a query needs from the current parsed system: the compiler, the
+// compiled System, the stage registry configured for it, the trace store, the clock bounds of the
+// current job and a private copy of the options. The server keeps at most one, in a counted handle,
+// and drops it whenever an option that affects exploration changes.
+//
+// Construction compiles the model once; each job then asks the model checker to prepare itself,
+// which keeps that compilation when nothing that matters has changed and compiles afresh otherwise.
+// Each compilation publishes a few process-wide values that stage factories and stages read without
+// a reference to the model checker (declared below; `tauClock` is the run-time model's).
 #ifndef KALVEX_SERVER_MODEL_CHECKER_H
 #define KALVEX_SERVER_MODEL_CHECKER_H
 
-#include "foundation/base/object.h"
+#include <cstdint>
+#include <memory>
+#include <string>
 
-class ModelChecker : public base::Object {};
+#include "compiler/compiler.h"
+#include "explorer/abstract_job.h"
+#include "explorer/trace_reconstruction.h"
+#include "explorer/trace_store.h"
+#include "foundation/base/object.h"
+#include "foundation/pipeline/stage.h"
+#include "language/model/expression.h"
+#include "language/model/system.h"
+#include "runtime/extrapolation_info.h"
+#include "runtime/filter_configuration.h"
+#include "runtime/successor.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/system.h"
+#include "server/options.h"
+#include "server/property_builder.h"
+
+// The outcome of a checker routine and the trace-store indices of its trace (-1 when none).
+struct CheckResult {
+    bool found;
+    int32_t traceStart;
+    int32_t traceEnd;
+};
+
+class ModelChecker : public base::Object {
+  public:
+    // Compiles the model. Compile errors do not escape: they are entered in the document's error
+    // list, which the caller tests. The document must outlive the model checker.
+    ModelChecker(Ardun::TimedAutomataSystem* document, const Options& options);
+    ~ModelChecker() override;
+    ModelChecker(const ModelChecker&) = delete;
+    ModelChecker& operator=(const ModelChecker&) = delete;
+
+    // The job that the next preparation is for: its property kind and expression, and whether it
+    // starts from a state of its own. Null clears it.
+    void setJob(AbstractJob* job, Ardun::expression_t property, bool fromState);
+
+    // Reuses the compiled model for the job when nothing that matters changed, else compiles afresh
+    // and configures the registry and the search pipeline. Any failure resets the model checker.
+    void prepare(const ExtrapolationInfo& jobBounds, bool luAllowed);
+    // The registry for one compilation: the standard table, then the variants the options, the model
+    // and the job's kind call for, and the extrapolation of that kind (1 to 4).
+    void configureFilters(int32_t extrapolationKind);
+    // Pushes the option-dependent keys to a stage.
+    void configurePipeline(pipeline::Connectable& stage);
+    // The trace replayed from the start state through this model checker's registry, up to its first
+    // step where the goal holds; none when it cannot be replayed.
+    PathHandle rebuildTrace(const SymbolicState& start, Trace& trace, Expression* goal) {
+        return generateTrace(registry, start, trace, goal, nullptr, nullptr);
+    }
+    // Drops the compilation and the values it published.
+    void reset();
+
+    SystemHandle getSystem() const { return system; }
+    Ardun::TimedAutomataSystem* getDocument() const noexcept { return document; }
+    FilterConfiguration& getFilterConfiguration() noexcept { return registry; }
+    base::Handle<Compiler> getCompiler() const { return compiler; }
+    pipeline::Filter<Successor, Successor>* getPipeline() const noexcept { return pipeline.get(); }
+    TraceStore* getTraceStore() const noexcept { return traceStore.get(); }
+    const ExtrapolationInfo& getExtrapolationInfo() const noexcept { return extrapolationInfo; }
+    const Options& getOptions() const noexcept { return options; }
+    int32_t getLastKind() const noexcept { return lastKind; }
+    // The extrapolation kind the last compilation resolved (1 to 4).
+    int32_t getExtrapolationKind() const noexcept { return extrapolationKind; }
+    SymbolicState::CostFunction getInfCost() const noexcept { return infCost; }
+    // A new query builder over the parsed system; the caller takes the first reference.
+    PropertyBuilderHandle createPropertyBuilder() const {
+        return PropertyBuilderHandle(new PropertyBuilder(document));
+    }
+
+  private:
+    bool canReuse(const ExtrapolationInfo& jobBounds, bool luAllowed);
+    void compile(const ExtrapolationInfo& jobBounds, bool luAllowed);
+    int32_t resolveExtrapolation() const;
+    int32_t jobKind() const noexcept { return job != nullptr ? job->getKind() : -1; }
+
+    Ardun::TimedAutomataSystem* document;
+    base::Handle<Compiler> compiler;
+    SystemHandle system;
+    bool nonZeroClockAssignment = false;
+    bool hasDifferenceConstraints = false;
+    bool luAllowed = true;
+    SymbolicState::CostFunction infCost = nullptr;
+    SymbolicState::CostFunction pruningCost = nullptr;
+    FilterConfiguration registry;
+    std::unique_ptr<pipeline::Filter<Successor, Successor>> pipeline;
+    AbstractJob* job = nullptr;
+    Ardun::expression_t jobProperty;
+    bool jobFromState = false;
+    int32_t lastKind = -1;
+    int32_t extrapolationKind = 0;
+    ExtrapolationInfo extrapolationInfo;
+    Options options;
+    TraceStoreHandle traceStore;
+};
+
+using ModelCheckerHandle = base::Handle<ModelChecker>;
+
+// Published by the last compilation of any model checker; emptied by `ModelChecker::reset`.
+extern SystemHandle lastCompiledSystem;
+extern Options compiledOptions;
+// The variable "#depth" of the last compilation, or null.
+extern Variable* depthVariable;
+// Read once at start-up: whether KALVEX_DISABLE_SWEEPLINE and KALVEX_DISABLE_SYMMETRY are defined.
+extern const bool disableSweepLine;
+extern const bool disableSymmetry;
+
+// The cost functions of the trace criteria: the transition count "#depth", and the earliest elapsed
+// time of the zone on the clock "#tau" (0x3fffffff for a zone without DBM).
+int32_t depthCost(const SymbolicState& state);
+int32_t timeCost(const SymbolicState& state);
 
 #endif

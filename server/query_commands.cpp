@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/base/exceptions.h"
+#include "server/protocol_errors.h"
 #include "server/request_reader.h"
 
 // Whether the request arrived whole matters only once there is a model to check it on.
@@ -11,7 +11,7 @@ void handleModelCheck(Session& session) {
     std::string query;
     readBlock(session.in, query);
     session.state.obtainModelChecker();
-    throw Bug("modelCheck is not available in this build");
+    throw ProtocolError("modelCheck is not available in this build");
 }
 
 void handleModelCheckFromState(Session& session) {
@@ -19,5 +19,5 @@ void handleModelCheckFromState(Session& session) {
     std::string query;
     if (readSymbolicStateRequest(session.in, state)) readBlock(session.in, query);
     session.state.obtainModelChecker();
-    throw Bug("modelCheckFromState is not available in this build");
+    throw ProtocolError("modelCheckFromState is not available in this build");
 }

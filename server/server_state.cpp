@@ -6,8 +6,15 @@
 
 ServerState::ServerState() : oldSyntax(std::getenv("KALVEX_OLD_SYNTAX") != nullptr) {}
 
+ServerState::~ServerState() {
+    dropSystem();
+}
+
 ModelChecker& ServerState::obtainModelChecker() {
-    if (!currentChecker) throwNoSystem();
+    if (!currentChecker) {
+        if (!currentSystem) throwNoSystem();
+        currentChecker = ModelCheckerHandle(new ModelChecker(currentSystem.get(), options));
+    }
     return *currentChecker;
 }
 
@@ -15,8 +22,14 @@ void ServerState::dropModelChecker() {
     currentChecker.release();
 }
 
-void ServerState::reset() {
+void ServerState::dropSystem() {
     dropModelChecker();
+    currentSystem.reset();
+    currentModelText.clear();
+}
+
+void ServerState::reset() {
+    dropSystem();
     options = Options();
     options.setStatisticalDefaults();
 }

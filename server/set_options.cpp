@@ -241,7 +241,8 @@ void applyOptionLine(ServerState& state, std::string_view line) {
 void handleSetOptions(Session& session) {
     std::optional<ProtocolError> failure;
     for (;;) {
-        std::optional<std::string> line = readLine(session.in, maxOptionLineLength);
+        // One character more than allowed is read, so an overlong line is refused, never cut.
+        std::optional<std::string> line = readLine(session.in, maxOptionLineLength + 1);
         if (!line) {
             if (failure) throw *failure;
             throw ProtocolError("Protocol violation when receiving options");
@@ -249,6 +250,9 @@ void handleSetOptions(Session& session) {
         if (*line == ".") break;
         if (failure) continue;
         try {
+            if (line->size() > maxOptionLineLength) {
+                throw ProtocolError("Option line longer than %zu characters", maxOptionLineLength);
+            }
             applyOptionLine(session.state, *line);
         } catch (const ProtocolError& error) {
             failure = error;

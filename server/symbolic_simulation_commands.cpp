@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "foundation/base/exceptions.h"
+#include "server/protocol_errors.h"
 #include "server/request_reader.h"
 
 void handleGetInitialState(Session& session) {
     session.state.obtainModelChecker();
-    throw Bug("getInitialState is not available in this build");
+    throw ProtocolError("getInitialState is not available in this build");
 }
 
 void handleGetTransitions(Session& session) {
@@ -15,5 +15,5 @@ void handleGetTransitions(Session& session) {
     std::string state;
     readSymbolicStateRequest(session.in, state);
     session.state.obtainModelChecker();
-    throw Bug("getTransitions is not available in this build");
+    throw ProtocolError("getTransitions is not available in this build");
 }

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "compiler/expression_analyser.h"
 #include "foundation/base/exceptions.h"
 #include "server/command_loop.h"
 #include "server/protocol_errors.h"
+#include "support/loaded_model.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr Command failingCommands[] = {
     {"runtime", [](Session&) { throw std::runtime_error("$The_initial_state_is_not_defined"); }},
     {"bug", [](Session&) { throw Bug("Internal error"); }},
     {"logic", [](Session&) { throw std::out_of_range("No clock valuation for empty federations"); }},
+    {"domain", [](Session&) { throw std::domain_error("Error in function: Domain error on argument -1"); }},
+    {"range", [](Session&) { throw UndefinedRangeException("$Undefined_range"); }},
 };
 
 struct CommandLoopTest : testing::Test {
@@ -31,7 +35,7 @@ struct CommandLoopTest : testing::Test {
     CommandLoopTest() { state.reset(); }
 
     int run(const std::string& request, bool withModelChecker = false) {
-        if (withModelChecker) state.currentChecker = new ModelChecker();
+        if (withModelChecker) loadCurrentModel(state);
         std::istringstream in(request);
         std::ostringstream out;
         Session session{in, out, state};
@@ -51,21 +55,25 @@ TEST_F(CommandLoopTest, ClientFaultsAreAnsweredAndTheLoopGoesOn) {
 }
 
 TEST_F(CommandLoopTest, ProtocolFaultsKeepTheModelChecker) {
-    EXPECT_EQ(run("protocol\nmemory\nquit\n", true), 0);
+    EXPECT_EQ(run("protocol\ninput\nquit\n", true), 0);
     EXPECT_TRUE(state.currentChecker);
 }
 
 TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
-    for (const char* command : {"model\nok\n", "runtime\nok\n", "logic\nok\n"}) {
+    for (const char* command :
+         {"model\nok\n", "runtime\nok\n", "logic\nok\n", "memory\nok\n", "domain\nok\n", "range\nok\n"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run(command, true), 0);
         EXPECT_FALSE(state.currentChecker);
+        EXPECT_TRUE(state.currentSystem);
     }
-    EXPECT_EQ(run("model\nruntime\nlogic\nok\n"), 0);
+    EXPECT_EQ(run("model\nruntime\nlogic\ndomain\nrange\nok\n"), 0);
     EXPECT_EQ(reply,
               "error\nInvalid theta+delta = 1..5.\n"
               "error\n$The_initial_state_is_not_defined.\n"
               "error\nNo clock valuation for empty federations.\n"
+              "error\nError in function: Domain error on argument -1.\n"
+              "error\n$Undefined_range.\n"
               "ok\n.\n");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -73,6 +74,45 @@ TEST(RequestReaderTest, LinesAreCutToTheirLimitAndTheirRestIsConsumed) {
     EXPECT_EQ(readLine(in, maxCommandLineLength), "");
     EXPECT_EQ(readLine(in, maxCommandLineLength), "last");
     EXPECT_EQ(readLine(in, maxCommandLineLength), std::nullopt);
+}
+
+// Hands out the text one character at a time and runs out of memory once, at a given character.
+class FailingOnceBuffer : public std::streambuf {
+  public:
+    FailingOnceBuffer(std::string text, size_t failAt) : text(std::move(text)), failAt(failAt) {}
+
+  protected:
+    int_type underflow() override {
+        if (position == failAt && !failed) {
+            failed = true;
+            throw std::bad_alloc();
+        }
+        if (position == text.size()) return traits_type::eof();
+        current = text[position];
+        setg(&current, &current, &current + 1);
+        ++position;
+        return traits_type::to_int_type(current);
+    }
+
+  private:
+    std::string text;
+    size_t failAt;
+    size_t position = 0;
+    bool failed = false;
+    char current = 0;
+};
+
+TEST(RequestReader, ABlockThatCannotBeKeptIsReadToItsEndBeforeTheFailurePasses) {
+    const std::string request = "<nta>\nquit\n.\nversion\n";
+    for (size_t failAt : {0u, 3u, 6u, 11u, 12u}) {
+        SCOPED_TRACE(failAt);
+        FailingOnceBuffer buffer(request, failAt);
+        std::istream in(&buffer);
+        std::string block;
+        EXPECT_THROW(readBlock(in, block), std::bad_alloc);
+        std::string rest(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(rest, "version\n");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "server/protocol_errors.h"
 #include "server/set_options.h"
+#include "support/loaded_model.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct SetOptionsTest : testing::Test {
 
     SetOptionsTest() { state.reset(); }
 
-    void giveModelChecker() { state.currentChecker = new ModelChecker(); }
+    void giveModelChecker() { loadCurrentModel(state); }
     bool hasModelChecker() const { return static_cast<bool>(state.currentChecker); }
 
     std::string errorOf(const std::string& line) {
@@ -185,15 +186,28 @@ TEST_F(SetOptionsTest, AFailingRequestIsReadToItsEndAndAnsweredWithItsFirstError
     EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(SetOptionsTest, AnOverlongOptionLineIsCutAndItsRestIsNoOptionLine) {
-    std::string line = "modest 1" + std::string(90, ' ') + "order 2";
-    std::istringstream in(line + "\n.\n");
+TEST_F(SetOptionsTest, AnOverlongOptionLineIsRefusedWithTheLimitNeverCut) {
+    std::string longest = "modest 1" + std::string(90, ' ');
+    std::istringstream fits(longest + "\n.\n");
     std::ostringstream out;
-    Session session{in, out, state};
+    Session session{fits, out, state};
     handleSetOptions(session);
     EXPECT_EQ(out.str(), "ok\n.\n");
     EXPECT_TRUE(state.options.modest);
+
+    std::istringstream tooLong("modest 0" + std::string(90, ' ') + "1\norder 2\n.\nversion\n");
+    Session overlong{tooLong, out, state};
+    try {
+        handleSetOptions(overlong);
+        FAIL() << "no exception";
+    } catch (const ProtocolError& error) {
+        EXPECT_STREQ(error.what(), "Option line longer than 98 characters");
+    }
+    EXPECT_TRUE(state.options.modest);
     EXPECT_EQ(state.options.order, 0);
+    std::string rest;
+    std::getline(tooLong, rest);
+    EXPECT_EQ(rest, "version");
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+#include "server/model_checker.h"
+
+#include <cstdlib>
+
+#include "explorer/css.h"
+#include "explorer/job_progress_filter.h"
+#include "explorer/property_values.h"
+#include "explorer/successor_filter.h"
+#include "explorer/successor_filter_broadcast.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "language/model/node_kinds.h"
+#include "runtime/channel_registry.h"
+#include "runtime/edge_array.h"
+#include "runtime/runtime_errors.h"
+
+SystemHandle lastCompiledSystem;
+Options compiledOptions;
+Variable* depthVariable = nullptr;
+const bool disableSweepLine = std::getenv("KALVEX_DISABLE_SWEEPLINE") != nullptr;
+const bool disableSymmetry = std::getenv("KALVEX_DISABLE_SYMMETRY") != nullptr;
+
+namespace {
+
+constexpr int32_t timeCostOfEmptyZone = 0x3fffffff;
+constexpr int32_t unboundedClock = 1073741823;
+
+enum TraceCriterion : int32_t { criterionNone = 0, criterionTime = 1, criterionDepth = 3 };
+
+enum Extrapolation : int32_t {
+    extrapolationAutomatic = 0,
+    extrapolationNone = 1,
+    extrapolationDifference = 2,
+    extrapolationLocal = 3,
+    extrapolationLowerUpper = 4,
+};
+
+}  // namespace
+
+int32_t depthCost(const SymbolicState& state) {
+    return depthVariable->getValue(const_cast<SymbolicState&>(state));
+}
+
+int32_t timeCost(const SymbolicState& state) {
+    const dbm::fed_t& zone = state.getZone();
+    if (zone.begin() == zone.end()) return timeCostOfEmptyZone;
+    int32_t earliest = timeCostOfEmptyZone;
+    const auto clock = static_cast<uint32_t>(tauClock);
+    for (const dbm::matrix_t& matrix : zone) {
+        // Row 0 holds the negated lower bounds; the weak bit is dropped by the shift.
+        int32_t lowerBound = -(matrix(0, clock) >> 1);
+        if (lowerBound < earliest) earliest = lowerBound;
+    }
+    return earliest;
+}
+
+ModelChecker::ModelChecker(Ardun::TimedAutomataSystem* document, const Options& options)
+    : document(document), options(options) {
+    try {
+        prepare(ExtrapolationInfo(), true);
+    } catch (const CompileError& error) {
+        auto [start, end] = error.getPosition();
+        document->addError(start, end, error.what());
+    } catch (const CannotEvaluateExpression& error) {
+        auto [start, end] = error.getPosition();
+        document->addError(start, end, error.what());
+    }
+}
+
+ModelChecker::~ModelChecker() {
+    reset();
+}
+
+void ModelChecker::setJob(AbstractJob* newJob, Ardun::expression_t property, bool fromState) {
+    job = newJob;
+    jobProperty = std::move(property);
+    jobFromState = fromState;
+}
+
+bool ModelChecker::canReuse(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
+    int32_t kind = jobKind();
+    bool plainKinds = (kind == kindAlways || kind == kindReachable) &&
+                      (lastKind == kindAlways || lastKind == kindReachable);
+    if (!system || !plainKinds) return false;
+    ExtrapolationInfo modelBounds;
+    system->accept(modelBounds);
+    if (!modelBounds.getDifferences().empty() || !jobBounds.getDifferences().empty()) {
+        hasDifferenceConstraints = true;
+        return false;
+    }
+    return !hasDifferenceConstraints && !jobFromState && jobBounds == extrapolationInfo &&
+           infCost == nullptr && pruningCost == nullptr && options.representation != 2 && options.reuse &&
+           newLuAllowed == luAllowed;
+}
+
+void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
+    if (canReuse(jobBounds, newLuAllowed)) return;
+    try {
+        compile(jobBounds, newLuAllowed);
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
+    lastKind = jobKind();
+    reset();
+    compiler = base::Handle<Compiler>(new Compiler(document));
+    system = compiler->compile();
+
+    // Only an optimal trace has a criterion.
+    int32_t criterion = options.traceKind == 2 ? options.traceCriterion : criterionNone;
+    if (criterion == criterionTime) {
+        tauClock = static_cast<int32_t>(system->getClockIndices().size());
+        system->addClock("#tau", 0.0, false);
+    } else if (criterion == criterionDepth) {
+        system->addDepthVariable();
+    }
+
+    system->finaliseProcesses();
+    luAllowed = newLuAllowed;
+    system->modestMode = options.modest;
+    nonZeroClockAssignment = compiler->hasNonZeroClockAssignment();
+
+    infCost = criterion == criterionTime ? timeCost : criterion == criterionDepth ? depthCost : nullptr;
+    pruningCost = infCost;
+    SymbolicState::setCostFunction(criterion == criterionDepth ? depthCost : nullptr);
+
+    extrapolationInfo = ExtrapolationInfo();
+    extrapolationInfo.merge(jobBounds);
+    if (criterion == criterionTime)
+        extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
+    ExtrapolationInfo completed = extrapolationInfo;
+    // Floating-point clock constraints lie outside the symbolic semantics: their bounds are not
+    // collected.
+    if (!system->hasNumericInvariants) system->accept(completed);
+    hasDifferenceConstraints = !completed.getDifferences().empty();
+
+    if (hasDifferenceConstraints && criterion == criterionTime && job != nullptr) {
+        throw SystemException("$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints");
+    }
+    extrapolationKind = resolveExtrapolation();
+    configureFilters(extrapolationKind);
+
+    depthVariable = system->findVariable("#depth");
+    compiledOptions = options;
+    lastCompiledSystem = system;
+
+    traceStore = options.traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
+
+    pipeline.reset(
+        dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
+    if (pipeline) configurePipeline(*pipeline);
+}
+
+int32_t ModelChecker::resolveExtrapolation() const {
+    if (hasDifferenceConstraints) {
+        return options.extrapolation == extrapolationAutomatic ? extrapolationDifference
+                                                               : options.extrapolation;
+    }
+    if (options.extrapolation != extrapolationAutomatic) return options.extrapolation;
+    // Lower/upper extrapolation is unsound where the search looks at more than reachability or where
+    // a clock's bounds reach it through another clock.
+    bool needsLocal = jobKind() > kindLeadsTo || containsDeadlock(jobProperty) || system->hasPriorities ||
+                      system->hasGuardedBroadcastReceivers || system->hasClockCopies;
+    return needsLocal ? extrapolationLocal : extrapolationLowerUpper;
+}
+
+void ModelChecker::configureFilters(int32_t kind) {
+    static_cast<pipeline::StageRegistry&>(registry) = pipeline::standardStages();
+    registry.set("progress-filter", createJobProgressFilter);
+    if (system->hasPriorities) registry.alias("copy-filter", "priority-filter");
+    if (system->hasGuardedBroadcastReceivers)
+        registry.set("successor-filter", createSuccessorFilterBroadcast);
+    int32_t currentKind = jobKind();
+    bool livenessKind =
+        currentKind == kindExistsAlways || currentKind == kindEventually || currentKind == kindLeadsTo;
+    if (livenessKind && (system->hasPriorities || system->hasGuardedBroadcastReceivers)) {
+        registry.set("successor-filter-liveness", createBlockingSuccessorFilter);
+    }
+    switch (kind) {
+        case extrapolationAutomatic:
+            throw Bug("Unreachable");
+        case extrapolationNone:
+            registry.erase("extrapolation-filter");
+            break;
+        case extrapolationDifference:
+            registry.alias("extrapolation-filter", "difference-extrapolation-filter");
+            break;
+        case extrapolationLocal:
+            registry.alias("extrapolation-filter",
+                           tauClock != -1 ? "lu-local-extrapolation-filter" : "local-extrapolation-filter");
+            break;
+        case extrapolationLowerUpper:
+            registry.alias("extrapolation-filter", "lu-local-extrapolation-filter");
+            break;
+        default:
+            break;
+    }
+    registry.alias("pelto-extrapolation-filter", "extrapolation-filter");
+}
+
+void ModelChecker::configurePipeline(pipeline::Connectable& stage) {
+    using namespace pipeline::property;
+    CSSHandle store(new CSS(*system, options.representation == 1));
+    bool silent = !options.progress;
+    int32_t passedSize = options.hashSize;
+    int32_t reduction = options.reduction;
+    bool lowerUpper = options.extrapolation != extrapolationAutomatic
+                          ? options.extrapolation == extrapolationLowerUpper
+                          : luAllowed;
+    stage.setProperty(COLOR_STATE_SET, store.get());
+    stage.setProperty(SYSTEM, system.get());
+    stage.setProperty(TRACESTORE, traceStore.get());
+    stage.setProperty(EXPRESSION_INFO, &extrapolationInfo);
+    stage.setProperty(SILENT, &silent);
+    stage.setProperty(PRUNING, propertyValueOf(pruningCost));
+    stage.setProperty(PASSEDSIZE, &passedSize);
+    stage.setProperty(SPACEOPT, &reduction);
+    stage.setProperty(SCALARSET_INFO, &compiler->getScalarsetInfo());
+    stage.setProperty(EXTRAPOLATE_LU, &lowerUpper);
+}
+
+void ModelChecker::reset() {
+    pipeline.reset();
+    compiler.release();
+    system.release();
+    lastCompiledSystem.release();
+    tauClock = -1;
+    ChannelRegistry::clear();
+    EdgeArrayPool::clear();
+    SymbolicState::setCostFunction(nullptr);
+}
