@@ -1,109 +1,232 @@
 #include "server/request_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "foundation/base/exceptions.h"
+
 namespace {
 
-constexpr int endOfInput = std::char_traits<char>::eof();
+// The input of one request part, taken in chunks of what the stream buffer already holds, so that
+// scanning costs a memchr per chunk rather than a call per character. Characters read past the end of
+// the part are handed back. Once keeping text fails (memory ran out, or any other exception), the
+// reader goes on discarding up to the part's end, so client data never reaches the command loop as
+// commands; `finish` then passes the first failure on.
+class RequestInput {
+  public:
+    explicit RequestInput(std::istream& in) : input(*in.rdbuf()), stream(in) {}
 
-int nextCharacter(std::istream& in) {
-    int character = in.rdbuf()->sbumpc();
-    if (character == endOfInput) in.setstate(std::ios::eofbit);
-    return character;
+    // The next characters; empty when the input has ended.
+    std::string_view nextChunk() {
+        try {
+            std::streamsize held = input.in_avail();
+            if (held <= 0) {
+                int character = input.sbumpc();
+                if (character == std::char_traits<char>::eof()) {
+                    stream.setstate(std::ios::eofbit);
+                    return {};
+                }
+                chunk[0] = static_cast<char>(character);
+                return {chunk.data(), 1};
+            }
+            std::streamsize taken = input.sgetn(chunk.data(), std::min<std::streamsize>(held, chunk.size()));
+            return {chunk.data(), static_cast<size_t>(taken)};
+        } catch (...) {
+            // The input itself failed: a passing fault is read past, a second one ends the request.
+            if (failure) std::rethrow_exception(failure);
+            failure = std::current_exception();
+            return nextChunk();
+        }
+    }
+
+    // Returns characters of the last chunk that lie beyond the request part.
+    void giveBack(std::string_view unread) {
+        for (auto character = unread.rbegin(); character != unread.rend(); ++character) {
+            if (input.sputbackc(*character) == std::char_traits<char>::eof())
+                throw Bug("Request reader could not hand back input it read ahead");
+        }
+    }
+
+    void keep(std::string& text, std::string_view piece) {
+        if (failure) return;
+        try {
+            text.append(piece);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    void finish() {
+        if (failure) std::rethrow_exception(failure);
+    }
+
+  private:
+    std::streambuf& input;
+    std::istream& stream;
+    std::array<char, 1 << 14> chunk;
+    std::exception_ptr failure;
+};
+
+// A line read in pieces: whether its text so far (carriage returns dropped when asked) is exactly ".".
+struct LineState {
+    size_t length = 0;
+    bool isDot = false;
+
+    void add(std::string_view piece) {
+        if (piece.empty()) return;
+        isDot = length == 0 && piece == ".";
+        length += piece.size();
+    }
+};
+
+// Keeps `piece` with its carriage returns dropped, noting it in `line`.
+void keepWithoutCarriageReturns(RequestInput& input, std::string& text, LineState& line,
+                                std::string_view piece) {
+    while (!piece.empty()) {
+        size_t carriageReturn = piece.find('\r');
+        std::string_view kept = piece.substr(0, carriageReturn);
+        line.add(kept);
+        input.keep(text, kept);
+        if (carriageReturn == std::string_view::npos) break;
+        piece.remove_prefix(carriageReturn + 1);
+    }
 }
 
-// Appends one whole line, newline included. False when the input has ended before the line began.
-bool readWholeLine(std::istream& in, std::string& text, std::string& line) {
-    line.clear();
-    int character = nextCharacter(in);
-    if (character == endOfInput) return false;
-    while (character != endOfInput && character != '\n') {
-        line.push_back(static_cast<char>(character));
-        character = nextCharacter(in);
+// Appends one whole line, newline included. Empty when the input ended before the line began, else
+// whether the line is exactly ".".
+std::optional<bool> readWholeLine(RequestInput& input, std::string& text) {
+    LineState line;
+    bool begun = false;
+    for (std::string_view chunk = input.nextChunk(); !chunk.empty(); chunk = input.nextChunk()) {
+        begun = true;
+        const char* newline = static_cast<const char*>(std::memchr(chunk.data(), '\n', chunk.size()));
+        if (newline == nullptr) {
+            line.add(chunk);
+            input.keep(text, chunk);
+            continue;
+        }
+        size_t end = static_cast<size_t>(newline - chunk.data());
+        line.add(chunk.substr(0, end));
+        input.keep(text, chunk.substr(0, end + 1));
+        input.giveBack(chunk.substr(end + 1));
+        return line.isDot;
     }
-    text += line;
-    if (character == '\n') text.push_back('\n');
-    return true;
+    if (!begun) return std::nullopt;
+    return line.isDot;
+}
+
+bool readToEndMark(RequestInput& input, std::string& text) {
+    bool afterDot = false;
+    for (std::string_view chunk = input.nextChunk(); !chunk.empty(); chunk = input.nextChunk()) {
+        size_t position = 0;
+        if (afterDot) {
+            // The character after a dot is never the start of an end mark itself.
+            afterDot = false;
+            position = 1;
+            if (chunk[0] == '\n') {
+                input.keep(text, chunk.substr(0, 1));
+                input.giveBack(chunk.substr(1));
+                return true;
+            }
+        }
+        for (;;) {
+            size_t dot = chunk.find('.', position);
+            if (dot == std::string_view::npos) break;
+            if (dot + 1 == chunk.size()) {
+                afterDot = true;
+                break;
+            }
+            if (chunk[dot + 1] == '\n') {
+                input.keep(text, chunk.substr(0, dot + 2));
+                input.giveBack(chunk.substr(dot + 2));
+                return true;
+            }
+            position = dot + 2;
+        }
+        input.keep(text, chunk);
+    }
+    return false;
 }
 
 }  // namespace
 
 std::optional<std::string> readLine(std::istream& in, size_t maxLength) {
-    int character = nextCharacter(in);
-    if (character == endOfInput) return std::nullopt;
+    RequestInput input(in);
     std::string line;
-    while (character != endOfInput && character != '\n') {
-        if (line.size() < maxLength) line.push_back(static_cast<char>(character));
-        character = nextCharacter(in);
+    LineState state;
+    std::string_view chunk = input.nextChunk();
+    if (chunk.empty()) {
+        input.finish();
+        return std::nullopt;
     }
+    for (; !chunk.empty(); chunk = input.nextChunk()) {
+        size_t end = std::min(chunk.find('\n'), chunk.size());
+        state.add(chunk.substr(0, end));
+        input.keep(line, chunk.substr(0, std::min(end, maxLength - std::min(maxLength, line.size()))));
+        if (end < chunk.size()) {
+            input.giveBack(chunk.substr(end + 1));
+            break;
+        }
+    }
+    // A "." line is known whole even when keeping it failed, so a request it ends is not run past.
+    if (state.isDot) return ".";
+    input.finish();
     return line;
 }
 
-namespace {
-
-// Consumes the rest of a block whose text could not be kept, up to and including its terminator.
-// `window` holds the last (up to three) characters read, so a terminator already begun is found.
-void discardRestOfBlock(std::istream& in, std::string_view window) {
-    char last[3] = {0, 0, 0};
-    size_t held = std::min<size_t>(window.size(), 3);
-    for (size_t i = 0; i < held; ++i)
-        last[3 - held + i] = window[window.size() - held + i];
-    for (int character = nextCharacter(in); character != endOfInput; character = nextCharacter(in)) {
-        if (character == '\r') continue;
-        last[0] = last[1];
-        last[1] = last[2];
-        last[2] = static_cast<char>(character);
-        if (last[0] == '\n' && last[1] == '.' && last[2] == '\n') return;
-    }
-}
-
-}  // namespace
-
 bool readBlock(std::istream& in, std::string& block) {
-    size_t blockStart = block.size();
-    try {
-        for (int character = nextCharacter(in); character != endOfInput; character = nextCharacter(in)) {
-            if (character == '\r') continue;
-            block.push_back(static_cast<char>(character));
-            // The terminator must lie wholly inside the block, so a "." line right after the command
-            // line (whose newline is not part of the block) does not end it.
-            if (block.size() - blockStart >= 3 && block.ends_with("\n.\n")) {
-                block.resize(block.size() - 2);
+    RequestInput input(in);
+    LineState line;
+    // The terminator must lie wholly inside the block, so a "." line right after the command line
+    // (whose newline is not part of the block) does not end it.
+    bool firstLine = true;
+    for (std::string_view chunk = input.nextChunk(); !chunk.empty(); chunk = input.nextChunk()) {
+        while (!chunk.empty()) {
+            const char* newline = static_cast<const char*>(std::memchr(chunk.data(), '\n', chunk.size()));
+            if (newline == nullptr) {
+                keepWithoutCarriageReturns(input, block, line, chunk);
+                break;
+            }
+            size_t end = static_cast<size_t>(newline - chunk.data());
+            keepWithoutCarriageReturns(input, block, line, chunk.substr(0, end));
+            chunk.remove_prefix(end + 1);
+            if (line.isDot && !firstLine) {
+                input.giveBack(chunk);
+                input.finish();
+                block.pop_back();
                 return true;
             }
+            input.keep(block, "\n");
+            firstLine = false;
+            line = LineState();
         }
-    } catch (const std::exception&) {
-        // Memory ran out while the block was kept: the rest of it is still client data, never
-        // commands, so it is read to its end before the failure is answered.
-        std::string_view kept(block);
-        kept.remove_prefix(blockStart);
-        discardRestOfBlock(in, kept.size() > 3 ? kept.substr(kept.size() - 3) : kept);
-        throw;
     }
+    input.finish();
     return false;
 }
 
 bool readToEndMark(std::istream& in, std::string& text) {
-    for (int character = nextCharacter(in); character != endOfInput; character = nextCharacter(in)) {
-        text.push_back(static_cast<char>(character));
-        if (character != '.') continue;
-        int following = nextCharacter(in);
-        if (following == endOfInput) return false;
-        text.push_back(static_cast<char>(following));
-        if (following == '\n') return true;
-    }
-    return false;
+    RequestInput input(in);
+    bool complete = readToEndMark(input, text);
+    input.finish();
+    return complete;
 }
 
 bool readSymbolicStateRequest(std::istream& in, std::string& text) {
-    if (!readToEndMark(in, text)) return false;
-    std::string line;
-    for (;;) {
-        if (!readWholeLine(in, text, line)) return false;
-        if (line == ".") break;
-        if (!readToEndMark(in, text)) return false;
-    }
-    return readToEndMark(in, text);
+    RequestInput input(in);
+    bool complete = [&] {
+        if (!readToEndMark(input, text)) return false;
+        for (;;) {
+            std::optional<bool> isDotLine = readWholeLine(input, text);
+            if (!isDotLine) return false;
+            if (*isDotLine) break;
+            if (!readToEndMark(input, text)) return false;
+        }
+        return readToEndMark(input, text);
+    }();
+    input.finish();
+    return complete;
 }

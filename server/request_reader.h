@@ -1,7 +1,10 @@
 // Readers of the request text that follows a command line: lines, blocks ended by a "." line, and
 // texts ended by an end mark. They only frame a request; its contents are read by the command that
 // owns it. Each reader consumes exactly one request part, also when the part turns out to be bad, so
-// client data never reaches the command loop as commands.
+// client data never reaches the command loop as commands: when memory runs out or any other exception
+// is thrown while a part is read, the reader discards the rest of the part and then passes the first
+// failure on. The readers take what the stream buffer holds in chunks and hand back what lies beyond
+// the part, so the buffer must accept characters put back from its current get area.
 #ifndef KALVEX_SERVER_REQUEST_READER_H
 #define KALVEX_SERVER_REQUEST_READER_H
 
@@ -15,6 +18,8 @@ constexpr size_t maxOptionLineLength = 98;
 
 // Reads one line and consumes its newline; a longer line is cut to maxLength characters and the rest
 // of it is consumed. A last line without a newline is still a line. Empty when the input has ended.
+// A line that is exactly "." is returned even when a failure happened while it was read, since it
+// lost nothing.
 std::optional<std::string> readLine(std::istream& in, size_t maxLength);
 
 // Appends one block to `block`: the text up to a line that is exactly ".", ending with the newline

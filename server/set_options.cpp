@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -239,12 +240,25 @@ void applyOptionLine(ServerState& state, std::string_view line) {
 }
 
 void handleSetOptions(Session& session) {
-    std::optional<ProtocolError> failure;
+    // After a failure the lines up to the "." are still read, so none of them runs as a command; the
+    // first failure is answered once they are consumed.
+    std::exception_ptr failure;
+    bool lastReadFailed = false;
     for (;;) {
-        // One character more than allowed is read, so an overlong line is refused, never cut.
-        std::optional<std::string> line = readLine(session.in, maxOptionLineLength + 1);
+        std::optional<std::string> line;
+        try {
+            // One character more than allowed is read, so an overlong line is refused, never cut.
+            line = readLine(session.in, maxOptionLineLength + 1);
+        } catch (...) {
+            // A read that fails twice in a row makes no progress: give up rather than spin.
+            if (lastReadFailed) std::rethrow_exception(failure);
+            if (!failure) failure = std::current_exception();
+            lastReadFailed = true;
+            continue;
+        }
+        lastReadFailed = false;
         if (!line) {
-            if (failure) throw *failure;
+            if (failure) std::rethrow_exception(failure);
             throw ProtocolError("Protocol violation when receiving options");
         }
         if (*line == ".") break;
@@ -254,10 +268,10 @@ void handleSetOptions(Session& session) {
                 throw ProtocolError("Option line longer than %zu characters", maxOptionLineLength);
             }
             applyOptionLine(session.state, *line);
-        } catch (const ProtocolError& error) {
-            failure = error;
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    if (failure) throw *failure;
+    if (failure) std::rethrow_exception(failure);
     writeText(session.out, "ok\n.\n");
 }

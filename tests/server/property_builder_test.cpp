@@ -16,6 +16,8 @@ const std::string plainModel = modelDocument("broadcast chan c; int v; clock x;"
 const std::string handshakeModel = modelDocument("chan c; int v; clock x;");
 const std::string prioritiesModel =
     modelDocument("broadcast chan a, b; chan priority a < b; int v; clock x;");
+const std::string cspPrioritiesModel = modelDocument(
+    "broadcast chan a, b; chan priority a < b; int v; clock x;", "P = T(); system P; IO P { a }");
 
 struct QueryBuilderTest : testing::Test {
     ServerState state;
@@ -64,6 +66,8 @@ TEST_F(QueryBuilderTest, QueriesGetTheirKindOrTheReasonTheyCannotBeChecked) {
         {&prioritiesModel, "E<> P.b", "1"},
         {&handshakeModel, "Pr[<=10](<> P.b)", "All channels must be broadcast"},
         {&handshakeModel, "E<> P.b", "1"},
+        {&cspPrioritiesModel, "E<> P.b", "CSP synchronization is not implemented with priorities."},
+        {&plainModel, "A[v == 0 U P.b]", "$Invalid_property_type"},
         {&plainModel, "E<> P.b\nA[] v == 0", "1 0"},
         {&plainModel, "E<> w == 1\nA[] v == 0", "$Unknown_identifier: w"},
     };

@@ -2,10 +2,13 @@
 
 #include <iterator>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "server/request_reader.h"
+#include "support/failing_input.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ std::string restOf(std::istringstream& in) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Each case is read twice: from a buffered stream, and one character at a time, so that every
+// character is also the first or last one the reader finds at hand.
 void expectFraming(bool (*reader)(std::istream&, std::string&), const FramingCase& framing) {
     SCOPED_TRACE(testing::PrintToString(std::string(framing.input)));
     std::istringstream in(framing.input);
@@ -28,6 +33,13 @@ void expectFraming(bool (*reader)(std::istream&, std::string&), const FramingCas
     EXPECT_EQ(reader(in, text), framing.complete);
     EXPECT_EQ(text, framing.text);
     EXPECT_EQ(restOf(in), framing.rest);
+
+    FailingOnceBuffer buffer(framing.input, FailingOnceBuffer::never, nullptr);
+    std::istream slow(&buffer);
+    std::string slowText;
+    EXPECT_EQ(reader(slow, slowText), framing.complete);
+    EXPECT_EQ(slowText, framing.text);
+    EXPECT_EQ(buffer.rest(), framing.rest);
 }
 
 TEST(RequestReaderTest, ABlockEndsAtTheFirstDotLineInsideIt) {
@@ -76,42 +88,42 @@ TEST(RequestReaderTest, LinesAreCutToTheirLimitAndTheirRestIsConsumed) {
     EXPECT_EQ(readLine(in, maxCommandLineLength), std::nullopt);
 }
 
-// Hands out the text one character at a time and runs out of memory once, at a given character.
-class FailingOnceBuffer : public std::streambuf {
-  public:
-    FailingOnceBuffer(std::string text, size_t failAt) : text(std::move(text)), failAt(failAt) {}
+bool readOneLine(std::istream& in, std::string& text) {
+    std::optional<std::string> line = readLine(in, maxOptionLineLength);
+    if (line) text = *line;
+    return line.has_value();
+}
 
-  protected:
-    int_type underflow() override {
-        if (position == failAt && !failed) {
-            failed = true;
-            throw std::bad_alloc();
-        }
-        if (position == text.size()) return traits_type::eof();
-        current = text[position];
-        setg(&current, &current, &current + 1);
-        ++position;
-        return traits_type::to_int_type(current);
-    }
-
-  private:
-    std::string text;
-    size_t failAt;
-    size_t position = 0;
-    bool failed = false;
-    char current = 0;
+struct FailureCase {
+    bool (*reader)(std::istream&, std::string&);
+    const char* request;  // a "quit" inside it must not be left for the command loop
 };
 
-TEST(RequestReader, ABlockThatCannotBeKeptIsReadToItsEndBeforeTheFailurePasses) {
-    const std::string request = "<nta>\nquit\n.\nversion\n";
-    for (size_t failAt : {0u, 3u, 6u, 11u, 12u}) {
-        SCOPED_TRACE(failAt);
-        FailingOnceBuffer buffer(request, failAt);
-        std::istream in(&buffer);
-        std::string block;
-        EXPECT_THROW(readBlock(in, block), std::bad_alloc);
-        std::string rest(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(rest, "version\n");
+TEST(RequestReaderTest, AFailureWhileReadingStillConsumesTheWholeRequestBeforeItPasses) {
+    const FailureCase cases[] = {
+        {readBlock, "<nta>\nquit\n.\n"},       {readBlock, ".\r\nquit\r\n.\r\n"},
+        {readToEndMark, "0 1\nquit\n..\n.\n"}, {readSymbolicStateRequest, "0\n.\n1\nquit\n.\n.\nquit\n.\n"},
+        {readOneLine, "quit and more\n"},
+    };
+    const std::exception_ptr failures[] = {std::make_exception_ptr(std::bad_alloc()),
+                                           std::make_exception_ptr(std::runtime_error("read fault"))};
+    for (const FailureCase& failureCase : cases) {
+        const std::string request = failureCase.request;
+        for (const std::exception_ptr& failure : failures) {
+            for (size_t failAt = 0; failAt < request.size(); ++failAt) {
+                SCOPED_TRACE(testing::PrintToString(request) + " failing at " + std::to_string(failAt));
+                FailingOnceBuffer buffer(request + "version\n", failAt, failure);
+                std::istream in(&buffer);
+                std::string text;
+                try {
+                    failureCase.reader(in, text);
+                    ADD_FAILURE() << "the failure was lost";
+                } catch (const std::exception& caught) {
+                    EXPECT_EQ(std::current_exception() == failure, true) << caught.what();
+                }
+                EXPECT_EQ(buffer.rest(), "version\n");
+            }
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include "server/protocol_errors.h"
 #include "server/set_options.h"
+#include "support/failing_input.h"
 #include "support/loaded_model.h"
 
 namespace {
@@ -208,6 +211,21 @@ TEST_F(SetOptionsTest, AnOverlongOptionLineIsRefusedWithTheLimitNeverCut) {
     std::string rest;
     std::getline(tooLong, rest);
     EXPECT_EQ(rest, "version");
+}
+
+TEST_F(SetOptionsTest, AnyFailureWhileOptionLinesAreReadStillConsumesThemUpToTheDotLine) {
+    // Faults in the option lines; one in the "." line itself loses nothing.
+    const std::string request = "order 1\nquit now\nreduction 2\n.\n";
+    for (size_t failAt = 0; failAt < request.size() - 2; ++failAt) {
+        SCOPED_TRACE(failAt);
+        FailingOnceBuffer buffer(request + "version\n", failAt, std::make_exception_ptr(std::bad_alloc()));
+        std::istream in(&buffer);
+        std::ostringstream out;
+        Session session{in, out, state};
+        EXPECT_THROW(handleSetOptions(session), std::bad_alloc);
+        EXPECT_EQ(buffer.rest(), "version\n");
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 }  // namespace
