@@ -98,8 +98,8 @@ BENCHMARK(BM_FischerModel)
     ->ArgsProduct({{4, 5, 6, 7, 8, 9}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TrainGateModel)
-    ->ArgsProduct({{2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
