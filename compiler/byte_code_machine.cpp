@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "compiler/constant_state.h"
 #include "compiler/program.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
@@ -59,6 +60,17 @@ Process* findProcess(const System& system, int32_t index) noexcept {
     if (position < statics.size()) return statics[position].get();
     const std::vector<ProcessHandle>& extended = system.getExtendedProcesses();
     return position - statics.size() < extended.size() ? extended[position - statics.size()].get() : nullptr;
+}
+
+// The live instances of dynamic template `number` in the state: a template this run has not spawned
+// yet has no record and no live instance. Null for a number that is no template's.
+const SpawnRecord* findSpawnRecord(const System& system, const ConcreteState& state,
+                                   int32_t number) noexcept {
+    static const SpawnRecord noInstances{};
+    const std::vector<SpawnRecord>* records = state.getSpawnRecords();
+    const auto position = static_cast<uint32_t>(number);
+    if (records != nullptr && position < records->size()) return &(*records)[position];
+    return position < system.getDynamicTemplates().size() ? &noInstances : nullptr;
 }
 
 // a raised to the integer n by squaring, over the bits of |n| as an unsigned number.
@@ -255,529 +267,533 @@ int32_t Program::run(PublicState* statePointer, int32_t start) {
         dp[-1] = (expression);           \
     } while (0)
 
-    KALVEX_DISPATCH();
+    // Compile-time evaluation runs on a state without values; reaching for one is the model's fault,
+    // reported at the instruction that did.
+    try {
+        KALVEX_DISPATCH();
 
-Push:
-    KALVEX_PUSH(KALVEX_INT_OPERAND(1));
-    KALVEX_NEXT(2);
-Load : {
-    KALVEX_CELL(variable, top);
-    top = variable->getValue(state);
-    KALVEX_NEXT(1);
-}
-LoadN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t first = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+    Push:
+        KALVEX_PUSH(KALVEX_INT_OPERAND(1));
+        KALVEX_NEXT(2);
+    Load : {
+        KALVEX_CELL(variable, top);
+        top = variable->getValue(state);
+        KALVEX_NEXT(1);
+    }
+    LoadN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t first = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+            KALVEX_PUSH(variable->getValue(state));
+        }
+        KALVEX_NEXT(2);
+    }
+    Lid : {
+        KALVEX_CELL(variable, pc[1]);
         KALVEX_PUSH(variable->getValue(state));
+        KALVEX_NEXT(2);
     }
-    KALVEX_NEXT(2);
-}
-Lid : {
-    KALVEX_CELL(variable, pc[1]);
-    KALVEX_PUSH(variable->getValue(state));
-    KALVEX_NEXT(2);
-}
-Plus:
-    KALVEX_BINARY(wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
-    KALVEX_NEXT(1);
-Minus:
-    KALVEX_BINARY(wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
-    KALVEX_NEXT(1);
-Mult:
-    KALVEX_BINARY(wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)));
-    KALVEX_NEXT(1);
-Div:
-    if (top == 0) KALVEX_FAIL("Division by zero");
-    // The one quotient that does not fit wraps to itself.
-    KALVEX_BINARY(b == -1 ? wrap(0u - static_cast<uint32_t>(a)) : a / b);
-    KALVEX_NEXT(1);
-Mod:
-    if (top == 0) KALVEX_FAIL("Division by zero");
-    KALVEX_BINARY(b == -1 ? 0 : a % b);
-    KALVEX_NEXT(1);
-BitAnd:
-    KALVEX_BINARY(a & b);
-    KALVEX_NEXT(1);
-BitOr:
-    KALVEX_BINARY(a | b);
-    KALVEX_NEXT(1);
-BitXor:
-    KALVEX_BINARY(a ^ b);
-    KALVEX_NEXT(1);
-ShiftLeft:
-    if (top < 0) KALVEX_FAIL("Left shift count is negative");
-    KALVEX_BINARY(wrap(static_cast<uint32_t>(a) << (b & 31)));
-    KALVEX_NEXT(1);
-ShiftRight:
-    if (top < 0) KALVEX_FAIL("Right shift count is negative");
-    KALVEX_BINARY(a >> (b & 31));
-    KALVEX_NEXT(1);
-And:
-    KALVEX_BINARY(a != 0 && b != 0);
-    KALVEX_NEXT(1);
-Xor:
-    KALVEX_BINARY((a != 0) != (b != 0));
-    KALVEX_NEXT(1);
-Less:
-    KALVEX_BINARY(a < b);
-    KALVEX_NEXT(1);
-LessEqual:
-    KALVEX_BINARY(a <= b);
-    KALVEX_NEXT(1);
-Equal:
-    KALVEX_BINARY(a == b);
-    KALVEX_NEXT(1);
-Min:
-    KALVEX_BINARY(a <= b ? a : b);
-    KALVEX_NEXT(1);
-Max:
-    KALVEX_BINARY(a >= b ? a : b);
-    KALVEX_NEXT(1);
-Store : {
-    const int32_t value = top;
-    KALVEX_POP();
-    KALVEX_CELL(variable, top);
-    KALVEX_SET(variable, value);
-    KALVEX_NEXT(1);
-}
-StoreN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    *sp = top;
-    const int32_t* stored = sp - count + 1;
-    const uint32_t first = static_cast<uint32_t>(stored[-1]);
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
-        KALVEX_SET(variable, stored[k]);
+    Plus:
+        KALVEX_BINARY(wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
+        KALVEX_NEXT(1);
+    Minus:
+        KALVEX_BINARY(wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
+        KALVEX_NEXT(1);
+    Mult:
+        KALVEX_BINARY(wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)));
+        KALVEX_NEXT(1);
+    Div:
+        if (top == 0) KALVEX_FAIL("Division by zero");
+        // The one quotient that does not fit wraps to itself.
+        KALVEX_BINARY(b == -1 ? wrap(0u - static_cast<uint32_t>(a)) : a / b);
+        KALVEX_NEXT(1);
+    Mod:
+        if (top == 0) KALVEX_FAIL("Division by zero");
+        KALVEX_BINARY(b == -1 ? 0 : a % b);
+        KALVEX_NEXT(1);
+    BitAnd:
+        KALVEX_BINARY(a & b);
+        KALVEX_NEXT(1);
+    BitOr:
+        KALVEX_BINARY(a | b);
+        KALVEX_NEXT(1);
+    BitXor:
+        KALVEX_BINARY(a ^ b);
+        KALVEX_NEXT(1);
+    ShiftLeft:
+        if (top < 0) KALVEX_FAIL("Left shift count is negative");
+        KALVEX_BINARY(wrap(static_cast<uint32_t>(a) << (b & 31)));
+        KALVEX_NEXT(1);
+    ShiftRight:
+        if (top < 0) KALVEX_FAIL("Right shift count is negative");
+        KALVEX_BINARY(a >> (b & 31));
+        KALVEX_NEXT(1);
+    And:
+        KALVEX_BINARY(a != 0 && b != 0);
+        KALVEX_NEXT(1);
+    Xor:
+        KALVEX_BINARY((a != 0) != (b != 0));
+        KALVEX_NEXT(1);
+    Less:
+        KALVEX_BINARY(a < b);
+        KALVEX_NEXT(1);
+    LessEqual:
+        KALVEX_BINARY(a <= b);
+        KALVEX_NEXT(1);
+    Equal:
+        KALVEX_BINARY(a == b);
+        KALVEX_NEXT(1);
+    Min:
+        KALVEX_BINARY(a <= b ? a : b);
+        KALVEX_NEXT(1);
+    Max:
+        KALVEX_BINARY(a >= b ? a : b);
+        KALVEX_NEXT(1);
+    Store : {
+        const int32_t value = top;
+        KALVEX_POP();
+        KALVEX_CELL(variable, top);
+        KALVEX_SET(variable, value);
+        KALVEX_NEXT(1);
     }
-    sp -= count;
-    top = *sp;
-    KALVEX_NEXT(2);
-}
-StoreI : {
-    KALVEX_CELL(variable, pc[1]);
-    KALVEX_SET(variable, KALVEX_INT_OPERAND(2));
-    KALVEX_PUSH(KALVEX_INT_OPERAND(1));
-    KALVEX_NEXT(3);
-}
-StoreIPop : {
-    KALVEX_CELL(variable, pc[1]);
-    KALVEX_SET(variable, KALVEX_INT_OPERAND(2));
-    KALVEX_NEXT(3);
-}
-AssignN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t source = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    const uint32_t target = static_cast<uint32_t>(top);
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(from, source + static_cast<uint32_t>(k));
-        KALVEX_CELL(to, target + static_cast<uint32_t>(k));
-        KALVEX_SET(to, from->getValue(state));
+    StoreN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        *sp = top;
+        const int32_t* stored = sp - count + 1;
+        const uint32_t first = static_cast<uint32_t>(stored[-1]);
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+            KALVEX_SET(variable, stored[k]);
+        }
+        sp -= count;
+        top = *sp;
+        KALVEX_NEXT(2);
     }
-    KALVEX_NEXT(2);
-}
-Increment : {
-    const int32_t delta = top;
-    KALVEX_POP();
-    KALVEX_CELL(variable, top);
-    if (!variable->increment(state, delta)) KALVEX_FAIL("Assignment is out of range");
-    KALVEX_NEXT(1);
-}
-CompareN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t right = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    const uint32_t left = static_cast<uint32_t>(top);
-    int32_t equal = 1;
-    for (int32_t k = 0; k < count && equal != 0; ++k) {
-        KALVEX_CELL(rightCell, right + static_cast<uint32_t>(k));
-        const int32_t rightValue = rightCell->getValue(state);
-        KALVEX_CELL(leftCell, left + static_cast<uint32_t>(k));
-        equal = rightValue == leftCell->getValue(state);
+    StoreI : {
+        KALVEX_CELL(variable, pc[1]);
+        KALVEX_SET(variable, KALVEX_INT_OPERAND(2));
+        KALVEX_PUSH(KALVEX_INT_OPERAND(1));
+        KALVEX_NEXT(3);
     }
-    top = equal;
-    KALVEX_NEXT(2);
-}
-UnaryMinus:
-    top = wrap(0u - static_cast<uint32_t>(top));
-    KALVEX_NEXT(1);
-Not:
-    top = top == 0;
-    KALVEX_NEXT(1);
-Copy:
-    KALVEX_PUSH(top);
-    KALVEX_NEXT(1);
-Pop:
-    KALVEX_POP();
-    KALVEX_NEXT(1);
-Swap : {
-    const int32_t below = sp[-1];
-    sp[-1] = top;
-    top = below;
-    KALVEX_NEXT(1);
-}
-ClockLoad : {
-    KALVEX_NEEDS_CLOCK_VALUES();
-    const int32_t clock = top;
-    KALVEX_CHECK_CLOCK(clock);
-    KALVEX_POP();
-    double value = 0;
-    state.getClockValue(clock, value);
-    KALVEX_PUSH_DOUBLE(value);
-    KALVEX_NEXT(1);
-}
-ClockStore : {
-    KALVEX_NEEDS_CLOCK_VALUES();
-    KALVEX_CELL(variable, top);
-    const int32_t clock = variable->getValue(state);
-    KALVEX_CHECK_CLOCK(clock);
-    state.setClockValue(clock, *--dp);
-    KALVEX_NEXT(1);
-}
-ClockLoadN : {
-    KALVEX_NEEDS_CLOCK_VALUES();
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const int32_t first = top;
-    KALVEX_POP();
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t clock = wrap(static_cast<uint32_t>(first) + static_cast<uint32_t>(k));
+    StoreIPop : {
+        KALVEX_CELL(variable, pc[1]);
+        KALVEX_SET(variable, KALVEX_INT_OPERAND(2));
+        KALVEX_NEXT(3);
+    }
+    AssignN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t source = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        const uint32_t target = static_cast<uint32_t>(top);
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(from, source + static_cast<uint32_t>(k));
+            KALVEX_CELL(to, target + static_cast<uint32_t>(k));
+            KALVEX_SET(to, from->getValue(state));
+        }
+        KALVEX_NEXT(2);
+    }
+    Increment : {
+        const int32_t delta = top;
+        KALVEX_POP();
+        KALVEX_CELL(variable, top);
+        if (!variable->increment(state, delta)) KALVEX_FAIL("Assignment is out of range");
+        KALVEX_NEXT(1);
+    }
+    CompareN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t right = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        const uint32_t left = static_cast<uint32_t>(top);
+        int32_t equal = 1;
+        for (int32_t k = 0; k < count && equal != 0; ++k) {
+            KALVEX_CELL(rightCell, right + static_cast<uint32_t>(k));
+            const int32_t rightValue = rightCell->getValue(state);
+            KALVEX_CELL(leftCell, left + static_cast<uint32_t>(k));
+            equal = rightValue == leftCell->getValue(state);
+        }
+        top = equal;
+        KALVEX_NEXT(2);
+    }
+    UnaryMinus:
+        top = wrap(0u - static_cast<uint32_t>(top));
+        KALVEX_NEXT(1);
+    Not:
+        top = top == 0;
+        KALVEX_NEXT(1);
+    Copy:
+        KALVEX_PUSH(top);
+        KALVEX_NEXT(1);
+    Pop:
+        KALVEX_POP();
+        KALVEX_NEXT(1);
+    Swap : {
+        const int32_t below = sp[-1];
+        sp[-1] = top;
+        top = below;
+        KALVEX_NEXT(1);
+    }
+    ClockLoad : {
+        KALVEX_NEEDS_CLOCK_VALUES();
+        const int32_t clock = top;
         KALVEX_CHECK_CLOCK(clock);
+        KALVEX_POP();
         double value = 0;
         state.getClockValue(clock, value);
         KALVEX_PUSH_DOUBLE(value);
+        KALVEX_NEXT(1);
     }
-    KALVEX_NEXT(2);
-}
-ClockStoreN : {
-    KALVEX_NEEDS_CLOCK_VALUES();
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t first = static_cast<uint32_t>(top);
-    dp -= count;
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+    ClockStore : {
+        KALVEX_NEEDS_CLOCK_VALUES();
+        KALVEX_CELL(variable, top);
         const int32_t clock = variable->getValue(state);
         KALVEX_CHECK_CLOCK(clock);
-        state.setClockValue(clock, dp[k]);
+        state.setClockValue(clock, *--dp);
+        KALVEX_NEXT(1);
     }
-    KALVEX_NEXT(2);
-}
-ClockCopy : {
-    const int32_t source = top;
-    KALVEX_POP();
-    KALVEX_CELL(variable, top);
-    const int32_t target = variable->getValue(state);
-    KALVEX_CHECK_CLOCK(target);
-    KALVEX_CHECK_CLOCK(source);
-    state.copyClock(target, source);
-    KALVEX_NEXT(1);
-}
-ClockCopyN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t source = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    const uint32_t target = static_cast<uint32_t>(top);
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(to, target + static_cast<uint32_t>(k));
-        KALVEX_CELL(from, source + static_cast<uint32_t>(k));
-        const int32_t toClock = to->getValue(state);
-        const int32_t fromClock = from->getValue(state);
-        KALVEX_CHECK_CLOCK(toClock);
-        KALVEX_CHECK_CLOCK(fromClock);
-        state.copyClock(toClock, fromClock);
+    ClockLoadN : {
+        KALVEX_NEEDS_CLOCK_VALUES();
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const int32_t first = top;
+        KALVEX_POP();
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t clock = wrap(static_cast<uint32_t>(first) + static_cast<uint32_t>(k));
+            KALVEX_CHECK_CLOCK(clock);
+            double value = 0;
+            state.getClockValue(clock, value);
+            KALVEX_PUSH_DOUBLE(value);
+        }
+        KALVEX_NEXT(2);
     }
-    KALVEX_NEXT(2);
-}
-ClockExpr : {
-    const int32_t bound = top;
-    const int32_t j = sp[-1];
-    const int32_t i = sp[-2];
-    KALVEX_CHECK_CLOCK(i);
-    KALVEX_CHECK_CLOCK(j);
-    // The zone kernels only take bounds whose raw form stays below infinity.
-    if (!dbm::isRepresentableValue(bound)) KALVEX_FAIL("$Out_of_range_clock_constraint");
-    sp -= 2;
-    top = state.satisfies(i, j, dbm::makeBound(bound, pc[1] != 0));
-    KALVEX_NEXT(2);
-}
-ClockExprImmediate:
-    KALVEX_CHECK_CLOCK(KALVEX_INT_OPERAND(1));
-    KALVEX_CHECK_CLOCK(KALVEX_INT_OPERAND(2));
-    KALVEX_PUSH(state.satisfies(KALVEX_INT_OPERAND(1), KALVEX_INT_OPERAND(2), KALVEX_INT_OPERAND(3)));
-    KALVEX_NEXT(4);
-Array : {
-    const int32_t index = top;
-    if (index < 0 || index >= KALVEX_INT_OPERAND(1)) KALVEX_FAIL("Index out of range");
-    KALVEX_POP();
-    top = wrap(static_cast<uint32_t>(top) + static_cast<uint32_t>(index) * pc[2]);
-    KALVEX_NEXT(3);
-}
-Jump:
-    pc = codeBase + pc[1];
-    KALVEX_DISPATCH();
-JumpIfZero : {
-    const int32_t condition = top;
-    KALVEX_POP();
-    if (condition == 0) {
+    ClockStoreN : {
+        KALVEX_NEEDS_CLOCK_VALUES();
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t first = static_cast<uint32_t>(top);
+        dp -= count;
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+            const int32_t clock = variable->getValue(state);
+            KALVEX_CHECK_CLOCK(clock);
+            state.setClockValue(clock, dp[k]);
+        }
+        KALVEX_NEXT(2);
+    }
+    ClockCopy : {
+        const int32_t source = top;
+        KALVEX_POP();
+        KALVEX_CELL(variable, top);
+        const int32_t target = variable->getValue(state);
+        KALVEX_CHECK_CLOCK(target);
+        KALVEX_CHECK_CLOCK(source);
+        state.copyClock(target, source);
+        KALVEX_NEXT(1);
+    }
+    ClockCopyN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t source = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        const uint32_t target = static_cast<uint32_t>(top);
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(to, target + static_cast<uint32_t>(k));
+            KALVEX_CELL(from, source + static_cast<uint32_t>(k));
+            const int32_t toClock = to->getValue(state);
+            const int32_t fromClock = from->getValue(state);
+            KALVEX_CHECK_CLOCK(toClock);
+            KALVEX_CHECK_CLOCK(fromClock);
+            state.copyClock(toClock, fromClock);
+        }
+        KALVEX_NEXT(2);
+    }
+    ClockExpr : {
+        const int32_t bound = top;
+        const int32_t j = sp[-1];
+        const int32_t i = sp[-2];
+        KALVEX_CHECK_CLOCK(i);
+        KALVEX_CHECK_CLOCK(j);
+        // The zone kernels only take bounds whose raw form stays below infinity.
+        if (!dbm::isRepresentableValue(bound)) KALVEX_FAIL("$Out_of_range_clock_constraint");
+        sp -= 2;
+        top = state.satisfies(i, j, dbm::makeBound(bound, pc[1] != 0));
+        KALVEX_NEXT(2);
+    }
+    ClockExprImmediate:
+        KALVEX_CHECK_CLOCK(KALVEX_INT_OPERAND(1));
+        KALVEX_CHECK_CLOCK(KALVEX_INT_OPERAND(2));
+        KALVEX_PUSH(state.satisfies(KALVEX_INT_OPERAND(1), KALVEX_INT_OPERAND(2), KALVEX_INT_OPERAND(3)));
+        KALVEX_NEXT(4);
+    Array : {
+        const int32_t index = top;
+        if (index < 0 || index >= KALVEX_INT_OPERAND(1)) KALVEX_FAIL("Index out of range");
+        KALVEX_POP();
+        top = wrap(static_cast<uint32_t>(top) + static_cast<uint32_t>(index) * pc[2]);
+        KALVEX_NEXT(3);
+    }
+    Jump:
         pc = codeBase + pc[1];
         KALVEX_DISPATCH();
+    JumpIfZero : {
+        const int32_t condition = top;
+        KALVEX_POP();
+        if (condition == 0) {
+            pc = codeBase + pc[1];
+            KALVEX_DISPATCH();
+        }
+        KALVEX_NEXT(2);
     }
-    KALVEX_NEXT(2);
-}
-Halt:
-    *sp = top;
-    doubleTop = static_cast<int32_t>(dp - doubles);
-    return static_cast<int32_t>(sp - values);
-Call : {
-    KALVEX_CELL(function, top);
-    const int32_t address = function->getValue(state);
-    if (static_cast<uint32_t>(address) >= code.size()) KALVEX_FAIL("Index out of range");
-    top = static_cast<int32_t>(pc + 1 - codeBase);
-    KALVEX_PUSH(frame);
-    frame = static_cast<int32_t>(sp - values);
-    pc = codeBase + address;
-    KALVEX_DISPATCH();
-}
-Return : {
-    if (frame == noFrame) throw Bug("Return without a call");
-    *sp = top;
-    const int32_t returnAddress = values[frame - 1];
-    sp = values + frame - 2;
-    top = *sp;
-    frame = values[frame];
-    pc = codeBase + returnAddress;
-    KALVEX_DISPATCH();
-}
-Assert:
-    if (top == 0) KALVEX_FAIL("Assertion failure");
-    KALVEX_POP();
-    KALVEX_NEXT(1);
-DoublePush:
-    KALVEX_PUSH_DOUBLE(wordsToDouble(pc[1], pc[2]));
-    KALVEX_NEXT(3);
-DoubleStore : {
-    KALVEX_CELL(variable, top);
-    variable->setDoubleValue(state, *--dp);
-    KALVEX_NEXT(1);
-}
-DoublePlus:
-    KALVEX_DOUBLE_BINARY(x + y);
-    KALVEX_NEXT(1);
-DoubleMinus:
-    KALVEX_DOUBLE_BINARY(x - y);
-    KALVEX_NEXT(1);
-DoubleMul:
-    KALVEX_DOUBLE_BINARY(x * y);
-    KALVEX_NEXT(1);
-DoubleDiv:
-    if (dp[-1] >= -divisionEpsilon && dp[-1] <= divisionEpsilon) KALVEX_FAIL("Division by zero");
-    KALVEX_DOUBLE_BINARY(x / y);
-    KALVEX_NEXT(1);
-DoubleNeg:
-    dp[-1] = -dp[-1];
-    KALVEX_NEXT(1);
-DoubleLoad : {
-    KALVEX_CELL(variable, top);
-    KALVEX_POP();
-    KALVEX_PUSH_DOUBLE(variable->getDoubleValue(state));
-    KALVEX_NEXT(1);
-}
-IntToDouble:
-    KALVEX_PUSH_DOUBLE(static_cast<double>(top));
-    KALVEX_POP();
-    KALVEX_NEXT(1);
-DoubleReturn:
-    state.resultSlot = *--dp;
-    KALVEX_NEXT(1);
-RationalToDouble : {
-    if (top == 0) KALVEX_FAIL("Division by zero");
-    const double denominator = top;
-    const double numerator = sp[-1];
-    sp -= 1;
-    KALVEX_POP();
-    KALVEX_PUSH_DOUBLE(numerator / denominator);
-    KALVEX_NEXT(1);
-}
-DoubleCos:
-    dp[-1] = std::cos(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleSin:
-    dp[-1] = std::sin(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleExp:
-    dp[-1] = std::exp(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleLn:
-    if (dp[-1] <= 0) KALVEX_FAIL("Log of non-positive number");
-    dp[-1] = std::log(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleLog:
-    if (dp[-1] <= 0) KALVEX_FAIL("Log of non-positive number");
-    dp[-1] = std::log(dp[-1]) / naturalLogOfTen;
-    KALVEX_NEXT(1);
-DoubleSqrt:
-    if (dp[-1] < 0) KALVEX_FAIL("Sqrt of negative number");
-    dp[-1] = std::sqrt(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleRandom:
-    dp[-1] *= random.uniform01();
-    KALVEX_NEXT(1);
-Spawn : {
-    ConcreteState* concrete = state.asConcrete();
-    if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-    if (spawner == nullptr) throw Bug("No spawner for this code");
-    const int32_t dynamicTemplate = top;
-    const std::vector<System::DynamicTemplate>& templates = network.getDynamicTemplates();
-    if (dynamicTemplate < 0 || static_cast<size_t>(dynamicTemplate) >= templates.size())
-        KALVEX_FAIL("Index out of range");
-    const int32_t count = templates[static_cast<size_t>(dynamicTemplate)].parameterCount;
-    if (sp - count <= values + valueBase) throw Bug("Too few spawn arguments on the stack");
-    const ptrdiff_t resume = pc + 1 - codeBase;
-    // The spawn's value takes the place of its operands.
-    const ptrdiff_t valueTop = sp - count - values;
-    const ptrdiff_t doubleCount = dp - doubles;
-    {
-        // Scoped so that the list is freed before the dispatch jumps away: a computed jump runs no
-        // destructors.
-        const std::vector<int32_t> arguments(sp - count, sp);
-        top = 0;
-        values[valueTop] = top;
-        NestedRun nested(*this, static_cast<int32_t>(valueTop), static_cast<int32_t>(doubleCount));
-        system->spawn(dynamicTemplate, arguments, *spawner, *concrete);
+    Halt:
+        *sp = top;
+        doubleTop = static_cast<int32_t>(dp - doubles);
+        return static_cast<int32_t>(sp - values);
+    Call : {
+        KALVEX_CELL(function, top);
+        const int32_t address = function->getValue(state);
+        if (static_cast<uint32_t>(address) >= code.size()) KALVEX_FAIL("Index out of range");
+        top = static_cast<int32_t>(pc + 1 - codeBase);
+        KALVEX_PUSH(frame);
+        frame = static_cast<int32_t>(sp - values);
+        pc = codeBase + address;
+        KALVEX_DISPATCH();
     }
-    // The spawn may have compiled code and grown the stacks.
-    codeBase = code.data();
-    pc = codeBase + resume;
-    values = valueStack.get();
-    sp = values + valueTop;
-    doubles = doubleStack.get();
-    dp = doubles + doubleCount;
-    KALVEX_DISPATCH();
-}
-Exit : {
-    ConcreteState* concrete = state.asConcrete();
-    if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-    if (findProcess(network, top) == nullptr) KALVEX_FAIL("Index out of range");
-    concrete->removeProcess(top);
-    top = 0;
-    KALVEX_NEXT(1);
-}
-NumOf : {
-    ConcreteState* concrete = state.asConcrete();
-    if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-    const std::vector<SpawnRecord>* records = concrete->getSpawnRecords();
-    if (records == nullptr || static_cast<uint32_t>(top) >= records->size())
-        KALVEX_FAIL("Index out of range");
-    top = (*records)[static_cast<uint32_t>(top)].liveCount;
-    KALVEX_NEXT(1);
-}
-DynamicEval : {
-    Process* process = findProcess(network, top);
-    if (process == nullptr) KALVEX_FAIL("Index out of range");
-    const uint32_t member = static_cast<uint32_t>(sp[-1]);
-    if (member >= process->spawnExpressions.size()) KALVEX_FAIL("Index out of range");
-    Expression& expression = *process->spawnExpressions[member];
-    sp -= 1;
-    *sp = top;
-    const ptrdiff_t valueTop = sp - values;
-    const ptrdiff_t doubleCount = dp - doubles;
-    int32_t result;
-    {
-        NestedRun nested(*this, static_cast<int32_t>(valueTop), static_cast<int32_t>(doubleCount));
-        result = expression.evaluate(state);
+    Return : {
+        if (frame == noFrame) throw Bug("Return without a call");
+        *sp = top;
+        const int32_t returnAddress = values[frame - 1];
+        sp = values + frame - 2;
+        top = *sp;
+        frame = values[frame];
+        pc = codeBase + returnAddress;
+        KALVEX_DISPATCH();
     }
-    values = valueStack.get();
-    sp = values + valueTop;
-    doubles = doubleStack.get();
-    dp = doubles + doubleCount;
-    top = result;
-    KALVEX_NEXT(1);
-}
-DynProcessIndex : {
-    ConcreteState* concrete = state.asConcrete();
-    if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
-    const std::vector<SpawnRecord>* records = concrete->getSpawnRecords();
-    if (records == nullptr || static_cast<uint32_t>(top) >= records->size())
-        KALVEX_FAIL("Index out of range");
-    const SpawnRecord& record = (*records)[static_cast<uint32_t>(top)];
-    const uint32_t instance = static_cast<uint32_t>(sp[-1]);
-    sp -= 1;
-    top = instance < static_cast<uint32_t>(record.liveCount) && instance < record.activeIndices.size()
-              ? record.activeIndices[instance]
-              : -1;
-    KALVEX_NEXT(1);
-}
-DoublePow:
-    if (dp[-2] < 0 && std::trunc(dp[-1]) != dp[-1]) KALVEX_FAIL("Bad values for pow");
-    KALVEX_DOUBLE_BINARY(std::pow(x, y));
-    KALVEX_NEXT(1);
-DoubleInt:
-    dp[-1] = integerPower(dp[-1], top);
-    KALVEX_POP();
-    KALVEX_NEXT(1);
-DoubleFAbs:
-    dp[-1] = std::fabs(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleCeil:
-    dp[-1] = std::ceil(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleFloor:
-    dp[-1] = std::floor(dp[-1]);
-    KALVEX_NEXT(1);
-DoubleEqual:
-    dp -= 2;
-    KALVEX_PUSH(dp[0] == dp[1]);
-    KALVEX_NEXT(1);
-DoubleLess:
-    dp -= 2;
-    KALVEX_PUSH(dp[0] < dp[1]);
-    KALVEX_NEXT(1);
-DoubleLessEqual:
-    dp -= 2;
-    KALVEX_PUSH(dp[0] <= dp[1]);
-    KALVEX_NEXT(1);
-DoubleMin:
-    KALVEX_DOUBLE_BINARY(y < x ? y : x);
-    KALVEX_NEXT(1);
-DoubleMax:
-    KALVEX_DOUBLE_BINARY(x < y ? y : x);
-    KALVEX_NEXT(1);
-DoubleLoadN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t first = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+    Assert:
+        if (top == 0) KALVEX_FAIL("Assertion failure");
+        KALVEX_POP();
+        KALVEX_NEXT(1);
+    DoublePush:
+        KALVEX_PUSH_DOUBLE(wordsToDouble(pc[1], pc[2]));
+        KALVEX_NEXT(3);
+    DoubleStore : {
+        KALVEX_CELL(variable, top);
+        variable->setDoubleValue(state, *--dp);
+        KALVEX_NEXT(1);
+    }
+    DoublePlus:
+        KALVEX_DOUBLE_BINARY(x + y);
+        KALVEX_NEXT(1);
+    DoubleMinus:
+        KALVEX_DOUBLE_BINARY(x - y);
+        KALVEX_NEXT(1);
+    DoubleMul:
+        KALVEX_DOUBLE_BINARY(x * y);
+        KALVEX_NEXT(1);
+    DoubleDiv:
+        if (dp[-1] >= -divisionEpsilon && dp[-1] <= divisionEpsilon) KALVEX_FAIL("Division by zero");
+        KALVEX_DOUBLE_BINARY(x / y);
+        KALVEX_NEXT(1);
+    DoubleNeg:
+        dp[-1] = -dp[-1];
+        KALVEX_NEXT(1);
+    DoubleLoad : {
+        KALVEX_CELL(variable, top);
+        KALVEX_POP();
         KALVEX_PUSH_DOUBLE(variable->getDoubleValue(state));
+        KALVEX_NEXT(1);
     }
-    KALVEX_NEXT(2);
-}
-DoubleStoreN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t first = static_cast<uint32_t>(top);
-    dp -= count;
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
-        variable->setDoubleValue(state, dp[k]);
+    IntToDouble:
+        KALVEX_PUSH_DOUBLE(static_cast<double>(top));
+        KALVEX_POP();
+        KALVEX_NEXT(1);
+    DoubleReturn:
+        state.resultSlot = *--dp;
+        KALVEX_NEXT(1);
+    RationalToDouble : {
+        if (top == 0) KALVEX_FAIL("Division by zero");
+        const double denominator = top;
+        const double numerator = sp[-1];
+        sp -= 1;
+        KALVEX_POP();
+        KALVEX_PUSH_DOUBLE(numerator / denominator);
+        KALVEX_NEXT(1);
     }
-    KALVEX_NEXT(2);
-}
-DoubleAssignN : {
-    const int32_t count = KALVEX_COUNT_OPERAND();
-    const uint32_t source = static_cast<uint32_t>(top);
-    KALVEX_POP();
-    const uint32_t target = static_cast<uint32_t>(top);
-    for (int32_t k = 0; k < count; ++k) {
-        KALVEX_CELL(from, source + static_cast<uint32_t>(k));
-        KALVEX_CELL(to, target + static_cast<uint32_t>(k));
-        to->setDoubleValue(state, from->getDoubleValue(state));
+    DoubleCos:
+        dp[-1] = std::cos(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleSin:
+        dp[-1] = std::sin(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleExp:
+        dp[-1] = std::exp(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleLn:
+        if (dp[-1] <= 0) KALVEX_FAIL("Log of non-positive number");
+        dp[-1] = std::log(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleLog:
+        if (dp[-1] <= 0) KALVEX_FAIL("Log of non-positive number");
+        dp[-1] = std::log(dp[-1]) / naturalLogOfTen;
+        KALVEX_NEXT(1);
+    DoubleSqrt:
+        if (dp[-1] < 0) KALVEX_FAIL("Sqrt of negative number");
+        dp[-1] = std::sqrt(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleRandom:
+        dp[-1] *= random.uniform01();
+        KALVEX_NEXT(1);
+    Spawn : {
+        ConcreteState* concrete = state.asConcrete();
+        if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
+        if (spawner == nullptr) throw Bug("No spawner for this code");
+        const int32_t dynamicTemplate = top;
+        const std::vector<System::DynamicTemplate>& templates = network.getDynamicTemplates();
+        if (dynamicTemplate < 0 || static_cast<size_t>(dynamicTemplate) >= templates.size())
+            KALVEX_FAIL("Index out of range");
+        const int32_t count = templates[static_cast<size_t>(dynamicTemplate)].parameterCount;
+        if (sp - count <= values + valueBase) throw Bug("Too few spawn arguments on the stack");
+        const ptrdiff_t resume = pc + 1 - codeBase;
+        // The spawn's value takes the place of its operands.
+        const ptrdiff_t valueTop = sp - count - values;
+        const ptrdiff_t doubleCount = dp - doubles;
+        {
+            // Scoped so that the list is freed before the dispatch jumps away: a computed jump runs no
+            // destructors.
+            const std::vector<int32_t> arguments(sp - count, sp);
+            top = 0;
+            values[valueTop] = top;
+            NestedRun nested(*this, static_cast<int32_t>(valueTop), static_cast<int32_t>(doubleCount));
+            system->spawn(dynamicTemplate, arguments, *spawner, *concrete);
+        }
+        // The spawn may have compiled code and grown the stacks.
+        codeBase = code.data();
+        pc = codeBase + resume;
+        values = valueStack.get();
+        sp = values + valueTop;
+        doubles = doubleStack.get();
+        dp = doubles + doubleCount;
+        KALVEX_DISPATCH();
     }
-    KALVEX_NEXT(2);
-}
-Nop:
-    KALVEX_NEXT(1);
+    Exit : {
+        ConcreteState* concrete = state.asConcrete();
+        if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
+        if (findProcess(network, top) == nullptr) KALVEX_FAIL("Index out of range");
+        concrete->removeProcess(top);
+        top = 0;
+        KALVEX_NEXT(1);
+    }
+    NumOf : {
+        ConcreteState* concrete = state.asConcrete();
+        if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
+        const SpawnRecord* record = findSpawnRecord(network, *concrete, top);
+        if (record == nullptr) KALVEX_FAIL("Index out of range");
+        top = record->liveCount;
+        KALVEX_NEXT(1);
+    }
+    DynamicEval : {
+        Process* process = findProcess(network, top);
+        if (process == nullptr) KALVEX_FAIL("Index out of range");
+        const uint32_t member = static_cast<uint32_t>(sp[-1]);
+        if (member >= process->spawnExpressions.size()) KALVEX_FAIL("Index out of range");
+        Expression& expression = *process->spawnExpressions[member];
+        sp -= 1;
+        *sp = top;
+        const ptrdiff_t valueTop = sp - values;
+        const ptrdiff_t doubleCount = dp - doubles;
+        int32_t result;
+        {
+            NestedRun nested(*this, static_cast<int32_t>(valueTop), static_cast<int32_t>(doubleCount));
+            result = expression.evaluate(state);
+        }
+        values = valueStack.get();
+        sp = values + valueTop;
+        doubles = doubleStack.get();
+        dp = doubles + doubleCount;
+        top = result;
+        KALVEX_NEXT(1);
+    }
+    DynProcessIndex : {
+        ConcreteState* concrete = state.asConcrete();
+        if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
+        const SpawnRecord* found = findSpawnRecord(network, *concrete, top);
+        if (found == nullptr) KALVEX_FAIL("Index out of range");
+        const SpawnRecord& record = *found;
+        const uint32_t instance = static_cast<uint32_t>(sp[-1]);
+        sp -= 1;
+        top = instance < static_cast<uint32_t>(record.liveCount) && instance < record.activeIndices.size()
+                  ? record.activeIndices[instance]
+                  : -1;
+        KALVEX_NEXT(1);
+    }
+    DoublePow:
+        if (dp[-2] < 0 && std::trunc(dp[-1]) != dp[-1]) KALVEX_FAIL("Bad values for pow");
+        KALVEX_DOUBLE_BINARY(std::pow(x, y));
+        KALVEX_NEXT(1);
+    DoubleInt:
+        dp[-1] = integerPower(dp[-1], top);
+        KALVEX_POP();
+        KALVEX_NEXT(1);
+    DoubleFAbs:
+        dp[-1] = std::fabs(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleCeil:
+        dp[-1] = std::ceil(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleFloor:
+        dp[-1] = std::floor(dp[-1]);
+        KALVEX_NEXT(1);
+    DoubleEqual:
+        dp -= 2;
+        KALVEX_PUSH(dp[0] == dp[1]);
+        KALVEX_NEXT(1);
+    DoubleLess:
+        dp -= 2;
+        KALVEX_PUSH(dp[0] < dp[1]);
+        KALVEX_NEXT(1);
+    DoubleLessEqual:
+        dp -= 2;
+        KALVEX_PUSH(dp[0] <= dp[1]);
+        KALVEX_NEXT(1);
+    DoubleMin:
+        KALVEX_DOUBLE_BINARY(y < x ? y : x);
+        KALVEX_NEXT(1);
+    DoubleMax:
+        KALVEX_DOUBLE_BINARY(x < y ? y : x);
+        KALVEX_NEXT(1);
+    DoubleLoadN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t first = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+            KALVEX_PUSH_DOUBLE(variable->getDoubleValue(state));
+        }
+        KALVEX_NEXT(2);
+    }
+    DoubleStoreN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t first = static_cast<uint32_t>(top);
+        dp -= count;
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(variable, first + static_cast<uint32_t>(k));
+            variable->setDoubleValue(state, dp[k]);
+        }
+        KALVEX_NEXT(2);
+    }
+    DoubleAssignN : {
+        const int32_t count = KALVEX_COUNT_OPERAND();
+        const uint32_t source = static_cast<uint32_t>(top);
+        KALVEX_POP();
+        const uint32_t target = static_cast<uint32_t>(top);
+        for (int32_t k = 0; k < count; ++k) {
+            KALVEX_CELL(from, source + static_cast<uint32_t>(k));
+            KALVEX_CELL(to, target + static_cast<uint32_t>(k));
+            to->setDoubleValue(state, from->getDoubleValue(state));
+        }
+        KALVEX_NEXT(2);
+    }
+    Nop:
+        KALVEX_NEXT(1);
+    } catch (const StateNeededAtCompileTime& access) {
+        fail(access.what(), positions[static_cast<size_t>(pc - codeBase)]);
+    }
 
 #undef KALVEX_DISPATCH
 #undef KALVEX_NEXT

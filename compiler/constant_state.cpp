@@ -1,11 +1,9 @@
 #include "compiler/constant_state.h"
 
-#include "foundation/base/exceptions.h"
-
 namespace {
 
 [[noreturn]] void noState() {
-    throw Bug("Compile-time evaluation reached for a state");
+    throw StateNeededAtCompileTime();
 }
 
 }  // namespace

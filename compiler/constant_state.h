@@ -1,13 +1,20 @@
 // The state that compile-time evaluation runs on: it has no values at all.
 //
-// Code evaluated while compiling reads only constants, whose values need no state; reaching for a
-// variable, a clock or a location here is a fault of the compiler, so every operation raises Bug.
+// Code evaluated while compiling may read only constants, whose values need no state. Reaching for a
+// variable, a clock or a location raises StateNeededAtCompileTime, which the machine reports as
+// CannotEvaluateExpression "$Must_be_computable_at_compile_time" at the instruction that reached.
 #ifndef KALVEX_COMPILER_CONSTANT_STATE_H
 #define KALVEX_COMPILER_CONSTANT_STATE_H
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "runtime/public_state.h"
+
+class StateNeededAtCompileTime : public std::runtime_error {
+  public:
+    StateNeededAtCompileTime() : std::runtime_error("$Must_be_computable_at_compile_time") {}
+};
 
 class ConstantState : public PublicState {
   public:

@@ -96,6 +96,10 @@ class Program : public base::Object {
     // The doubles the last run left, bottom first, and how many.
     const double* getDoubles() const noexcept { return doubleStack.get(); }
     int32_t getDoubleTop() const noexcept { return doubleTop; }
+    // Where the results of the next run start: a run nested in another (code run while a spawn
+    // compiles a process) leaves its values above those of the run it interrupted.
+    int32_t getValueFloor() const noexcept { return valueBase; }
+    int32_t getDoubleFloor() const noexcept { return doubleBase; }
     System* getSystem() const noexcept { return system; }
     void setSpawner(ProcessSpawner* newSpawner) noexcept { spawner = newSpawner; }
     ProcessSpawner* getSpawner() const noexcept { return spawner; }

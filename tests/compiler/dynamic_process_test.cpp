@@ -144,6 +144,21 @@ TEST(DynamicProcesses, LiveInstancesAreCountedIndexedAndEnded) {
     }
 }
 
+TEST(DynamicProcesses, ATemplateNotSpawnedYetHasNoLiveInstance) {
+    TestNetwork network;
+    network.system->addDynamicTemplate({0, 1});
+    ConcreteState state(network.system.get());
+    Program& program = *network.program;
+    const auto run = [&](const std::vector<Instruction>& code) {
+        std::vector<Instruction> withHalt = code;
+        withHalt.push_back({O::Halt, {}});
+        return program.getValue(program.execute(state, network.appendAll(withHalt)));
+    };
+    EXPECT_EQ(0, run({{O::Push, {0}}, {O::NumOf, {}}}));
+    EXPECT_EQ(-1, run({{O::Push, {0}}, {O::Push, {0}}, {O::DynProcessIndex, {}}}));
+    EXPECT_THROW(run({{O::Push, {1}}, {O::NumOf, {}}}), CannotEvaluateExpression);
+}
+
 TEST(DynamicProcesses, MemberExpressionRunsNestedOnTheSameProgram) {
     TestNetwork network;
     Program& program = *network.program;

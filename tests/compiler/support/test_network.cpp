@@ -43,11 +43,11 @@ int32_t TestNetwork::appendAll(const std::vector<Instruction>& instructions) {
     return first;
 }
 
-std::vector<std::string> TestNetwork::listing(int32_t start) const {
+std::vector<std::string> listCode(const Program& program, int32_t start) {
     std::vector<std::string> lines;
-    const std::vector<uint32_t>& code = program->getCode();
+    const std::vector<uint32_t>& code = program.getCode();
     for (int32_t address = start; address < static_cast<int32_t>(code.size());) {
-        const Opcode opcode = program->opcodeAt(address);
+        const Opcode opcode = program.opcodeAt(address);
         std::ostringstream line;
         line << opcodeName(opcode);
         if (opcode == Opcode::DoublePush) {
@@ -60,4 +60,8 @@ std::vector<std::string> TestNetwork::listing(int32_t start) const {
         address += 1 + static_cast<int32_t>(Program::operandCount(opcode));
     }
     return lines;
+}
+
+std::vector<std::string> TestNetwork::listing(int32_t start) const {
+    return listCode(*program, start);
 }

@@ -49,6 +49,9 @@ struct Instruction {
 
 Instruction doublePush(double value);
 
+// "name operand operand" per instruction of the program from `start` on; a doublePush shows its double.
+std::vector<std::string> listCode(const Program& program, int32_t start = 0);
+
 struct TestNetwork {
     TestNetwork();
 

@@ -1,0 +1,109 @@
+#include "compiler/expression_utilities.h"
+
+#include "compiler/compiler.h"
+#include "compiler/constant_state.h"
+#include "runtime/variables.h"
+
+using namespace Ardun;
+
+namespace {
+
+const position_t noSource;
+
+// A new node like this one (kind, span, value, symbol, type) over the given children.
+expression_t copyWithChildren(const expression_t& expression, std::vector<expression_t> children) {
+    expression_t copy = expression.clone();
+    for (uint32_t i = 0; i < copy.getSize(); ++i)
+        copy[i] = std::move(children[i]);
+    return copy;
+}
+
+// The bound grows by the term, or shrinks by it when negate.
+void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
+    const type_t type = type_t::createPrimitive(term.getType().is(DOUBLE) ? DOUBLE : INT);
+    if (terms.bound.empty()) {
+        terms.bound = negate ? expression_t::createUnary(NEGATE, term, noSource, type) : term;
+    } else {
+        terms.bound = expression_t::createBinary(negate ? SUBTRACT : ADD, terms.bound, term, noSource, type);
+    }
+}
+
+}  // namespace
+
+expression_t substituteSymbol(const expression_t& expression, const ident_t& symbol, int32_t value) {
+    if (expression.empty()) return expression;
+    if (expression.getKind() == IDENTIFIER && expression.getSymbol() == symbol) {
+        return expression_t::createConstant(value, expression.getPosition());
+    }
+    if (expression.getSize() == 0) return expression;
+    std::vector<expression_t> children;
+    children.reserve(expression.getSize());
+    for (uint32_t i = 0; i < expression.getSize(); ++i) {
+        children.push_back(substituteSymbol(expression[i], symbol, value));
+    }
+    return copyWithChildren(expression, std::move(children));
+}
+
+void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool negate) {
+    const type_t type = expression.getType();
+    if (type.isIntegral() || type.is(DOUBLE)) {
+        addToBound(terms, expression, negate);
+    } else if (expression.getKind() == ADD) {
+        collectClockTerms(terms, expression[0], negate);
+        collectClockTerms(terms, expression[1], negate);
+    } else if (expression.getKind() == SUBTRACT) {
+        collectClockTerms(terms, expression[0], negate);
+        collectClockTerms(terms, expression[1], !negate);
+    } else if (negate) {
+        terms.minusClock = expression;
+    } else {
+        terms.plusClock = expression;
+    }
+}
+
+bool isClockReference(const expression_t& expression) {
+    if (!expression.getType().is(CLOCK)) return false;
+    const nodekind_t kind = expression.getKind();
+    return expression.getSize() == 0 || kind == ARRAY_INDEX || kind == DOT || kind == PROCESS_MEMBER;
+}
+
+bool isRealValued(const expression_t& expression) {
+    const type_t type = expression.getType();
+    if (type.is(CLOCK)) {
+        const nodekind_t kind = expression.getKind();
+        return expression.getSize() >= 2 && kind != ARRAY_INDEX && kind != DOT;
+    }
+    return type.is(DOUBLE) || type.is(DIFF);
+}
+
+expression_t extractClockGuard(const expression_t& expression) {
+    if (expression.empty()) return expression;
+    const type_t type = expression.getType();
+    if (expression.getKind() != AND) {
+        return type.isGuard() && !type.isIntegral() ? expression : expression_t();
+    }
+    const expression_t left = extractClockGuard(expression[0]);
+    const expression_t right = extractClockGuard(expression[1]);
+    if (left.empty()) return right;
+    if (right.empty()) return left;
+    const type_t leftType = left.getType();
+    const type_t rightType = right.getType();
+    nodekind_t kind = INVARIANT;
+    if (leftType.is(CONSTRAINT) || rightType.is(CONSTRAINT)) {
+        kind = CONSTRAINT;
+    } else if (leftType.is(GUARD) || rightType.is(GUARD)) {
+        kind = GUARD;
+    }
+    return expression_t::createBinary(AND, left, right, noSource, type_t::createPrimitive(kind));
+}
+
+void insertCellIndex(CellSet& cells, const PossibleCell& place) {
+    cells.insert(static_cast<int32_t>(place.base));
+}
+
+void Compiler::collectChannelNumbers(const PossibleCells& places, std::set<int32_t>& numbers) {
+    ConstantState noValues;
+    for (const PossibleCell& place : places) {
+        numbers.insert(getVariable(static_cast<int32_t>(place.base))->evaluate(noValues));
+    }
+}

@@ -1,0 +1,40 @@
+// Small operations on front-end expressions that several parts of the compiler share: putting a
+// constant in place of a symbol, splitting a linear clock expression into x - y ~ bound, telling clock
+// references and real-valued expressions apart, and taking the clock part out of a guard. None keeps
+// state.
+#ifndef KALVEX_COMPILER_EXPRESSION_UTILITIES_H
+#define KALVEX_COMPILER_EXPRESSION_UTILITIES_H
+
+#include <cstdint>
+#include <set>
+
+#include "compiler/expression_analyser.h"
+#include "language/model/expression.h"
+#include "language/model/symbols.h"
+
+// A copy of the expression with every identifier of the symbol replaced by the integer constant (at
+// the identifier's span). Nodes without children are shared; the input is never changed.
+Ardun::expression_t substituteSymbol(const Ardun::expression_t& expression, const Ardun::ident_t& symbol,
+                                     int32_t value);
+
+// The parts of a clock constraint normalised to minusClock... plusClock - minusClock ~ bound.
+struct ClockTerms {
+    Ardun::expression_t minusClock;
+    Ardun::expression_t plusClock;
+    Ardun::expression_t bound;
+};
+
+// Adds the expression to the terms: numbers to the bound (subtracted when negate), clock sums and
+// differences split, any other clock term as the plus clock (the minus clock when negate).
+void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
+
+// A clock variable, clock array element, clock record field or clock member of a dynamic process.
+bool isClockReference(const Ardun::expression_t& expression);
+// Double or clock-difference typed, or arithmetic over clocks.
+bool isRealValued(const Ardun::expression_t& expression);
+// The conjunction of the clock constraints of a guard; empty when it has none.
+Ardun::expression_t extractClockGuard(const Ardun::expression_t& expression);
+// Adds the cell where the place starts to the set.
+void insertCellIndex(CellSet& cells, const PossibleCell& place);
+
+#endif
