@@ -98,3 +98,20 @@ TEST(SymbolTree, OffsetsAreRelativeToTheParent) {
     EXPECT_EQ(field, record->findChild(0));
     EXPECT_EQ(nullptr, record->findChild(1));
 }
+
+TEST(SymbolTree, AnInstanceOfATemplateHoldsItsParametersThenItsDeclarations) {
+    CompiledModel model(
+        document("", process("T", "int k", {}, "int local; clock c;"), "P = T(3); system P;"));
+    ASSERT_EQ(std::vector<std::string>{}, model.errors());
+    Ardun::template_t& templ = model.parsed.templates.front();
+    Symbol* instance = model.compiler->getRootSymbol()->addInstance(&templ);
+    std::vector<std::string> names;
+    for (Symbol* child = instance->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        names.push_back(child->name);
+    }
+    EXPECT_EQ("", instance->name);
+    EXPECT_EQ((std::vector<std::string>{"k", "local", "c", "a"}), names);
+    EXPECT_TRUE(instance->getFirstChild()->isParameter);
+    EXPECT_FALSE(instance->getFirstChild()->getNextSibling()->isParameter);
+    EXPECT_EQ(instance->getFirstChild(), instance->resolve(templ.parameters[0]));
+}
