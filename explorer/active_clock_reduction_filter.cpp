@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/location.h"
 #include "runtime/symbolic_state.h"
 
 int32_t ActiveClockReductionFilter::boundOf(const ExtrapolationInfo::BoundMap& bounds, uint32_t clock) {
     const auto found = bounds.find(clock);
-    return found == bounds.end() ? dbm::noBound : found->second;
+    // The clocks of supremum and infimum expressions are bounded by infinity: the largest constant
+    // the extrapolations take keeps them exact just as well.
+    return found == bounds.end() ? dbm::noBound : std::min(found->second, dbm::maxBoundValue);
 }
 
 int32_t ActiveClockReductionFilter::maxBoundOf(const ExtrapolationInfo& info, uint32_t clock) {

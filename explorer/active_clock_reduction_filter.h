@@ -28,7 +28,7 @@ class ActiveClockReductionFilter : public pipeline::AbstractFilter<Successor, Su
     // Frees the inactive clocks of the successor's zone and passes it on.
     bool put(Successor* successor) override;
 
-    // The bound of a clock in a map, noBound when the map has none.
+    // The bound of a clock in a map, noBound when the map has none, at most dbm::maxBoundValue.
     static int32_t boundOf(const ExtrapolationInfo::BoundMap& bounds, uint32_t clock);
     // The larger of the lower and upper bound of a clock.
     static int32_t maxBoundOf(const ExtrapolationInfo& info, uint32_t clock);

@@ -7,6 +7,7 @@
 #include "explorer/stage_by_name.h"
 #include "explorer/trace.h"
 #include "explorer/trace_reconstruction.h"
+#include "foundation/base/exceptions.h"
 #include "foundation/dbm/zone_text.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/system_clock_accessor.h"
@@ -86,10 +87,11 @@ void ReachabilityFilter::dumpReached(SymbolicState& state) const {
 }
 
 void ReachabilityFilter::wire() {
-    head = nullptr;
+    if (passedWaiting == nullptr || transition == nullptr)
+        throw Bug("The search needs a passed/waiting list and a transition stage");
     if (progress != nullptr && !silent) {
         head = progress;
-        if (transition != nullptr) progress->setSink(transition);
+        progress->setSink(transition);
     } else {
         head = transition;
     }

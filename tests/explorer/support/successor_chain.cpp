@@ -153,6 +153,10 @@ void SuccessorChainFixture::beginSystem(uint32_t locationCount) {
 
 void SuccessorChainFixture::finishSystem() {
     system->finaliseProcesses();
+    warmPool();
+}
+
+void SuccessorChainFixture::warmPool() {
     std::vector<SymbolicState*> warm;
     for (size_t i = 0; i < warmPoolSize; ++i)
         warm.push_back(system->newSymbolicState());
@@ -176,7 +180,6 @@ void SuccessorChainFixture::buildChain(const std::vector<std::string>& names) {
         chain.push_back(stage);
     }
     head = dynamic_cast<pipeline::Sink<SymbolicState>*>(chain.front());
-    ASSERT_NE(head, nullptr);
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
         auto* sender = dynamic_cast<pipeline::Generator<Successor>*>(chain[i]);
         auto* receiver = dynamic_cast<pipeline::Sink<Successor>*>(chain[i + 1]);

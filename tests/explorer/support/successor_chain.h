@@ -77,12 +77,14 @@ class SuccessorChainFixture : public ::testing::Test {
 
     // A System with the reference clock and the clock x; locations for `locationCount`.
     void beginSystem(uint32_t locationCount);
-    // Finalises the processes and fills the pool, so a test that uses fewer states than the pool
-    // holds finds exactly that many back at the end.
+    // Finalises the processes and warms the pool.
     void finishSystem();
+    // Fills the pool, so a test that uses fewer states than the pool holds finds exactly that many
+    // back at the end.
+    void warmPool();
     SymbolicState* initialState(const dbm::fed_t& zone);
     // The stages by name from the configuration, linked in order to `sink`, configured with the
-    // System and started; null entries are skipped.
+    // System and started; null entries are skipped. `head` is the first stage when it takes states.
     void buildChain(const std::vector<std::string>& names);
     // Hands the state to the head of the chain.
     bool expand(SymbolicState* state);

@@ -1,0 +1,105 @@
+// Whole-state-space reachability searches of the benchmark models (bench/models), loaded from XML and
+// compiled as the model checker does, with the model checker's defaults: breadth first, no trace, the
+// automatic extrapolation (per-location lower/upper constants, or per-location constants for models
+// with priorities, guarded broadcast receivers or clock copies). The goal holds nowhere, so every
+// reachable state is stored. Arguments: N (written into the model's "const int N") and the
+// representation (0 full DBMs, 1 minimal graphs).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/runtime/storage_bench_data.h"
+#include "compiler/compiler.h"
+#include "language/model/system.h"
+#include "language/typecheck/load_xml_model.h"
+#include "runtime/basic_expressions.h"
+#include "runtime/channel_registry.h"
+#include "tests/explorer/support/search_harness.h"
+
+namespace {
+
+int64_t peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
+// The model's text with "const int N = 4;" replaced.
+std::string modelText(const char* name, int64_t n) {
+    std::ifstream file(std::string(KALVEX_BENCH_MODELS) + "/" + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string xml = text.str();
+    const std::string declaration = "const int N = 4;";
+    const size_t at = xml.find(declaration);
+    if (at != std::string::npos)
+        xml.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
+    return xml;
+}
+
+void searchModel(benchmark::State& state, const char* name) {
+    Ardun::TimedAutomataSystem document;
+    Ardun::loadXmlModelBuffer(modelText(name, state.range(0)).c_str(), document, true);
+    if (document.hasErrors()) {
+        state.SkipWithError("the model has errors");
+        return;
+    }
+    ChannelRegistry::clear();
+    base::Handle<Compiler> compiler(new Compiler(&document));
+    SystemHandle system = compiler->compile();
+    system->finaliseProcesses();
+    SearchOptions options;
+    options.representation = static_cast<int32_t>(state.range(1));
+    options.trace = false;
+    options.silent = false;
+    options.extrapolation =
+        system->hasPriorities || system->hasGuardedBroadcastReceivers || system->hasClockCopies ? 3 : 4;
+    int64_t expanded = 0;
+    int64_t stored = 0;
+    double storeBytes = 0;
+    for (auto _ : state) {
+        SearchHarness harness(*system, options);
+        base::Handle<CountingJob> job(new CountingJob());
+        job->addExpression(Ardun::expression_t(), ExpressionHandle(new Constant(0)));
+        if (harness.search(*job)) state.SkipWithError("the goal was reached");
+        expanded = job->progressCalls;
+        stored = job->getStatistics().findStatistic("Size")->getValue();
+        storeBytes = static_cast<double>(storage::bench::allocatedBytes(harness.store->getAllocator()) +
+                                         storage::bench::allocatedBytes(harness.store->getNodePool()));
+    }
+    state.counters["expanded"] = static_cast<double>(expanded);
+    state.counters["stored"] = static_cast<double>(stored);
+    state.counters["expanded/s"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["store B/stored"] = storeBytes / static_cast<double>(stored);
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
+
+void BM_FischerModel(benchmark::State& state) {
+    searchModel(state, "fischer.xml");
+}
+void BM_CsmaCdModel(benchmark::State& state) {
+    searchModel(state, "csma_cd.xml");
+}
+void BM_TrainGateModel(benchmark::State& state) {
+    searchModel(state, "train_gate.xml");
+}
+
+}  // namespace
+
+BENCHMARK(BM_FischerModel)
+    ->ArgsProduct({{4, 5, 6, 7, 8, 9}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrainGateModel)
+    ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
