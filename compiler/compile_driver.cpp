@@ -18,8 +18,8 @@
 
 namespace {
 
-// The number of instances times locations of every process, saturated: the location table refuses a
-// count it cannot hold rather than a wrapped one.
+// Locations are counted (instances times template locations, summed over the processes) in 64 bits
+// and saturated, so the location table refuses a count it cannot hold rather than a wrapped one.
 uint32_t saturatedLocationCount(uint64_t count) {
     return count > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
                                                         : static_cast<uint32_t>(count);

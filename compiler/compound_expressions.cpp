@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "compiler/expression_utilities.h"
 #include "foundation/base/exceptions.h"
 
 using namespace Ardun;

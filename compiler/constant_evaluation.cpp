@@ -18,14 +18,25 @@ namespace {
 
 const position_t noSource;
 
-// Temporary code and the variables made for it, cut back when the evaluation is over.
+// Temporary code and the variables made for it, cut back when the evaluation is over. Only cells
+// added on the way are removed: the extended part of a System that spawned processes stays as it is
+// when an evaluation adds nothing to it.
 class TemporaryEvaluation {
   public:
-    TemporaryEvaluation(Program& program, System& system, int32_t variableCount)
-        : program(program), system(system), start(program.beginTemporary()), variableCount(variableCount) {}
+    TemporaryEvaluation(Program& program, System& system)
+        : program(program),
+          system(system),
+          start(program.beginTemporary()),
+          staticCount(system.getStaticVariables().size()),
+          extendedCount(system.getExtendedVariables().size()) {}
     ~TemporaryEvaluation() {
         program.endTemporary(start);
-        if (!keepVariables) system.truncateVariables(variableCount);
+        if (keepVariables) return;
+        if (system.getStaticVariables().size() > staticCount) {
+            system.truncateVariables(static_cast<int32_t>(staticCount));
+        } else if (system.getExtendedVariables().size() > extendedCount) {
+            system.truncateVariables(static_cast<int32_t>(staticCount + extendedCount));
+        }
     }
     TemporaryEvaluation(const TemporaryEvaluation&) = delete;
     TemporaryEvaluation& operator=(const TemporaryEvaluation&) = delete;
@@ -42,14 +53,15 @@ class TemporaryEvaluation {
     Program& program;
     System& system;
     int32_t start;
-    int32_t variableCount;
+    size_t staticCount;
+    size_t extendedCount;
 };
 
 }  // namespace
 
 int32_t Compiler::evaluateConstant(const expression_t& expression) {
     const position_t& position = expression.getPosition();
-    TemporaryEvaluation evaluation(*program, *system, getVariableCount());
+    TemporaryEvaluation evaluation(*program, *system);
     if (Symbol* lvalue = compileExpression(expression)) {
         program->append(position.start, position.end, Opcode::LoadN, {lvalue->size});
     }
@@ -60,7 +72,7 @@ int32_t Compiler::evaluateConstant(const expression_t& expression) {
 bool Compiler::evaluateInitialiser(const expression_t& expression, std::vector<int32_t>& ints,
                                    std::vector<double>& doubles, bool asLocation) {
     const position_t& position = expression.getPosition();
-    TemporaryEvaluation evaluation(*program, *system, getVariableCount());
+    TemporaryEvaluation evaluation(*program, *system);
     bool compiledAsLocation = false;
     if (asLocation) {
         compiledAsLocation = compileExpression(expression) != nullptr;

@@ -234,7 +234,7 @@ void ExpressionAnalyser::collectCallReads(const expression_t& call, CellSet& rea
         collectValueReads(call[i], reads);
     if (call[0].getKind() == Ardun::DOT) return;
     Symbol* function = resolveSymbol(call[0]);
-    if (function == nullptr || function->data == nullptr) return;
+    if (function == nullptr || function->data == nullptr || !function->type.is(Ardun::FUNCTION)) return;
     Ardun::BlockStatement* body = static_cast<Ardun::function_t*>(function->data)->body.get();
     if (body == nullptr) return;
     // The body's names resolve in the function's own frame.

@@ -150,8 +150,9 @@ ProcessHandle Compiler::instantiateProcess(Ardun::template_t& templ, const std::
     std::vector<int32_t> values = arguments;
     ProcessHandle process = instantiateTemplate(templ.uid.getName(), symbol, values, true);
     setFrame(symbol);
-    for (const Ardun::expression_t& member : templ.extraExpressions)
-        process->spawnExpressions.push_back(compileProgramExpression(member));
+    // By position: compiling a member may register further members of the template.
+    for (size_t member = 0; member < templ.extraExpressions.size(); ++member)
+        process->spawnExpressions.push_back(compileProgramExpression(templ.extraExpressions[member]));
     setFrame(symbol->getParent());
     process->finalise(*system, false, true);
     return process;

@@ -1,6 +1,6 @@
 #include "compiler/symbol.h"
 
-#include <ostream>
+#include <iostream>
 
 #include "language/model/declarations.h"
 #include "language/model/statement.h"
@@ -167,6 +167,10 @@ void Symbol::dump(std::ostream& out, const std::string& indent) const {
     for (const Symbol* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         child->dump(out, childIndent);
     }
+}
+
+void Symbol::dump(const std::string& indent) const {
+    dump(std::cerr, indent);
 }
 
 int32_t Symbol::visitBlockStatement(BlockStatement* statement) {

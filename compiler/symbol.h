@@ -59,6 +59,8 @@ class Symbol : public base::Object, private Ardun::AbstractStatementVisitor {
     // "name: 'x', array: 0 to 0, size: 1, offset: 0, ref: 0, type: ..." and the children four blanks
     // further in.
     void dump(std::ostream& out, const std::string& indent) const;
+    // The same on standard error: standard output carries the protocol.
+    void dump(const std::string& indent) const;
 
     Symbol* getParent() const noexcept { return parent; }
     Symbol* getFirstChild() const noexcept { return firstChild.get(); }

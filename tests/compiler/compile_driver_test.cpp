@@ -41,6 +41,14 @@ TEST(CompileDriverTest, TheModelsOwnIntegerVariablesAreCountedBeforeQueriesAddMo
     EXPECT_EQ(3u, model.system->getIntVariableIndices().size());
 }
 
+// 65536 × 65536 instances of one location: 2^32, which a 32-bit count would wrap to 0.
+TEST(CompileDriverTest, AProcessSetTooLargeForTheLocationTableIsRefusedBeforeInstantiation) {
+    LoadedModel model(
+        nta("", templ("P", "const int[0,65535] a, const int[0,65535] b", "", location("l") + init("l")),
+            "system P;"));
+    EXPECT_THROW(model.compile(), RuntimeError);
+}
+
 // The model language declares the parameters of an I/O declaration rather than giving them, so the
 // declaration for P(1, 2) is made here as a reader would record one with arguments.
 TEST(CompileDriverTest, AnInputOutputDeclarationFindsTheInstanceByItsArguments) {

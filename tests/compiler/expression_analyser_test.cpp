@@ -34,7 +34,7 @@ std::string text(const bounds_t& range) {
 
 const std::string rangeDeclarations =
     "int[0,5] x; int[-2,3] y; int v; bool b; int arr[3]; int[1,5] i; const int k = 100000; "
-    "const int ks[3] = {4, -1, 7};";
+    "const int ks[3] = {4, -1, 7}; typedef int[0,3] id_t; id_t t; typedef scalar[3] s_t; s_t s;";
 
 // The update of a model with the declarations, its globals laid out.
 struct AnalysedUpdate {
@@ -72,6 +72,8 @@ TEST(ExpressionAnalyser, RangesHoldEveryValueTheExpressionCanTake) {
         {"sum (j : int[3,1]) j", {0, 0}},
         {"-x", {-5, 0}},
         {"b", {0, 1}},
+        {"t", {0, 3}},
+        {"s", {0, 2}},
         {"y = 1, x", {0, 5}},
         {"x++", {0, 5}},
         {"++x", {1, 5}},
@@ -124,6 +126,9 @@ TEST(ExpressionAnalyser, AnExpressionWithoutARuleHasTheWholeRange) {
     const expression_t countPlusOne =
         expression_t::createBinary(Ardun::LESS, count, analysed.expression()[1]);
     EXPECT_EQ(bounds_t(0, 1), analysed.analyser().getRange(countPlusOne));
+    // An int declared without a range (a constant) is laid out with the whole range.
+    EXPECT_EQ(bounds_t(intMin, intMax), analysed.analyser().getRange(analysed.model.global("k")->type));
+    EXPECT_EQ(bounds_t(-32767, 32767), analysed.analyser().getRange(analysed.model.global("v")->type));
     // A type without a range has none.
     EXPECT_THROW(analysed.analyser().getRange(Ardun::type_t::createPrimitive(Ardun::CLOCK)),
                  UndefinedRangeException);
@@ -156,7 +161,8 @@ TEST(ExpressionAnalyser, ParametersTakeTheRangesOfTheirArguments) {
     }
 }
 
-// Cells by the names of global declarations, "arr[1]" for an element of a one-cell array.
+// Cells by the names of global declarations, "arr[1]" for an element of a one-cell array, "f.k" for
+// the one-cell member k of f.
 class CellNames {
   public:
     explicit CellNames(const CompiledModel& model) : model(model) {}
@@ -164,7 +170,13 @@ class CellNames {
         CellSet cells;
         for (const std::string& name : names) {
             const size_t bracket = name.find('[');
-            if (bracket == std::string::npos) {
+            const size_t dot = name.find('.');
+            if (dot != std::string::npos) {
+                Symbol* member = model.global(name.substr(0, dot))->getFirstChild();
+                while (member->name != name.substr(dot + 1))
+                    member = member->getNextSibling();
+                cells.insert(member->getOffset());
+            } else if (bracket == std::string::npos) {
                 const Symbol* node = model.global(name);
                 for (int32_t k = 0; k < node->size; ++k)
                     cells.insert(node->getOffset() + k);
@@ -336,19 +348,14 @@ TEST(ExpressionAnalyser, ACallReadsItsArgumentsAndWhatTheBodyReads) {
         // expression.
         {"int f(int p) { return g; }", {"w"}},
         {"int f(int p) { int l = g + 0; return l; }", {"w", "g"}},
+        // A constant local lives in a cell that each call sets: the index reaches what its type allows.
+        {"int f(int p) { const int k = 1; return arr[k] + 0; }", {"w", "f.k", "arr[0]", "arr[1]", "arr[2]"}},
     };
     for (const Case& c : cases) {
-        CompiledModel model(document("int g; int w; int[0,5] x;" + c.function,
+        CompiledModel model(document("int g; int w; int[0,5] x; int arr[3];" + c.function,
                                      process("P", "", update("x = f(w)")), "system P;"));
         ASSERT_EQ(std::vector<std::string>{}, model.errors()) << c.function;
-        // The variables only: the analysis needs no cells of the function.
-        for (Symbol* node = model.compiler->getRootSymbol()->getFirstChild(); node != nullptr;
-             node = node->getNextSibling()) {
-            if (node->type.is(Ardun::FUNCTION)) continue;
-            model.compiler->computeSize(node);
-            model.compiler->prepareInitialValues(node, false);
-            model.compiler->layoutVariables(nullptr, "", node, false);
-        }
+        model.layOutGlobals();
         CellSet reads;
         CellSet writes;
         model.compiler->getAnalyser()->collectReads(model.firstUpdate(), reads);

@@ -231,3 +231,67 @@ TEST(ExpressionCode, ClockAssignmentsCopyOrStore) {
         folded({"storeI " + fixture.cell("c") + " 0"}, {"push " + fixture.cell("c"), "push 0", "store"}),
         fixture.code(fixture.model.firstUpdate()[1]));
 }
+
+TEST(ExpressionCode, OperatorsComputeTheirValues) {
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"x = 7 % 3", 1},
+        {"x = 6 & 3", 2},
+        {"x = 6 | 1", 7},
+        {"x = 6 ^ 3", 5},
+        {"x = 1 << 4", 16},
+        {"x = -16 >> 2", -4},
+        {"x = -y", -3},
+        {"x = !y", 0},
+        {"x = y >= 3", 1},
+        {"x = y > 3", 0},
+        {"x = y != 3", 0},
+        {"x = y == 3", 1},
+        {"x = y <= 2", 0},
+        {"x = y < 4", 1},
+        {"x = 5, x *= 3", 15},
+        {"x = 5, x -= 7", -2},
+        {"x = 5, x += 7", 12},
+        {"x = 17, x /= 5", 3},
+        {"x = 17, x %= 5", 2},
+        {"x = 6, x &= 3", 2},
+        {"x = 6, x |= 1", 7},
+        {"x = 6, x ^= 3", 5},
+        {"x = 1, x <<= 3", 8},
+        {"x = 16, x >>= 2", 4},
+        {"x = y > 2 ? 10 : 20", 10},
+        {"x = y > 3 ? 10 : 20", 20},
+        {"x = 2 * y - 10 / y", 3},
+        {"x = (y < 3) xor (y > 2)", 1},
+    };
+    for (const auto& [update, expected] : cases) {
+        TestState state;
+        CodeFixture fixture(compiler_testing::update(update));
+        state.variables[fixture.slot("y")] = 3;
+        fixture.run(fixture.model.firstUpdate(), state);
+        EXPECT_EQ(expected, state.variables[fixture.slot("x")]) << update;
+    }
+}
+
+TEST(ExpressionCode, AClockConstraintPushesZeroForAMissingClockOrBound) {
+    CodeFixture fixture(update("c = 0, d = 4"));
+    const Ardun::expression_t clock = fixture.model.firstUpdate()[0][0];
+    const Ardun::expression_t bound = fixture.model.firstUpdate()[1][1];
+    const int32_t start = fixture.model.program->currentAddress();
+    fixture.model.compiler->emitClockConstraint(clock, Ardun::expression_t(), bound, true, 1);
+    fixture.model.compiler->emitClockConstraint(Ardun::expression_t(), clock, Ardun::expression_t(), true, 0);
+    const std::string c = fixture.cell("c");
+    EXPECT_EQ(folded({"cexpri 1 0 -8", "cexpri 0 1 1"},
+                     {"push " + c, "loadN 1", "push 0", "push 4", "uminus", "cexpr 1", "push 0", "push " + c,
+                      "loadN 1", "push 0", "cexpr 0"}),
+              listCode(*fixture.model.program, start));
+}
+
+TEST(ExpressionCode, AProgramExpressionRunsItsUpdate) {
+    TestState state;
+    CodeFixture fixture(update("x = y + 1"));
+    const ExpressionHandle update =
+        fixture.model.compiler->compileProgramExpression(fixture.model.firstUpdate());
+    state.variables[fixture.slot("y")] = 41;
+    update->evaluate(state);
+    EXPECT_EQ(42, state.variables[fixture.slot("x")]);
+}

@@ -11,9 +11,11 @@
 #include "compiler/symbol.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/location.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/system.h"
 #include "support/compiled_model.h"
+#include "support/compiled_system.h"
 #include "support/model_runner.h"
 #include "support/typed_query.h"
 
@@ -176,4 +178,36 @@ TEST(CompiledExpressions, CarryTheCellsTheyReadAndWrite) {
     const ExpressionHandle update = model.compiler->compileProgramExpression(model.firstUpdate());
     EXPECT_EQ(std::set<int32_t>{m}, update->getReads());
     EXPECT_EQ(std::set<int32_t>{n}, update->getWrites());
+}
+
+// x' == e in an invariant: registered with the location, true as a formula.
+TEST(Formulas, ARateEquationIsRegisteredWithItsLocation) {
+    struct Case {
+        const char* declarations;
+        const char* invariant;
+        double rate;
+        bool variable;
+    };
+    const std::vector<Case> cases = {{"clock x;", "x' == 2", 2, false},
+                                     {"clock x; double d = 0.5;", "x' == d", 0.5, true}};
+    for (const Case& rateCase : cases) {
+        CompiledSystem model(nta(
+            rateCase.declarations,
+            templ("P", "", "", location("a", {{"invariant", rateCase.invariant}}) + init("a")), "system P;"));
+        const Location* location = model.system->getLocationTable().at(0);
+        TestState state;
+        if (rateCase.variable) model.system->findVariable("d")->setDoubleValue(state, 0.5);
+        // The front end keeps the rate as the conjunct of a plain true part; neither touches a zone.
+        EXPECT_TRUE(location->getInvariant()->isTrivial()) << rateCase.invariant;
+        EXPECT_EQ(1, location->getInvariant()->evaluate(state)) << rateCase.invariant;
+        ASSERT_EQ(1u, location->getClockRates().size()) << rateCase.invariant;
+        const ClockRate& registered = location->getClockRates().front();
+        EXPECT_EQ(1, registered.clock->evaluate(state));
+        registered.rate->evaluate(state);
+        EXPECT_DOUBLE_EQ(rateCase.rate, state.resultSlot) << rateCase.invariant;
+        EXPECT_EQ(rateCase.variable, registered.flag) << rateCase.invariant;
+        EXPECT_EQ(rateCase.variable, model.system->hasNumericInvariants) << rateCase.invariant;
+        // A constant rate is compiled as a double without making the model use floating point.
+        EXPECT_EQ(rateCase.variable, model.system->usesFloatingPoint) << rateCase.invariant;
+    }
 }

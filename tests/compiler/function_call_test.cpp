@@ -2,6 +2,7 @@
 // parameter binding, temporaries for values bound to references) and the statements of bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/system.h"
 #include "runtime/variables.h"
 #include "support/compiled_model.h"
+#include "support/compiled_system.h"
 #include "support/model_runner.h"
 
 using namespace compiler_testing;
@@ -145,4 +147,26 @@ TEST(FunctionCalls, FallingOffTheEndOfAFunctionWithAResultFailsTheAssertion) {
     model.system->getVariable(model.global("x")->getOffset())->setValue(runner.state, 1);
     runner.run(model.firstUpdate());
     EXPECT_EQ(1, runner.value("x"));
+}
+
+// Compiled while a process is spawned, a call's result cells and the temporary of a value bound to a
+// reference belong to that process: a static cell added now would drop every spawned process.
+TEST(FunctionCalls, ACallCompiledForASpawnedProcessGetsExtendedCells) {
+    CompiledSystem model(
+        nta("dynamic D(int v); int twice(const int &n) { return n * 2; }",
+            templ("D", "int v", "int w;",
+                  location("s") + init("s") + transition("s", "s", {{"assignment", "w = twice(3)"}})) +
+                templ("P", "", "", location("a") + init("a")),
+            "system P;"));
+    const size_t staticCells = model.system->getStaticVariables().size();
+    model.compiler->instantiateProcess(*model.document->findDynamicTemplate("D"), {1});
+    EXPECT_EQ(staticCells, model.system->getStaticVariables().size());
+    std::vector<std::string> extendedNames;
+    for (const VariableHandle& variable : model.system->getExtendedVariables()) {
+        EXPECT_TRUE(variable->isExtended()) << variable->getName();
+        extendedNames.push_back(variable->getName());
+    }
+    EXPECT_NE(extendedNames.end(),
+              std::find(extendedNames.begin(), extendedNames.end(), "return return value"));
+    EXPECT_NE(extendedNames.end(), std::find(extendedNames.begin(), extendedNames.end(), ""));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ TEST(GanttChartTest, ParametersAndSelectsExpandWithTheFirstVaryingFastest) {
     EXPECT_EQ((std::vector<std::string>{"G(0,0)", "G(1,0)", "G(0,1)", "G(1,1)", "G(0,2)", "G(1,2)", "H"}),
               names);
 
-    ConcreteState* state = model.system->createInitialConcreteState();
+    std::unique_ptr<ConcreteState> state(model.system->createInitialConcreteState());
     const System::GanttChart& g12 = charts[5];
     ASSERT_EQ(1u, g12.entries.size());
     EXPECT_EQ(0, g12.entries[0].first->evaluate(*state));

@@ -142,4 +142,25 @@ TEST(ProcessInstantiationTest, ASpawnedProcessHasPriorityMinusOneAndCellsAfterAl
     EXPECT_EQ(spawned.get(), model.system->getExtendedProcesses().back().get());
 }
 
+// A loop over live processes compiled while a process is spawned keeps its two variables in that
+// process: a static variable added now would drop every spawned process.
+TEST(ProcessInstantiationTest, LoopVariablesOfASpawnedProcessAreItsOwnExtendedVariables) {
+    CompiledSystem model(nta(
+        "dynamic D(int v);",
+        templ("D", "int v", "int[0,9] w;",
+              location("s") + init("s") + transition("s", "s", {{"guard", "forall (q : D) (q.w >= 0)"}})) +
+            templ("P", "", "", location("a") + init("a")),
+        "system P;"));
+    const size_t staticCells = model.system->getStaticVariables().size();
+    ProcessHandle first = model.compiler->instantiateProcess(*model.document->findDynamicTemplate("D"), {1});
+    ProcessHandle second = model.compiler->instantiateProcess(*model.document->findDynamicTemplate("D"), {2});
+    EXPECT_EQ(staticCells, model.system->getStaticVariables().size());
+    ASSERT_EQ(3u, first->intVariables.size());
+    EXPECT_EQ("FORALL", first->intVariables[1]->getName());
+    EXPECT_EQ("FORALLCOUNTER", first->intVariables[2]->getName());
+    EXPECT_TRUE(first->intVariables[1]->isExtended());
+    EXPECT_EQ(2u, model.system->getExtendedProcesses().size());
+    EXPECT_EQ(3u, second->intVariables.size());
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ class QuantifierCodeTest : public ::testing::Test {
                 templ("D", "int v", "int[0,9] w = 3;", location("s") + init("s")) +
                     templ("P", "", "", location("a") + init("a") + transitions),
                 "system P;"));
-        state = model->system->createInitialConcreteState();
+        state.reset(model->system->createInitialConcreteState());
     }
 
     int32_t guardValue(size_t guard) {
@@ -37,7 +37,7 @@ class QuantifierCodeTest : public ::testing::Test {
     }
 
     std::unique_ptr<CompiledSystem> model;
-    ConcreteState* state = nullptr;
+    std::unique_ptr<ConcreteState> state;
 };
 
 TEST_F(QuantifierCodeTest, QuantifiersOverEmptyRangesLeaveTheirNeutralValues) {

@@ -43,7 +43,9 @@ TEST(ScalarsetInfo, DeclarationsOfANamedSetShareOneRecordWithTheirElements) {
     ASSERT_EQ(3u, record.elements.size());
     for (int32_t k = 0; k < 3; ++k) {
         const ScalarsetElement& element = record.elements[static_cast<size_t>(k)];
-        const std::string index = "[" + std::to_string(k) + "]";
+        std::string index = "[";
+        index += std::to_string(k);
+        index += ']';
         EXPECT_EQ(k, element.value);
         EXPECT_EQ((std::vector<std::string>{"v" + index, "flag" + index}), names(element.variables));
     }

@@ -74,12 +74,12 @@ TEST(SymbolTree, LocalsOfSiblingBlocksResolveByIdentity) {
 }
 
 TEST(SymbolTree, DumpIndentsChildrenByFourBlanks) {
-    Symbol root;
-    root.name = "r";
-    root.addChild("a", Ardun::type_t::createPrimitive(Ardun::INT))->size = 1;
-    root.addChild("b", Ardun::type_t::createPrimitive(Ardun::BOOL))->offset = 1;
+    Symbol top;
+    Symbol* root = top.addChild("r", Ardun::type_t());
+    root->addChild("a", Ardun::type_t::createPrimitive(Ardun::INT))->size = 1;
+    root->addChild("b", Ardun::type_t::createPrimitive(Ardun::BOOL))->offset = 1;
     std::ostringstream out;
-    root.dump(out, "");
+    root->dump(out, "");
     EXPECT_EQ(
         "name: 'r', array: 0 to 0, size: 0, offset: 0, ref: 0, type: unknown\n"
         "    name: 'a', array: 0 to 0, size: 1, offset: 0, ref: 0, type: (int)\n"
@@ -97,4 +97,21 @@ TEST(SymbolTree, OffsetsAreRelativeToTheParent) {
     EXPECT_EQ(13, field->getOffset());
     EXPECT_EQ(field, record->findChild(0));
     EXPECT_EQ(nullptr, record->findChild(1));
+}
+
+TEST(SymbolTree, AnInstanceOfATemplateHoldsItsParametersThenItsDeclarations) {
+    CompiledModel model(
+        document("", process("T", "int k", {}, "int local; clock c;"), "P = T(3); system P;"));
+    ASSERT_EQ(std::vector<std::string>{}, model.errors());
+    Ardun::template_t& templ = model.parsed.templates.front();
+    Symbol* instance = model.compiler->getRootSymbol()->addInstance(&templ);
+    std::vector<std::string> names;
+    for (Symbol* child = instance->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        names.push_back(child->name);
+    }
+    EXPECT_EQ("", instance->name);
+    EXPECT_EQ((std::vector<std::string>{"k", "local", "c", "a"}), names);
+    EXPECT_TRUE(instance->getFirstChild()->isParameter);
+    EXPECT_FALSE(instance->getFirstChild()->getNextSibling()->isParameter);
+    EXPECT_EQ(instance->getFirstChild(), instance->resolve(templ.parameters[0]));
 }

@@ -161,3 +161,32 @@ TEST(VariableLayout, CellNamesAreCutAt254Characters) {
     EXPECT_EQ(254u, name.size());
     EXPECT_EQ(longName.substr(0, 254), name);
 }
+
+TEST(VariableLayout, ASpawnedProcessGetsExtendedCellsRegisteredByKind) {
+    CompiledModel model(document("int[0,4] n = 2; bool flags[2] = {true, false}; double d = 0.5; clock c;"));
+    ASSERT_EQ(std::vector<std::string>{}, model.errors());
+    ProcessHandle spawned(new Process(0, "S"));
+    const size_t staticCount = model.system->getStaticVariables().size();
+    for (const std::string name : {"n", "flags", "d", "c"}) {
+        Symbol* symbol = model.global(name);
+        model.compiler->computeSize(symbol);
+        model.compiler->prepareInitialValues(symbol, false);
+        EXPECT_FALSE(model.compiler->layoutVariables(spawned.get(), "S.", symbol, true)) << name;
+    }
+    EXPECT_EQ(staticCount, model.system->getStaticVariables().size());
+    const std::vector<VariableHandle>& extended = model.system->getExtendedVariables();
+    ASSERT_EQ(5u, extended.size());
+    EXPECT_EQ(static_cast<int32_t>(staticCount), model.global("n")->getOffset());
+    EXPECT_EQ(2, model.global("flags")->size);
+    std::vector<std::string> locals;
+    for (const Variable* variable : spawned->intVariables)
+        locals.push_back(variable->getName());
+    EXPECT_EQ((std::vector<std::string>{"S.n", "S.flags[0]", "S.flags[1]"}), locals);
+    EXPECT_EQ(1, spawned->intVariables[1]->getInitialValue());
+    ASSERT_EQ(1u, spawned->fpVariables.size());
+    EXPECT_EQ("S.d", spawned->fpVariables[0]->getName());
+    ASSERT_EQ(1u, spawned->clocks.size());
+    EXPECT_EQ("S.c", spawned->clocks[0]->getName());
+    for (const VariableHandle& variable : extended)
+        EXPECT_TRUE(variable->isExtended()) << variable->getName();
+}
