@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "explorer/csp_transition_filter.h"
 #include "explorer/css.h"
 #include "explorer/job_progress_filter.h"
 #include "explorer/property_values.h"
+#include "explorer/special_liveness_transition_filter.h"
 #include "explorer/successor_filter.h"
 #include "explorer/successor_filter_broadcast.h"
 #include "foundation/base/exceptions.h"
@@ -176,7 +178,16 @@ void ModelChecker::configureFilters(int32_t kind) {
     int32_t currentKind = jobKind();
     bool livenessKind =
         currentKind == kindExistsAlways || currentKind == kindEventually || currentKind == kindLeadsTo;
+    if (system->syncKind == 2) {
+        registry.set("transition-filter", createCSPTransitionFilter);
+        registry.set("transition-filter-liveness", createCSPTransitionFilter);
+    }
     if (livenessKind && (system->hasPriorities || system->hasGuardedBroadcastReceivers)) {
+        registry.set("transition-filter-liveness",
+                     system->hasPriorities && system->hasGuardedBroadcastReceivers
+                         ? createSpecialLivenessTransitionFilterBoth
+                     : system->hasPriorities ? createSpecialLivenessTransitionFilterPriorities
+                                             : createSpecialLivenessTransitionFilterBroadcast);
         registry.set("successor-filter-liveness", createBlockingSuccessorFilter);
     }
     switch (kind) {

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "explorer/abstract_job.h"
+#include "explorer/csp_transition_filter.h"
 #include "explorer/extrapolation_filter.h"
 #include "explorer/job_progress_filter.h"
 #include "explorer/lazy_copy_filter.h"
 #include "explorer/local_extrapolation_filters.h"
 #include "explorer/priority_filter.h"
+#include "explorer/special_liveness_transition_filter.h"
+#include "explorer/successor_filter.h"
 #include "foundation/base/exceptions.h"
 #include "language/model/node_kinds.h"
 #include "server/model_checker.h"
@@ -95,6 +98,23 @@ TEST_F(ModelCheckerTest, ConfigurationsStartFromTheStandardTableAndFollowTheMode
     EXPECT_TRUE(createsNothing(plain, "pelto-extrapolation-filter"));
     EXPECT_TRUE(plain.getFactory("pelto-extrapolation-filter") == nullptr);
     EXPECT_THROW(checker->configureFilters(0), Bug);
+}
+
+TEST_F(ModelCheckerTest, LivenessWithPrioritiesAndCspModelsGetTheirOwnTransitionStages) {
+    build(modelDocument("chan a, b; chan priority a < b; clock x;"));
+    TestJob liveness(kindEventually);
+    prepareFor(liveness);
+    FilterConfiguration& prioritised = checker->getFilterConfiguration();
+    EXPECT_TRUE(creates<SpecialLivenessTransitionFilter>(prioritised, "transition-filter-liveness"));
+    EXPECT_TRUE(creates<BlockingSuccessorFilter>(prioritised, "successor-filter-liveness"));
+    EXPECT_FALSE(creates<CSPTransitionFilter>(prioritised, "transition-filter"));
+
+    build(modelDocument("broadcast chan a; clock x;", "P = T(); system P; IO P { a }"));
+    TestJob reachability(kindReachable);
+    prepareFor(reachability);
+    FilterConfiguration& csp = checker->getFilterConfiguration();
+    EXPECT_TRUE(creates<CSPTransitionFilter>(csp, "transition-filter"));
+    EXPECT_TRUE(creates<CSPTransitionFilter>(csp, "transition-filter-liveness"));
 }
 
 TEST_F(ModelCheckerTest, AutomaticExtrapolationIsLowerUpperUnlessTheQueryOrModelNeedsLocal) {
