@@ -137,18 +137,24 @@ struct FischerNetwork {
     // Location numbers of cs, one per process.
     std::vector<Location*> critical;
 
+    // Built by appending: "P" + std::to_string(i) trips a false restrict warning of the compiler.
+    static std::string processName(int32_t i) {
+        std::string name = "P";
+        return name.append(std::to_string(i));
+    }
+
     FischerNetwork(int32_t n, int32_t k, bool weakened) : system(new System()) {
         system->reserveLocations(static_cast<uint32_t>(4 * n));
         system->addClock("t(0)", 0, false);
         for (int32_t i = 0; i < n; ++i)
-            clocks.push_back(system->addClock("P" + std::to_string(i) + ".x", 0, false));
+            clocks.push_back(system->addClock(processName(i).append(".x"), 0, false));
         id = system->addStateVariable("id", 0, n, 0, false);
         system->hasClocks = true;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t pid = i + 1;
             const int32_t clock = i + 1;
             Variable* x = clocks[static_cast<size_t>(i)];
-            ProcessBuilder builder(*system, "P" + std::to_string(i), {"A", "req", "wait", "cs"});
+            ProcessBuilder builder(*system, processName(i), {"A", "req", "wait", "cs"});
             builder.locations[1]->setInvariant(clockAtMost(clock, k), "x<=k");
             withLabels(builder.addEdge(0, 1), variableIs(id, 0), always(), assign({{x, 0}}));
             withLabels(builder.addEdge(1, 2), always(), clockAtMost(clock, k), assign({{id, pid}, {x, 0}}));
