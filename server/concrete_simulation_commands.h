@@ -5,8 +5,9 @@
 
 #include "server/session.h"
 
-// Both need a model checker; this build never has one, so after consuming the request they answer
-// "No system received".
+// concreteGetInitial writes the initial concrete state. concreteGetSuccessor reads a concrete state
+// and a transition named by edge references, takes it and writes the successor, the transitions
+// enabled from it with their delay windows, and the bars of the model's Gantt charts.
 void handleConcreteGetInitial(Session& session);
 void handleConcreteGetSuccessor(Session& session);
 

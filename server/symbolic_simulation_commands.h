@@ -5,8 +5,9 @@
 
 #include "server/session.h"
 
-// Both need a model checker; this build never has one, so after consuming the request they answer
-// "No system received".
+// getInitialState writes the initial state after a delay (unless urgent or committed) within the
+// invariants. getTransitions reads a state and writes a record per enabled transition and per
+// deadlocked DBM of its zone.
 void handleGetInitialState(Session& session);
 void handleGetTransitions(Session& session);
 

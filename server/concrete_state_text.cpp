@@ -1,0 +1,129 @@
+#include "server/concrete_state_text.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "foundation/base/exceptions.h"
+#include "runtime/concrete_state.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/system.h"
+#include "server/guard_collector.h"
+#include "server/protocol_errors.h"
+
+namespace {
+
+void writeFixed(std::ostream& out, double value) {
+    const std::ios_base::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    out << std::fixed << std::setprecision(6) << value;
+    out.flags(flags);
+    out.precision(precision);
+}
+
+bool isVisibleMeta(Variable& meta) {
+    const std::string name = meta.getName();
+    return name.empty() || name[0] != '#';
+}
+
+size_t modelIntegerCount(const System& system) {
+    return std::min(system.getIntVariableIndices().size(), static_cast<size_t>(system.modelIntVariableCount));
+}
+
+[[noreturn]] void throwInconsistent() {
+    throw ProtocolError("$State_inconsistent_with_current_system");
+}
+
+double readNumber(std::istream& in) {
+    double value;
+    if (!(in >> value)) throwBadInteger();
+    return value;
+}
+
+// Truncated towards zero; values no int holds do not fit any variable.
+int32_t readIntegerValue(std::istream& in) {
+    const double value = std::trunc(readNumber(in));
+    if (!(value >= INT32_MIN && value <= INT32_MAX)) throwInconsistent();
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void writeBound(std::ostream& out, bool strict, double value) {
+    if (value >= DBL_MAX) {
+        out << "inf 1 ";
+        return;
+    }
+    writeFixed(out, value);
+    out << " " << (strict ? 1 : 0) << " ";
+}
+
+void writeConcreteState(std::ostream& out, ConcreteState& state) {
+    System& system = *state.getSystem();
+    GuardCollector collector(state);
+    if (!system.checkInvariants(collector, nullptr))
+        throw Bug("writeConcreteState: State does not satisfy the invariant");
+    if (!state.canDelay(static_cast<const char*>(nullptr))) {
+        collector.upper = 0;
+        collector.upperStrict = false;
+    }
+
+    out << state.getProcessCount() << " ";
+    for (int32_t process = 0; process < state.getProcessCount(); ++process)
+        out << state.getLocation(process)->getIndex() << " ";
+    const System::IndexList& integers = system.getIntVariableIndices();
+    const System::IndexList& metas = system.getMetaVariableIndices();
+    const System::IndexList& clocks = system.getClockIndices();
+    const size_t integerCount = modelIntegerCount(system);
+    out << metas.size() + clocks.size() + integerCount << " ";
+    for (size_t variable = 0; variable < integerCount; ++variable)
+        out << system.getVariable(integers[variable])->getValue(state) << " 0 ";
+    for (int32_t index : metas) {
+        Variable* meta = system.getVariable(index);
+        if (isVisibleMeta(*meta)) out << meta->getValue(state) << " 0 ";
+    }
+    out << "0 0 ";
+    std::vector<uint32_t> rateBits(2 * static_cast<size_t>(system.clockRateWords()) + 1);
+    system.checkClockRates(state, rateBits.data());
+    for (size_t clock = 1; clock < clocks.size(); ++clock) {
+        double value;
+        state.getClockValue(static_cast<int32_t>(clock), value);
+        writeFixed(out, value);
+        const bool stopped = (rateBits[clock / 32] >> (clock % 32) & 1u) != 0;
+        out << " " << (stopped ? 0 : 1) << " ";
+    }
+    writeBound(out, collector.upperStrict, collector.upper);
+}
+
+void readConcreteState(std::istream& in, ConcreteState& state) {
+    System& system = *state.getSystem();
+    readNumber(in);
+    const double processes = readNumber(in);
+    if (processes != state.getProcessCount()) throwInconsistent();
+    for (int32_t process = 0; process < state.getProcessCount(); ++process) {
+        const std::vector<Location*>& locations = system.getProcess(process)->getLocations();
+        const double index = readNumber(in);
+        if (!(index >= 0 && index < static_cast<double>(locations.size())) || index != std::trunc(index))
+            throwInconsistent();
+        state.setLocation(process, locations[static_cast<size_t>(index)]);
+    }
+    const System::IndexList& integers = system.getIntVariableIndices();
+    const System::IndexList& metas = system.getMetaVariableIndices();
+    const System::IndexList& clocks = system.getClockIndices();
+    const size_t integerCount = modelIntegerCount(system);
+    if (readNumber(in) != static_cast<double>(metas.size() + clocks.size() + integerCount))
+        throwInconsistent();
+    for (size_t variable = 0; variable < integerCount; ++variable)
+        if (!system.getVariable(integers[variable])->setValue(state, readIntegerValue(in)))
+            throwInconsistent();
+    for (int32_t index : metas)
+        if (!system.getVariable(index)->setValue(state, readIntegerValue(in))) throwInconsistent();
+    for (size_t clock = 0; clock < clocks.size(); ++clock) {
+        const double value = readNumber(in);
+        if (!std::isfinite(value)) throwInconsistent();
+        state.setClockValue(static_cast<int32_t>(clock), value);
+    }
+}
