@@ -184,7 +184,7 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     std::map<std::string, Ardun::template_t*> dynamicTemplates;
     Process* currentProcess = nullptr;
 
-    // ---- Kinds of compileExpression built elsewhere (each raises Bug "Not implemented" until built) ----
+    // ---- Kinds of compileExpression, each in its own file ----
   private:
     Symbol* compileArrayIndex(const Ardun::expression_t& expression);
     Symbol* compileFieldAccess(const Ardun::expression_t& expression);
