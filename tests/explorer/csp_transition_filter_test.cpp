@@ -13,26 +13,11 @@
 
 namespace {
 
-class TransitionLog : public pipeline::Sink<Successor> {
-  public:
-    bool put(Successor* successor) override {
-        const std::string text = transitionName(successor->edges);
-        transitions.push_back(text.empty() ? "end" : text);
-        return true;
-    }
-    std::vector<std::string> transitions;
-};
-
 class CSPTransitionFilterTest : public SuccessorChainFixture {
   protected:
     std::vector<std::string> enumerate(SymbolicState* state) {
         CSPTransitionFilter filter;
-        TransitionLog log;
-        filter.setSink(&log);
-        filter.setProperty(pipeline::property::SYSTEM, system.get());
-        filter.start();
-        filter.put(state);
-        return log.transitions;
+        return enumerateTransitions(filter, state);
     }
 };
 

@@ -16,27 +16,11 @@
 
 namespace {
 
-// Lists the transitions without taking the state: the test keeps it.
-class TransitionLog : public pipeline::Sink<Successor> {
-  public:
-    bool put(Successor* successor) override {
-        const std::string text = transitionName(successor->edges);
-        transitions.push_back(text.empty() ? "end" : text);
-        return true;
-    }
-    std::vector<std::string> transitions;
-};
-
 class TransitionFilterTest : public SuccessorChainFixture {
   protected:
     std::vector<std::string> enumerate(SymbolicState* state) {
         TransitionFilter filter;
-        TransitionLog log;
-        filter.setSink(&log);
-        filter.setProperty(pipeline::property::SYSTEM, system.get());
-        filter.start();
-        filter.put(state);
-        return log.transitions;
+        return enumerateTransitions(filter, state);
     }
 };
 

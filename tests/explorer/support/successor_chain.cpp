@@ -238,3 +238,19 @@ std::vector<std::string> SuccessorChainFixture::recordedTransitions() const {
     }
     return transitions;
 }
+
+bool TransitionLog::put(Successor* successor) {
+    const std::string text = transitionName(successor->edges);
+    transitions.push_back(text.empty() ? "end" : text);
+    return true;
+}
+
+std::vector<std::string> SuccessorChainFixture::enumerateTransitions(
+    pipeline::Filter<SymbolicState, Successor>& stage, SymbolicState* state) {
+    TransitionLog log;
+    stage.setSink(&log);
+    stage.setProperty(pipeline::property::SYSTEM, system.get());
+    stage.start();
+    stage.put(state);
+    return log.transitions;
+}

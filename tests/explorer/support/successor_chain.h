@@ -64,6 +64,14 @@ class RecordingSuccessorSink : public pipeline::Sink<Successor> {
     bool answer = true;
 };
 
+// Lists the transitions as "P.e0+Q.e1", and "end" for the end-of-state marker, without taking the
+// state.
+class TransitionLog : public pipeline::Sink<Successor> {
+  public:
+    bool put(Successor* successor) override;
+    std::vector<std::string> transitions;
+};
+
 // Enters the stages of this library under their standard names.
 void registerSuccessorStages(FilterConfiguration& configuration);
 
@@ -94,6 +102,10 @@ class SuccessorChainFixture : public ::testing::Test {
     void expectPoolBalanced(const char* when);
     // The recorded transitions as "P.e0+Q.e1" per successor.
     std::vector<std::string> recordedTransitions() const;
+    // The transitions a transition stage enumerates from the state, as "P.e0+Q.e1", and "end" for the
+    // end-of-state marker; the state stays with the test.
+    std::vector<std::string> enumerateTransitions(pipeline::Filter<SymbolicState, Successor>& stage,
+                                                  SymbolicState* state);
 
     SystemHandle system;
     Variable* clockX = nullptr;
