@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "explorer/sorting_filters.h"
 #include "explorer/stage_by_name.h"
 #include "explorer/trace.h"
 #include "explorer/trace_reconstruction.h"
@@ -35,6 +36,7 @@ ReachabilityFilter::ReachabilityFilter(pipeline::StageRegistry& registry) : conf
         createStage<pipeline::Filter<SymbolicState, SymbolicState>>(registry, "progress-filter", members);
     traceStoreStage =
         createStage<pipeline::Filter<Successor, Successor>>(registry, "tracestore-filter", members);
+    sorting = createStage<SortingFilter>(registry, "sorting-filter", members);
     copy = createStage<pipeline::Filter<Successor, Successor>>(registry, "copy-filter", members);
     symmetry = createStage<pipeline::Filter<Successor, Successor>>(registry, "symmetry-filter", members);
     passedWaiting = createStage<PassedWaitingList>(registry, "passed-waiting-list", members);
@@ -43,6 +45,10 @@ ReachabilityFilter::ReachabilityFilter(pipeline::StageRegistry& registry) : conf
     members.add(sup);
     inf = new ReachabilityInf();
     members.add(inf);
+    if (sorting != nullptr) {
+        observable = new pipeline::ObservableFilter<SymbolicState>(*sorting);
+        members.add(observable);
+    }
 }
 
 ReachabilityFilter::~ReachabilityFilter() {
@@ -89,12 +95,15 @@ void ReachabilityFilter::dumpReached(SymbolicState& state) const {
 void ReachabilityFilter::wire() {
     if (passedWaiting == nullptr || transition == nullptr)
         throw Bug("The search needs a passed/waiting list and a transition stage");
+    pipeline::Generator<SymbolicState>* before = observable;
+    head = observable;
     if (progress != nullptr && !silent) {
-        head = progress;
-        progress->setSink(transition);
-    } else {
-        head = transition;
+        if (before != nullptr) before->setSink(progress);
+        if (head == nullptr) head = progress;
+        before = progress;
     }
+    if (before != nullptr) before->setSink(transition);
+    if (head == nullptr) head = transition;
     // From transition on, each present stage feeds the next present one.
     pipeline::Generator<Successor>* last = transition;
     entry = nullptr;
@@ -109,6 +118,7 @@ void ReachabilityFilter::wire() {
     link(copy, true);
     link(successor, true);
     link(distance, targetOrder);
+    link(sorting, true);
     link(traceStoreStage, traceStoreWired);
     link(delay, true);
     link(canonize, true);

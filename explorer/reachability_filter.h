@@ -1,10 +1,12 @@
 // The forward symbolic search: the passed/waiting loop over a chain of stages created by name.
 //
-// The chain a waiting state runs through is progress, transition, copy, successor, distance, trace
-// store, delay, canonize, symmetry, extrapolation and the passed/waiting list, which stores every
+// The chain a waiting state runs through is progress, transition, copy, successor, distance, sorting,
+// trace store, delay, canonize, symmetry, extrapolation and the passed/waiting list, which stores every
 // new successor and hands it to the goal stage (the query, or the supremum or infimum stage); the
 // goal hands goal states to the stop sink behind this filter, which stops the search through
-// "verifier:STOP". A list kept from an earlier search is first re-checked against the new goal.
+// "verifier:STOP". A list kept from an earlier search is first re-checked against the new goal. A
+// sorting stage holds the successors of a state back until its expansion ends, which it learns from
+// the observable stage at the head of the chain.
 //
 // An exception of a stage (an evaluation error) leaves the search as it is; a state the loop holds
 // and that never entered the chain goes back to the pool, and the stages reset their per-search
@@ -17,11 +19,14 @@
 #include "explorer/sup_inf_filters.h"
 #include "explorer/trace_store.h"
 #include "foundation/pipeline/compound_filter.h"
+#include "foundation/pipeline/observable_filter.h"
 #include "foundation/pipeline/stage_registry.h"
 #include "runtime/expression.h"
 #include "runtime/successor.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
+
+class SortingFilter;
 
 class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor> {
   public:
@@ -74,6 +79,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
     pipeline::Filter<Successor, Successor>* symmetry = nullptr;
     PassedWaitingList* passedWaiting = nullptr;
     pipeline::Filter<Successor, Successor>* distance = nullptr;
+    SortingFilter* sorting = nullptr;
+    // Made only with a sorting stage, which observes it.
+    pipeline::ObservableFilter<SymbolicState>* observable = nullptr;
     ReachabilitySup* sup = nullptr;
     ReachabilityInf* inf = nullptr;
     // Where the initial state enters: the first stage from delay on.

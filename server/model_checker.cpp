@@ -6,9 +6,11 @@
 #include "explorer/css.h"
 #include "explorer/job_progress_filter.h"
 #include "explorer/property_values.h"
+#include "explorer/sorting_filters.h"
 #include "explorer/special_liveness_transition_filter.h"
 #include "explorer/successor_filter.h"
 #include "explorer/successor_filter_broadcast.h"
+#include "explorer/symmetry_filter.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
 #include "language/model/node_kinds.h"
@@ -172,6 +174,11 @@ int32_t ModelChecker::resolveExtrapolation() const {
 void ModelChecker::configureFilters(int32_t kind) {
     static_cast<pipeline::StageRegistry&>(registry) = pipeline::standardStages();
     registry.set("progress-filter", createJobProgressFilter);
+    // Reductions: the random depth-first order sorts each state's successors; symmetry reduction
+    // renames states, so it is left out where a diagnostic trace must replay them.
+    if (options.order == 2) registry.set("sorting-filter", createRandomSortingFilter);
+    if (compiler->hasScalarsets() && !disableSymmetry && options.traceKind == 0)
+        registry.set("symmetry-filter", createSymmetryFilter);
     if (system->hasPriorities) registry.alias("copy-filter", "priority-filter");
     if (system->hasGuardedBroadcastReceivers)
         registry.set("successor-filter", createSuccessorFilterBroadcast);
@@ -229,7 +236,8 @@ void ModelChecker::configurePipeline(pipeline::Connectable& stage) {
     stage.setProperty(PRUNING, propertyValueOf(pruningCost));
     stage.setProperty(PASSEDSIZE, &passedSize);
     stage.setProperty(SPACEOPT, &reduction);
-    stage.setProperty(SCALARSET_INFO, &compiler->getScalarsetInfo());
+    stage.setProperty(SCALARSET_INFO,
+                      const_cast<std::vector<ScalarsetRecord>*>(&compiler->getScalarsetInfo().getRecords()));
     stage.setProperty(EXTRAPOLATE_LU, &lowerUpper);
 }
 

@@ -3,7 +3,8 @@
 // automatic extrapolation (per-location lower/upper constants, or per-location constants for models
 // with priorities, guarded broadcast receivers or clock copies). The goal holds nowhere, so every
 // reachable state is stored. Arguments: N (written into the model's "const int N") and the
-// representation (0 full DBMs, 1 minimal graphs).
+// representation (0 full DBMs, 1 minimal graphs); for the scalar-set variant of Fischer's protocol,
+// N and whether symmetry reduction is on (minimal graphs).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,9 +12,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/runtime/storage_bench_data.h"
 #include "compiler/compiler.h"
+#include "explorer/symmetry_filter.h"
+#include "foundation/pipeline/property_keys.h"
 #include "language/model/system.h"
 #include "language/typecheck/load_xml_model.h"
 #include "runtime/basic_expressions.h"
@@ -44,7 +48,11 @@ std::string modelText(const char* name, int64_t n) {
     return xml;
 }
 
-void searchModel(benchmark::State& state, const char* name) {
+void registerSymmetry(pipeline::StageRegistry& registry) {
+    registry.set("symmetry-filter", createSymmetryFilter);
+}
+
+void searchModel(benchmark::State& state, const char* name, int64_t representation, bool symmetry) {
     Ardun::TimedAutomataSystem document;
     Ardun::loadXmlModelBuffer(modelText(name, state.range(0)).c_str(), document, true);
     if (document.hasErrors()) {
@@ -56,7 +64,7 @@ void searchModel(benchmark::State& state, const char* name) {
     SystemHandle system = compiler->compile();
     system->finaliseProcesses();
     SearchOptions options;
-    options.representation = static_cast<int32_t>(state.range(1));
+    options.representation = static_cast<int32_t>(representation);
     options.trace = false;
     options.silent = false;
     options.extrapolation =
@@ -65,7 +73,10 @@ void searchModel(benchmark::State& state, const char* name) {
     int64_t stored = 0;
     double storeBytes = 0;
     for (auto _ : state) {
-        SearchHarness harness(*system, options);
+        SearchHarness harness(*system, options, symmetry ? registerSymmetry : nullptr);
+        harness.chain->setProperty(
+            pipeline::property::SCALARSET_INFO,
+            const_cast<std::vector<ScalarsetRecord>*>(&compiler->getScalarsetInfo().getRecords()));
         base::Handle<CountingJob> job(new CountingJob());
         job->addExpression(Ardun::expression_t(), ExpressionHandle(new Constant(0)));
         if (harness.search(*job)) state.SkipWithError("the goal was reached");
@@ -83,19 +94,26 @@ void searchModel(benchmark::State& state, const char* name) {
 }
 
 void BM_FischerModel(benchmark::State& state) {
-    searchModel(state, "fischer.xml");
+    searchModel(state, "fischer.xml", state.range(1), false);
+}
+void BM_FischerScalarsetModel(benchmark::State& state) {
+    searchModel(state, "fischer_scalarset.xml", 1, state.range(1) != 0);
 }
 void BM_CsmaCdModel(benchmark::State& state) {
-    searchModel(state, "csma_cd.xml");
+    searchModel(state, "csma_cd.xml", state.range(1), false);
 }
 void BM_TrainGateModel(benchmark::State& state) {
-    searchModel(state, "train_gate.xml");
+    searchModel(state, "train_gate.xml", state.range(1), false);
 }
 
 }  // namespace
 
 BENCHMARK(BM_FischerModel)
     ->ArgsProduct({{4, 5, 6, 7, 8, 9}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_FischerScalarsetModel)
+    ->ArgsProduct({{4, 5, 6, 7, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -10,8 +10,10 @@
 #include "explorer/lazy_copy_filter.h"
 #include "explorer/local_extrapolation_filters.h"
 #include "explorer/priority_filter.h"
+#include "explorer/sorting_filters.h"
 #include "explorer/special_liveness_transition_filter.h"
 #include "explorer/successor_filter.h"
+#include "explorer/symmetry_filter.h"
 #include "foundation/base/exceptions.h"
 #include "language/model/node_kinds.h"
 #include "server/model_checker.h"
@@ -98,6 +100,23 @@ TEST_F(ModelCheckerTest, ConfigurationsStartFromTheStandardTableAndFollowTheMode
     EXPECT_TRUE(createsNothing(plain, "pelto-extrapolation-filter"));
     EXPECT_TRUE(plain.getFactory("pelto-extrapolation-filter") == nullptr);
     EXPECT_THROW(checker->configureFilters(0), Bug);
+}
+
+TEST_F(ModelCheckerTest, RandomOrderSortsAndScalarsetsWithoutTraceGetSymmetryReduction) {
+    const std::string symmetric = modelDocument("typedef scalar[2] id_t; id_t owner; clock x;");
+    build(symmetric);
+    EXPECT_TRUE(creates<SymmetryFilter>(checker->getFilterConfiguration(), "symmetry-filter"));
+    EXPECT_TRUE(createsNothing(checker->getFilterConfiguration(), "sorting-filter"));
+
+    options.order = 2;
+    build(modelDocument("clock x;"));
+    EXPECT_TRUE(creates<RandomSortingFilter>(checker->getFilterConfiguration(), "sorting-filter"));
+    EXPECT_TRUE(createsNothing(checker->getFilterConfiguration(), "symmetry-filter"));
+
+    // A trace is replayed on the model's own states, which the reduction would have renamed.
+    options.traceKind = 1;
+    build(symmetric);
+    EXPECT_TRUE(createsNothing(checker->getFilterConfiguration(), "symmetry-filter"));
 }
 
 TEST_F(ModelCheckerTest, LivenessWithPrioritiesAndCspModelsGetTheirOwnTransitionStages) {
