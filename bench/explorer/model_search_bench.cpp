@@ -114,6 +114,8 @@ BENCHMARK(BM_FischerModel)
     ->Iterations(1);
 BENCHMARK(BM_FischerScalarsetModel)
     ->ArgsProduct({{4, 5, 6, 7, 8}, {0, 1}})
+    ->Args({12, 1})
+    ->Args({16, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);

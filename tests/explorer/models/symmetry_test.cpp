@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,31 @@ std::string symmetricFischer(int32_t n, bool weakened) {
         "system P;");
 }
 
+// A goal that holds nowhere and notes what no renaming of processes changes: the sorted locations and
+// the values of `taken` and `inside`.
+class NotesRenamingFreeParts : public TrivialExpression {
+  public:
+    NotesRenamingFreeParts(std::set<std::vector<int32_t>>& seen, Variable* taken, Variable* inside)
+        : seen(seen), taken(taken), inside(inside) {}
+    void accept(ExpressionVisitor&) override {}
+    int32_t evaluate(PublicState& state) override {
+        const SymbolicState& symbolic = *state.asSymbolic();
+        std::vector<int32_t> parts;
+        for (int32_t process = 0; process < symbolic.getProcessCount(); ++process)
+            parts.push_back(symbolic.getLocation(process)->getIndex());
+        std::sort(parts.begin(), parts.end());
+        parts.push_back(taken->getValue(state));
+        parts.push_back(inside->getValue(state));
+        seen.insert(parts);
+        return 0;
+    }
+
+  private:
+    std::set<std::vector<int32_t>>& seen;
+    Variable* taken;
+    Variable* inside;
+};
+
 struct SearchOutcome {
     bool reached;
     int32_t size;
@@ -269,5 +295,28 @@ TEST(SymmetrySearch, FischerOverAScalarSetKeepsItsVerdictsAndStoresFewerStates) 
                 EXPECT_EQ(model.system->getFreeStateCount(), model.system->getStateCount());
             }
         }
+    }
+}
+
+TEST(SymmetrySearch, TheReducedSearchMeetsEveryRenamingFreeSituationOfTheFullOne) {
+    for (int32_t n = 2; n <= 4; ++n) {
+        SCOPED_TRACE(testing::Message() << "N=" << n);
+        CompiledSystem model(symmetricFischer(n, true));
+        std::set<std::vector<int32_t>> seen[2];
+        for (bool symmetry : {false, true}) {
+            SearchOptions options;
+            options.trace = false;
+            SearchHarness harness(*model.system, options, symmetry ? registerSymmetry : nullptr);
+            harness.chain->setProperty(SCALARSET_INFO, const_cast<std::vector<ScalarsetRecord>*>(
+                                                           &model.compiler->getScalarsetInfo().getRecords()));
+            base::Handle<CountingJob> job(new CountingJob(kindReachable));
+            job->addExpression(Ardun::expression_t(),
+                               ExpressionHandle(new NotesRenamingFreeParts(
+                                   seen[symmetry ? 1 : 0], model.system->findVariable("taken"),
+                                   model.system->findVariable("inside"))));
+            EXPECT_FALSE(harness.search(*job));
+        }
+        EXPECT_GT(seen[0].size(), 10u);
+        EXPECT_EQ(seen[1], seen[0]);
     }
 }
