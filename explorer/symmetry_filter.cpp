@@ -33,13 +33,17 @@ void SymmetryFilter::setProperty(const char* key, void* value) {
     using namespace pipeline::property;
     if (key == SCALARSET_INFO) {
         records = *static_cast<const std::vector<ScalarsetRecord>*>(value);
-        start();
+        resetPermutations();
     } else if (key == SYSTEM) {
         system = static_cast<System*>(value);
     }
 }
 
 void SymmetryFilter::start() {
+    resetPermutations();
+}
+
+void SymmetryFilter::resetPermutations() {
     permutations.clear();
     for (const ScalarsetRecord& record : records) {
         std::vector<int32_t> identity(static_cast<size_t>(record.size));
@@ -125,7 +129,7 @@ void SymmetryFilter::sortElements(const ScalarsetRecord& record, std::vector<int
 }
 
 int32_t SymmetryFilter::compare(const ScalarsetRecord& record, const ScalarsetElement& first,
-                                const ScalarsetElement& second, SymbolicState& state) const {
+                                const ScalarsetElement& second, SymbolicState& state) {
     int32_t order = compareLocations(first, second, state);
     if (order == ties) order = compareVariables(record, first, second, state);
     if (order == ties) order = compareClocks(first, second, state);
@@ -133,7 +137,7 @@ int32_t SymmetryFilter::compare(const ScalarsetRecord& record, const ScalarsetEl
 }
 
 int32_t SymmetryFilter::compareLocations(const ScalarsetElement& first, const ScalarsetElement& second,
-                                         const SymbolicState& state) const {
+                                         const SymbolicState& state) {
     for (size_t i = 0; i < first.processes.size(); ++i) {
         const int32_t order = byValue(state.getLocation(first.processes[i])->getIndex(),
                                       state.getLocation(second.processes[i])->getIndex());

@@ -30,22 +30,23 @@ class SymmetryFilter : public pipeline::AbstractFilter<Successor, Successor> {
     // representative form; answers whether the next stage took any of them.
     bool put(Successor* successor) override;
 
+  private:
     // Permutes the state (whose zone has at most one DBM) into its representative form.
     void canonicalise(SymbolicState& state);
-
-  private:
     // The order of two elements of one set: negative when `first` comes before `second`, positive
     // when after, 0 when they tie.
-    int32_t compare(const ScalarsetRecord& record, const ScalarsetElement& first,
-                    const ScalarsetElement& second, SymbolicState& state) const;
-    int32_t compareLocations(const ScalarsetElement& first, const ScalarsetElement& second,
-                             const SymbolicState& state) const;
+    static int32_t compare(const ScalarsetRecord& record, const ScalarsetElement& first,
+                           const ScalarsetElement& second, SymbolicState& state);
+    static int32_t compareLocations(const ScalarsetElement& first, const ScalarsetElement& second,
+                                    const SymbolicState& state);
     static int32_t compareVariables(const ScalarsetRecord& record, const ScalarsetElement& first,
                                     const ScalarsetElement& second, SymbolicState& state);
     static int32_t compareClocks(const ScalarsetElement& first, const ScalarsetElement& second,
                                  const SymbolicState& state);
     // Sorts the permutation of the set by the element order; the state is only read.
-    void sortElements(const ScalarsetRecord& record, std::vector<int32_t>& permutation, SymbolicState& state);
+    static void sortElements(const ScalarsetRecord& record, std::vector<int32_t>& permutation,
+                             SymbolicState& state);
+    void resetPermutations();
     // Renames element a to b and b to a everywhere in the state.
     void exchange(const ScalarsetRecord& record, const ScalarsetElement& a, const ScalarsetElement& b,
                   SymbolicState& state) const;
