@@ -12,6 +12,8 @@
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "runtime/system.h"
 #include "support/simulation_fixture.h"
 
@@ -341,6 +343,52 @@ TEST(ConcreteDelayTest, RaceKeepsTheLosersStoredDelays) {
     ASSERT_TRUE(chain.delay.put(state.get()));
     EXPECT_EQ(0, chain.lastDelay);
     EXPECT_EQ(winner, chain.successors.process);
+}
+
+}  // namespace
+
+namespace {
+
+std::string generalGuard(const std::string& sync) {
+    compiler_testing::Labels labels = {{"guard", "x >= limit"}};
+    if (!sync.empty()) labels.push_back({"synchronisation", sync});
+    return oneEdge("clock x; const double limit = 1.5; urgent broadcast chan go; broadcast chan slow;",
+                   {{"exponentialrate", "1"}}, labels);
+}
+
+TEST(ConcreteDelayTest, EnabledGeneralGuardNeedsAnUrgentChannel) {
+    // A receive on an urgent channel: the process moves at once, without urgent mode.
+    SimulationModel urgent(generalGuard("go?"));
+    ASSERT_TRUE(urgent.system().getProcess(0)->getLocations()[0]->hasDoubleGuard);
+    DelayChain urgentChain(urgent.system());
+    auto state = urgent.initialState();
+    setClock(*state, "x", 2);
+    ASSERT_TRUE(urgentChain.delay.put(state.get()));
+    EXPECT_EQ(0, urgentChain.successors.process);
+    EXPECT_FALSE(urgentChain.successors.urgent);
+    EXPECT_EQ(0, urgentChain.lastDelay);
+
+    SimulationModel plain(generalGuard("slow!"));
+    DelayChain plainChain(plain.system());
+    state = plain.initialState();
+    setClock(*state, "x", 2);
+    EXPECT_FALSE(plainChain.delay.put(state.get()));
+    EXPECT_TRUE(plainChain.error);
+    EXPECT_EQ(0, plainChain.successors.count);
+    EXPECT_EQ(2, clockValue(*state, "x"));
+    EXPECT_EQ("Location P.l0\n[ x=2 ]\n\nhas a general hybrid guard enabled without urgent channel.",
+              plainChain.feedback);
+}
+
+TEST(ConcreteDelayTest, CoverageCountsTimeSpentInLocations) {
+    SimulationModel model(oneEdge("clock x;", {{"invariant", "x <= 6"}}, {{"guard", "x >= 6"}}));
+    DelayChain chain(model.system());
+    bool coverage = true;
+    chain.delay.setProperty(pipeline::property::SMCCOVER, &coverage);
+    model.system().resetStatistics();
+    auto state = model.initialState();
+    ASSERT_TRUE(chain.delay.put(state.get()));
+    EXPECT_EQ(6, state->getLocation(0)->timeSpent);
 }
 
 }  // namespace

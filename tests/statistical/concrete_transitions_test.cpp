@@ -7,6 +7,10 @@
 #include <string>
 
 #include "foundation/base/random_generator.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/edge.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "runtime/system.h"
 #include "runtime/variables.h"
 #include "support/simulation_fixture.h"
@@ -203,6 +207,45 @@ TEST(ConcreteTransTest, TargetBeyondItsInvariantViolatesModelSanity) {
     EXPECT_EQ(0u, chain.feedback.find(
                       "Location P.l1\n[ x=2 ]\n\nviolates model sanity with transition\nP.l0->P.l1"))
         << chain.feedback;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConcreteTransTest, AllowedSynchronisationsRestrictTheCandidates) {
+    base::RandomGenerator::setSeed(53);
+    SimulationModel model(
+        nta("broadcast chan b;",
+            templ("P", "", "",
+                  location("l0") + location("quiet") + location("loud") + init("l0") +
+                      transition("l0", "quiet") + transition("l0", "loud", {{"synchronisation", "b!"}})),
+            "system P;"));
+    TransitionChain chain(model.system());
+    const std::vector<std::pair<int32_t, int32_t>> sendsOnly = {{0, 1}};
+    for (int step = 0; step < 50; ++step) {
+        auto state = model.initialState();
+        ConcreteSuccessor successor;
+        successor.state = state.get();
+        successor.process = 0;
+        successor.allowedSyncs = &sendsOnly;
+        ASSERT_TRUE(chain.transitions.put(&successor));
+        EXPECT_EQ("loud", locationName(*state, 0));
+    }
+}
+
+TEST(ConcreteTransTest, CoverageCountsVisitsAndEntries) {
+    SimulationModel model(
+        nta("", templ("P", "", "", location("l0") + init("l0") + transition("l0", "l0")), "system P;"));
+    TransitionChain chain(model.system());
+    bool coverage = true;
+    chain.transitions.setProperty(pipeline::property::SMCCOVER, &coverage);
+    model.system().resetStatistics();
+    auto state = model.initialState();
+    ASSERT_TRUE(chain.step(*state, 0));
+    ASSERT_TRUE(chain.step(*state, 0));
+    EXPECT_EQ(2, model.system().getProcess(0)->getEdges().front()->visits);
+    EXPECT_EQ(2, state->getLocation(0)->entered);
 }
 
 }  // namespace
