@@ -30,25 +30,26 @@ void SimuError::report(PublicState& state, int32_t process, const char* closing,
     if (errorFlag != nullptr) *errorFlag = true;
     if (feedback == nullptr) return;
     ConcreteState* concrete = state.asConcrete();
-    if (system == nullptr || concrete == nullptr)
-        throw Bug("SimuError: a diagnostic without system or state");
+    if (concrete == nullptr) throw Bug("SimuError: a diagnostic on a state without clock values");
+    // The stages' own system ("verifier:SYSTEM"), else the one the state belongs to.
+    const System* model = system != nullptr ? system : state.getSystem();
 
     std::ostringstream text;
     if (process == -1) {
         text << "State\n";
-        system->printLocations(state, text, nullptr);
+        model->printLocations(state, text, nullptr);
     } else {
-        text << "Location " << system->getProcess(process)->name << '.'
+        text << "Location " << model->getProcess(process)->name << '.'
              << state.getLocation(process)->getName();
     }
     text << "\n[ ";
-    const SystemClockAccessor clockNames(*system);
+    const SystemClockAccessor clockNames(*model);
     const ClockValuation& clocks = concrete->getClockValuation();
     text.precision(32);
     for (int32_t clock = 1; clock < clocks.total; ++clock)
         text << clockNames.getClockName(static_cast<uint32_t>(clock)) << '=' << clocks.values[clock] << ' ';
     text << "]\n";
-    system->printVariables(state, text);
+    model->printVariables(state, text);
     text << closing;
     if (transition != nullptr) EdgeArray::print(text, transition);
     *feedback = text.str();
