@@ -1,0 +1,346 @@
+#include "statistical/concrete_delay.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/channel_registry.h"
+#include "runtime/edge.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/system.h"
+#include "statistical/clock_constraint_decorator.h"
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double exponentialRateThreshold = 2.220446049250313e-16;
+constexpr double boundClockRateThreshold = 1e-12;
+constexpr double timeBoundMargin = 0.1;
+constexpr double snappingDistance = 1e-10;
+
+bool isFinite(double value) noexcept {
+    return value <= std::numeric_limits<double>::max();
+}
+
+bool isUrgentChannel(int32_t sync) {
+    return sync != 0 && ChannelRegistry::entry(sync > 0 ? sync : -sync).urgent;
+}
+
+bool holds(const ExpressionHandle& expression, PublicState& state) {
+    return !expression || expression->evaluate(state) != 0;
+}
+
+// Nearest integer (ties to even) when the value lies within 1e-10 of one that fits 32 bits.
+double snapped(double value) noexcept {
+    const double nearest = std::nearbyint(value);
+    if (nearest >= static_cast<double>(INT32_MIN) && nearest <= static_cast<double>(INT32_MAX) &&
+        std::fabs(nearest - value) < snappingDistance)
+        return nearest;
+    return value;
+}
+
+}  // namespace
+
+void ConcreteDelay::setProperty(const char* key, void* value) {
+    namespace property = pipeline::property;
+    if (key == property::SYSTEM) {
+        system = static_cast<System*>(value);
+        const size_t processes = system->getStaticProcesses().size();
+        storedDelayValid.reserve(processes);
+        storedDelay.reserve(processes);
+        clearStoredDelays();
+    } else if (key == property::FEEDBACK) {
+        feedback = static_cast<std::string*>(value);
+    } else if (key == property::EXPRESSION) {
+        watchExpression = ExpressionHandle(static_cast<Expression*>(value));
+        hasWatchExpression = true;
+    } else if (key == property::SMCCOVER) {
+        coverage = *static_cast<bool*>(value);
+    } else if (key == property::SMCSTOPCONDITION) {
+        stopCondition = ExpressionHandle(static_cast<Expression*>(value));
+        hasStopCondition = true;
+    } else if (key == property::SMCDELAYVARIABLE) {
+        delayVariable = static_cast<double*>(value);
+    } else if (key == property::DELTATIME) {
+        timeStep = *static_cast<double*>(value);
+    }
+}
+
+void ConcreteDelay::clearStoredDelays() {
+    storedDelayValid.assign(storedDelayValid.size(), false);
+}
+
+void ConcreteDelay::setUrgentMode() {
+    if (!urgentMode) candidates.clear();
+    urgentMode = true;
+}
+
+bool ConcreteDelay::put(ConcreteState* state) {
+    System& model = *state->getSystem();
+    const int32_t processCount = state->getProcessCount() + state->getExtendedProcessCount();
+    const bool committed = state->isCommitted();
+    stepping = model.hasNumericInvariants || model.queryUsesFPFunctions;
+    storedDelayValid.resize(static_cast<size_t>(processCount), false);
+    storedDelay.resize(static_cast<size_t>(processCount), 0.0);
+    const int32_t clockCount = state->getClockValuation().total;
+    rates.assign(static_cast<size_t>(clockCount), 1.0);
+
+    for (int32_t process = 0; process < processCount; ++process) {
+        const Location* location = state->getLocation(process);
+        if (location == nullptr) continue;
+        stepping |= location->hasDoubleGuard;
+        for (const ClockRate& clockRate : location->getClockRates()) {
+            const int32_t clock = clockRate.clock->evaluate(*state);
+            if (clock <= 0 || clock >= clockCount) throw Bug("ConcreteDelay: a clock rate of no clock");
+            clockRate.rate->evaluate(*state);
+            rates[static_cast<size_t>(clock)] = state->resultSlot;
+            stepping |= clockRate.flag;
+        }
+    }
+
+    double delay = infinity;
+    if (stepping) {
+        if (!model.hasClocks) clearStoredDelays();
+        delay = timeStep;
+    }
+    invariantBound = infinity;
+    ties.clear();
+    candidates.clear();
+    urgentMode = false;
+
+    CSDecorator decorator(state, rates.data());
+    for (int32_t process = 0; process < processCount; ++process) {
+        const Location* location = state->getLocation(process);
+        if (location == nullptr) continue;
+        if (committed) {
+            setUrgentMode();
+            if (!location->isCommitted()) continue;
+            for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location->getIndex())) {
+                if (edge->evaluateGuard(*state)) {
+                    candidates.push_back(process);
+                    break;
+                }
+            }
+        } else if (location->isUrgent()) {
+            setUrgentMode();
+            candidates.push_back(process);
+        } else {
+            bool urgentSend = false;
+            for (const EdgeHandle& edge : location->getUrgentBroadcastEdges()) {
+                if (edge->evaluateGuard(*state)) {
+                    urgentSend = true;
+                    break;
+                }
+            }
+            if (urgentSend) {
+                setUrgentMode();
+                candidates.push_back(process);
+                continue;
+            }
+            decorator.reset();
+            if (!holds(location->getInvariant(), decorator))
+                throw RuntimeException("State does not satisfy invariant");
+            if (decorator.atBound) {
+                setUrgentMode();
+                candidates.push_back(process);
+                continue;
+            }
+            if (urgentMode) continue;
+            double processDelay;
+            switch (delayOf(*state, process, *location, decorator, processDelay)) {
+                case Outcome::Abandoned:
+                    return false;
+                case Outcome::LeftOut:
+                    continue;
+                case Outcome::Delay:
+                    break;
+            }
+            if (processDelay < delay) {
+                delay = processDelay;
+                ties.clear();
+                ties.push_back(process);
+            } else if (processDelay == delay) {
+                ties.push_back(process);
+            }
+        }
+    }
+
+    if (urgentMode) {
+        if (candidates.empty()) {
+            timeLocked(*state, -1);
+            return false;
+        }
+        ConcreteSuccessor successor;
+        successor.state = state;
+        successor.process =
+            candidates[static_cast<size_t>(random.uniformInt(static_cast<int>(candidates.size()) - 1))];
+        successor.urgent = true;
+        return next->put(&successor);
+    }
+
+    if (timeBound >= 1 && !isFinite(delay)) delay = timeBoundDelay(*state);
+    if (invariantBound < delay) delay = invariantBound;
+    bool reached = false;
+    if (hasWatchExpression) {
+        decorator.reset();
+        watchExpression->evaluate(decorator);
+        if (decorator.lower > 0 && decorator.lower <= delay) {
+            delay = decorator.lower;
+            reached = true;
+        }
+    }
+    bool stopped = false;
+    if (hasStopCondition) {
+        decorator.reset();
+        stopCondition->evaluate(decorator);
+        if (decorator.lower > 0 && decorator.lower <= delay) {
+            delay = decorator.lower;
+            stopped = true;
+        } else {
+            stopped = stopCondition->evaluate(*state) != 0;
+        }
+        if (stopFlag != nullptr) *stopFlag = stopped;
+    }
+
+    advance(*state, delay);
+    checkInvariants(*state);
+
+    if (reached || stopped) {
+        if (querySink == nullptr) throw Bug("ConcreteDelay: a watched expression without a query sink");
+        return querySink->put(state);
+    }
+    if (!isFinite(delay) && infiniteDelayFlag != nullptr) *infiniteDelayFlag = true;
+    ConcreteSuccessor successor;
+    successor.state = state;
+    if (!ties.empty())
+        successor.process = ties[static_cast<size_t>(random.uniformInt(static_cast<int>(ties.size()) - 1))];
+    return next->put(&successor);
+}
+
+ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t process, const Location& location,
+                                              CSDecorator& decorator, double& delay) {
+    System& model = *state.getSystem();
+    const size_t slot = static_cast<size_t>(process);
+    if (!model.hasClocks && storedDelayValid[slot]) {
+        delay = storedDelay[slot];
+        return Outcome::Delay;
+    }
+    const double invariantUpper = decorator.upper;
+    if (invariantUpper < invariantBound) invariantBound = invariantUpper;
+    double latest = invariantUpper;
+    bool open = !isFinite(invariantUpper);
+    double earliest = infinity;
+    bool fixedByGeneralGuard = false;
+
+    for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location.getIndex())) {
+        decorator.reset();
+        if (edge->getClockGuard()->usesDouble()) {
+            if (!edge->evaluateClockGuard(state)) continue;
+            if (!isUrgentChannel(edge->getSync()->evaluate(state))) {
+                hybridGuardWithoutUrgentChannel(state, process);
+                return Outcome::Abandoned;
+            }
+            delay = 0;
+            fixedByGeneralGuard = true;
+            break;
+        }
+        if (!edge->evaluateGuard(decorator)) continue;
+        const int32_t sync = edge->getSync()->evaluate(state);
+        if (sync < 0) continue;
+        const bool enabledNow = edge->evaluateClockGuard(decorator);
+        const double enabling = decorator.lower;
+        if (enabledNow && enabling <= 0) {
+            earliest = 0;
+            if (isUrgentChannel(sync)) {
+                if (open) {
+                    latest = 0;
+                    open = false;
+                } else if (!(latest < 0)) {
+                    latest = 0;
+                }
+            }
+        } else if (enabling > 0 && !decorator.atBound) {
+            if (enabling < earliest) earliest = enabling;
+            if (isUrgentChannel(sync)) {
+                if (open) {
+                    latest = enabling;
+                    open = false;
+                } else if (earliest < latest) {
+                    latest = earliest;
+                }
+            }
+        }
+    }
+
+    if (!fixedByGeneralGuard) {
+        if (!isFinite(earliest)) {
+            if (!stepping && isFinite(latest)) {
+                timeLocked(state, -1);
+                return Outcome::Abandoned;
+            }
+            delay = infinity;
+        } else if (open) {
+            const ExpressionHandle& rateExpression = location.getExponentialRate();
+            if (!rateExpression)
+                throw SystemException("Location %s.%s has unbounded delay but no positive rate.",
+                                      model.getProcess(process)->name.c_str(), location.getName().c_str());
+            rateExpression->evaluate(state);
+            const double rate = state.resultSlot;
+            if (!(rate > exponentialRateThreshold)) return Outcome::LeftOut;
+            delay = earliest + random.exponential(rate);
+        } else if (latest == earliest) {
+            delay = earliest;
+        } else if (latest > earliest) {
+            delay = random.uniform(earliest, latest);
+        } else {
+            delay = infinity;
+        }
+    }
+    storedDelay[slot] = delay;
+    storedDelayValid[slot] = !stepping;
+    return Outcome::Delay;
+}
+
+double ConcreteDelay::timeBoundDelay(ConcreteState& state) const {
+    const System& model = *state.getSystem();
+    // Without a bound clock, the System's own last clock ("#time" during a check), which is not the
+    // valuation's last entry once spawned processes have added clocks.
+    const int32_t clock =
+        boundClock ? boundClock->evaluate(state) : static_cast<int32_t>(model.getClockIndices().size()) - 1;
+    if (clock < 0 || clock >= static_cast<int32_t>(rates.size()))
+        throw Bug("ConcreteDelay: no such bound clock");
+    const double rate = rates[static_cast<size_t>(clock)];
+    if (!(std::fabs(rate) > boundClockRateThreshold)) return infinity;
+    const double delay = (timeBound + timeBoundMargin - state.getClockValuation().values[clock]) / rate;
+    return delay < 0 ? 1.0 : delay;
+}
+
+void ConcreteDelay::advance(ConcreteState& state, double delay) {
+    ClockValuation& clocks = state.getClockValuation();
+    for (int32_t clock = 1; clock < clocks.total; ++clock) {
+        const double rate = rates[static_cast<size_t>(clock)];
+        // A stopped clock stays, also for an infinite delay (0 times infinity would be NaN).
+        if (rate != 0) clocks.values[clock] += rate * delay;
+        clocks.values[clock] = snapped(clocks.values[clock]);
+    }
+    for (double& stored : storedDelay)
+        stored -= delay;
+    if (coverage) {
+        const int32_t processCount = state.getProcessCount() + state.getExtendedProcessCount();
+        for (int32_t process = 0; process < processCount; ++process)
+            if (Location* location = state.getLocation(process)) location->timeSpent += delay;
+    }
+    if (delayVariable != nullptr) *delayVariable = delay;
+}
+
+void ConcreteDelay::checkInvariants(ConcreteState& state) const {
+    const int32_t processCount = state.getProcessCount() + state.getExtendedProcessCount();
+    for (int32_t process = 0; process < processCount; ++process) {
+        const Location* location = state.getLocation(process);
+        if (location != nullptr && !holds(location->getInvariant(), state))
+            throw RuntimeException("Successor state does not satisfy invariant");
+    }
+}

@@ -1,0 +1,101 @@
+// The delay stage of the stochastic concrete semantics: given a concrete state, it decides how much
+// time passes before the next discrete step and which process takes that step, advances the clocks
+// at their current rates and hands the state on.
+//
+// No time passes while a process must act at once (a committed location, an urgent location, an
+// enabled urgent broadcast send, an invariant at its bound); one of those processes is then drawn.
+// Otherwise every process draws a delay: uniform between the time its first edge becomes enabled and
+// the bound its invariant or an urgent-channel edge sets, or, without such a bound, that time plus an
+// exponential draw at the location's rate. The smallest delay wins (ties drawn uniformly). While the
+// model has no global state, a process keeps its drawn delay until it moves (a race); models whose
+// dynamics need following in small steps advance by at most the time step. The delay may also be cut
+// by the run's time bound, the invariants, and the moment a watched expression or stop condition
+// becomes true; in the last two cases the state goes to the owner's query sink instead.
+#ifndef KALVEX_STATISTICAL_CONCRETE_DELAY_H
+#define KALVEX_STATISTICAL_CONCRETE_DELAY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/base/random_generator.h"
+#include "foundation/pipeline/stage.h"
+#include "runtime/concrete_state.h"
+#include "runtime/expression.h"
+#include "statistical/concrete_successor.h"
+#include "statistical/simulator_diagnostics.h"
+
+class CSDecorator;
+class Location;
+
+class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuccessor>, private SimuError {
+  public:
+    // "verifier:SYSTEM", "verifier:FEEDBACK" (a std::string*), "verifier:EXPRESSION" (watched),
+    // "verifier:SMCCOVER", "verifier:SMCSTOPCONDITION", "verifier:SMCDELAYVARIABLE", "verifier:DELTATIME".
+    void setProperty(const char* key, void* value) override;
+    // One delay step on the state, in place. False when a diagnostic abandoned the run (the state is
+    // then unchanged); otherwise what the receiving stage answered.
+    bool put(ConcreteState* state) override;
+
+    // What the owning checker sets directly.
+    using SimuError::setErrorFlag;
+    using SimuError::setFeedback;
+    // The clock that measures the run's time bound (an expression giving its number); null: the
+    // System's own last clock, "#time" while a statistical check runs.
+    void setBoundClock(Expression* clock) { boundClock = ExpressionHandle(clock); }
+    // Below 1: the run is not bounded by time.
+    void setTimeBound(int32_t bound) noexcept { timeBound = bound; }
+    // Receives the state when the watched expression or the stop condition becomes true within a delay.
+    void setQuerySink(pipeline::Sink<ConcreteState>* sink) noexcept { querySink = sink; }
+    // Set to true by a step that found no finite delay.
+    void setInfiniteDelayFlag(bool* flag) noexcept { infiniteDelayFlag = flag; }
+    // Receives the stop condition's outcome at every delay step.
+    void setStopFlag(bool* flag) noexcept { stopFlag = flag; }
+    // Before each run: no process keeps a drawn delay.
+    void clearStoredDelays();
+    // One flag per process: its stored delay is valid. The transition stage clears the flags of the
+    // processes that move.
+    std::vector<bool>& hasStoredDelay() noexcept { return storedDelayValid; }
+
+  private:
+    // What one process's delay came to.
+    enum class Outcome { Delay, LeftOut, Abandoned };
+
+    Outcome delayOf(ConcreteState& state, int32_t process, const Location& location, CSDecorator& decorator,
+                    double& delay);
+    // The run-time delay bound of the owner, from the bound clock's value and rate.
+    double timeBoundDelay(ConcreteState& state) const;
+    // Clocks by their rates (clock 0 stays), snapped to integers within 1e-10; stored delays and
+    // coverage follow.
+    void advance(ConcreteState& state, double delay);
+    void checkInvariants(ConcreteState& state) const;
+    void setUrgentMode();
+
+    ExpressionHandle watchExpression;
+    ExpressionHandle stopCondition;
+    ExpressionHandle boundClock;
+    int32_t timeBound = 0;
+    pipeline::Sink<ConcreteState>* querySink = nullptr;
+    bool* infiniteDelayFlag = nullptr;
+    bool* stopFlag = nullptr;
+    bool hasWatchExpression = false;
+    bool coverage = false;
+    bool hasStopCondition = false;
+    std::vector<bool> storedDelayValid;
+    std::vector<double> storedDelay;
+    double* delayVariable = nullptr;
+    base::RandomGenerator random;
+    double timeStep = 0.01;
+
+    // Per-step tables, kept so a step allocates nothing once they have grown.
+    std::vector<double> rates;
+    std::vector<int32_t> candidates;
+    std::vector<int32_t> ties;
+    bool urgentMode = false;
+    // The smallest invariant bound of the step.
+    double invariantBound = 0;
+    // The delay stepping follows the dynamics in steps of `timeStep`.
+    bool stepping = false;
+};
+
+#endif
