@@ -3,7 +3,7 @@
 // broadcast receivers get the special liveness transition stage), per-location extrapolation and no
 // trace. Argument: N (written into the model's "const int N").
 //
-// Counters: explored (states the depth-first search expanded), stored (states in the shared store
+// Counters: explored (transitions the depth-first search took), stored (states in the shared store
 // when the search ends: the liveness passed list, plus the reachability list of a leads-to check),
 // holds (the verdict, 1 or 0) and the peak resident size of the process.
 #include <benchmark/benchmark.h>
@@ -81,8 +81,8 @@ class LivenessBench {
         system = compiler->compile();
         system->finaliseProcesses();
         options.trace = false;
-        // Per-location maximal constants: the lower/upper kind frees upper bounds that the
-        // unboundedness detector then reads as time passing forever (see the note).
+        // Per-location maximal constants: with the lower/upper kind the train-gate leads-to
+        // properties come out wrong (see the note).
         options.extrapolation = 3;
         registerExplorerStages(registry, options, *system);
         registry.set("passed-list", createBenchPassedList);
