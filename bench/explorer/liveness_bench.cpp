@@ -1,0 +1,233 @@
+// Liveness and leads-to checks of the benchmark models (bench/models), loaded from XML and compiled as
+// the model checker does, with the stages it registers for these query kinds (models with guarded
+// broadcast receivers get the special liveness transition stage), per-location extrapolation and no
+// trace. Argument: N (written into the model's "const int N").
+//
+// Counters: explored (transitions the depth-first search took), stored (states in the shared store
+// when the search ends: the liveness passed list, plus the reachability list of a leads-to check),
+// holds (the verdict, 1 or 0) and the peak resident size of the process.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "explorer/css.h"
+#include "explorer/leads_to_checker.h"
+#include "explorer/liveness_checker.h"
+#include "explorer/passed_list.h"
+#include "explorer/special_liveness_transition_filter.h"
+#include "explorer/stop_sinks.h"
+#include "explorer/successor_filter.h"
+#include "explorer/transition_filter.h"
+#include "foundation/pipeline/property_keys.h"
+#include "language/model/system.h"
+#include "language/readers/parser.h"
+#include "language/readers/system_builder.h"
+#include "language/typecheck/load_xml_model.h"
+#include "language/typecheck/type_checker.h"
+#include "runtime/channel_registry.h"
+#include "tests/explorer/support/search_harness.h"
+
+namespace {
+
+int64_t peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
+// The model's text with "const int N = 4;" replaced.
+std::string modelText(const char* name, int64_t n) {
+    std::ifstream file(std::string(KALVEX_BENCH_MODELS) + "/" + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string xml = text.str();
+    const std::string declaration = "const int N = 4;";
+    const size_t at = xml.find(declaration);
+    if (at != std::string::npos)
+        xml.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
+    return xml;
+}
+
+// Keeps the property the parser reports instead of handing it on.
+class PropertyKeepingBuilder : public Ardun::SystemBuilder {
+  public:
+    using SystemBuilder::SystemBuilder;
+    void property() override { properties.push_back(popExpression()); }
+
+    std::vector<Ardun::expression_t> properties;
+};
+
+pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const char*) {
+    return createCSSPassedList().release();
+}
+
+// One model loaded and compiled, with the registry and store of its checks.
+class LivenessBench {
+  public:
+    LivenessBench(const char* file, int64_t n) {
+        Ardun::loadXmlModelBuffer(modelText(file, n).c_str(), document, true);
+        if (document.hasErrors()) return;
+        ChannelRegistry::clear();
+        compiler = new Compiler(&document);
+        system = compiler->compile();
+        system->finaliseProcesses();
+        options.trace = false;
+        // Per-location maximal constants: with the lower/upper kind the train-gate leads-to
+        // properties come out wrong (see the note).
+        options.extrapolation = 3;
+        registerExplorerStages(registry, options, *system);
+        registry.set("passed-list", createBenchPassedList);
+        const bool special = system->hasPriorities || system->hasGuardedBroadcastReceivers;
+        registry.set("transition-filter-liveness", !special ? createTransitionFilter
+                                                   : system->hasPriorities
+                                                       ? createSpecialLivenessTransitionFilterPriorities
+                                                       : createSpecialLivenessTransitionFilterBroadcast);
+        registry.set("successor-filter-liveness",
+                     special ? createBlockingSuccessorFilter : createSuccessorFilter);
+    }
+
+    bool loaded() const { return system.get() != nullptr; }
+
+    // A state formula compiled as a checker expression, its clock bounds entered for extrapolation.
+    ExpressionHandle formula(const std::string& text) {
+        PropertyKeepingBuilder builder(&document);
+        Ardun::parsePropertyText(("E<> " + text).c_str(), builder);
+        Ardun::TypeChecker checker(document);
+        checker.checkProperty(builder.properties.front());
+        ExpressionHandle compiled = compiler->buildFormula(builder.properties.front()[0], nullptr);
+        compiled->accept(queryInfo);
+        return compiled;
+    }
+
+    // E[] with this path condition: whether a witness path exists.
+    bool existsAlways(const std::string& pathCondition) {
+        CountingJob job(kindExistsAlways);
+        ExpressionHandle condition = formula(pathCondition);
+        std::unique_ptr<pipeline::Connectable> checker(createLivenessChecker(registry, "liveness"));
+        configure(*checker, job);
+        checker->setProperty(pipeline::property::EXPRESSION, condition.get());
+        return run(dynamic_cast<LivenessChecker&>(*checker), job);
+    }
+
+    // left --> right: whether it holds.
+    bool leadsTo(const std::string& left, const std::string& right) {
+        CountingJob job(kindLeadsTo);
+        job.addExpression(Ardun::expression_t(), formula(left));
+        job.addExpression(Ardun::expression_t(), formula(right)->negate());
+        std::unique_ptr<pipeline::Connectable> reachabilityOwner(registry.create("reachability-filter"));
+        auto* reachability = dynamic_cast<pipeline::Filter<Successor, Successor>*>(reachabilityOwner.get());
+        std::unique_ptr<LeadsToChecker> checker(createLeadsToChecker(*reachability, registry));
+        configure(*checker, job);
+        return !run(*checker, job);
+    }
+
+    Ardun::TimedAutomataSystem document;
+    base::Handle<Compiler> compiler;
+    SystemHandle system;
+    SearchOptions options;
+    pipeline::StageRegistry registry;
+    CSSHandle store;
+    ExtrapolationInfo queryInfo;
+    int64_t explored = 0;
+    int64_t stored = 0;
+
+  private:
+    void configure(pipeline::Connectable& checker, CountingJob& job) {
+        using namespace pipeline::property;
+        store = new CSS(*system, false);
+        checker.setProperty(SYSTEM, system.get());
+        checker.setProperty(COLOR_STATE_SET, store.get());
+        checker.setProperty(TRACESTORE, nullptr);
+        bool silent = false;
+        checker.setProperty(SILENT, &silent);
+        int32_t reduction = 0;
+        checker.setProperty(SPACEOPT, &reduction);
+        bool lowerUpper = options.extrapolation == 4;
+        checker.setProperty(EXTRAPOLATE_LU, &lowerUpper);
+        checker.setProperty(EXPRESSION_INFO, &queryInfo);
+        checker.setProperty(STATISTICS, &job.getStatistics());
+        checker.setProperty(JOB, &job);
+    }
+
+    // Whether the checker reported a pair.
+    template <class Checker>
+    bool run(Checker& checker, CountingJob& job) {
+        TraceStopSink sink(checker);
+        checker.setSink(&sink);
+        checker.start();
+        Successor start{system->createInitialSymbolicState(nullptr), Trace::emptyTransition(), {}};
+        checker.put(&start);
+        stored = static_cast<int64_t>(store->getNodeCount());
+        checker.finish();
+        explored = job.progressCalls;
+        return sink.isFound();
+    }
+};
+
+enum class Check { leadsTo, existsAlways };
+
+void checkModel(benchmark::State& state, const char* file, Check check, const char* left, const char* right) {
+    bool holds = false;
+    int64_t explored = 0;
+    int64_t stored = 0;
+    for (auto _ : state) {
+        LivenessBench bench(file, state.range(0));
+        if (!bench.loaded()) {
+            state.SkipWithError("the model has errors");
+            return;
+        }
+        holds = check == Check::leadsTo ? bench.leadsTo(left, right) : bench.existsAlways(left);
+        explored = bench.explored;
+        stored = bench.stored;
+    }
+    state.counters["holds"] = holds ? 1 : 0;
+    state.counters["explored"] = static_cast<double>(explored);
+    state.counters["stored"] = static_cast<double>(stored);
+    state.counters["explored/s"] =
+        benchmark::Counter(static_cast<double>(explored), benchmark::Counter::kIsRate);
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
+
+// Starvation: a requesting process may wait forever while the others take turns (fails).
+void BM_FischerLeadsTo(benchmark::State& state) {
+    checkModel(state, "fischer.xml", Check::leadsTo, "Process(1).request", "Process(1).critical");
+}
+// An approaching train is either let through or halted and later sent on.
+void BM_TrainGateLeadsTo(benchmark::State& state) {
+    checkModel(state, "train_gate.xml", Check::leadsTo, "Train(0).near", "Train(0).crossing");
+}
+// A crossing train leaves within 5 time units, and the controller always takes its signal (holds).
+void BM_TrainGateLeavesLeadsTo(benchmark::State& state) {
+    checkModel(state, "train_gate.xml", Check::leadsTo, "Train(0).crossing", "Train(0).far");
+}
+// A garbled bus must broadcast the collision within SIGMA, and a broadcast needs no receiver (holds).
+void BM_CsmaCdLeadsTo(benchmark::State& state) {
+    checkModel(state, "csma_cd.xml", Check::leadsTo, "Bus.garbled", "Bus.free");
+}
+// Mutual exclusion forever (holds).
+void BM_FischerExistsAlways(benchmark::State& state) {
+    checkModel(state, "fischer.xml", Check::existsAlways, "!(Process(1).critical && Process(2).critical)",
+               nullptr);
+}
+void BM_TrainGateExistsAlways(benchmark::State& state) {
+    checkModel(state, "train_gate.xml", Check::existsAlways, "!(Train(0).crossing && Train(1).crossing)",
+               nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FischerLeadsTo)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrainGateLeadsTo)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrainGateLeavesLeadsTo)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CsmaCdLeadsTo)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FischerExistsAlways)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrainGateExistsAlways)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);

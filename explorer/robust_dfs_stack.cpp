@@ -1,0 +1,269 @@
+#include "explorer/robust_dfs_stack.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "explorer/dfs_stack.h"
+#include "explorer/stage_by_name.h"
+#include "explorer/step_recorder.h"
+#include "explorer/time_passage.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_inclusion.h"
+#include "foundation/dbm/federation_intersection.h"
+#include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/federation_union.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/edge.h"
+#include "runtime/edge_array.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/system.h"
+
+bool DummySink::put(Successor* successor) {
+    SymbolicState* state = successor->state;
+    if (target != nullptr && state->equalsDiscrete(*target)) {
+        if (received)
+            dbm::operator|=(zone, state->getZone());
+        else
+            zone = state->getZone();
+        received = true;
+    }
+    state->release();
+    return true;
+}
+
+void DummySink::expect(const SymbolicState& expected) {
+    target = &expected;
+    received = false;
+}
+
+RobustDFSStack::RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, RWaitingStack& secondWaiting,
+                               const RSuccessor& current, pipeline::StageRegistry& registry)
+    : passed(passed), firstWaiting(firstWaiting), secondWaiting(secondWaiting), current(current) {
+    successor = createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", members);
+    delay = createStage<pipeline::Filter<Successor, Successor>>(registry, "delay-filter", members);
+    extrapolation =
+        createStage<pipeline::Filter<Successor, Successor>>(registry, "extrapolation-filter", members);
+    sink = new DummySink();
+    members.add(sink);
+    if (successor == nullptr) throw Bug("The robust search path needs the stage successor-filter");
+}
+
+RobustDFSStack::~RobustDFSStack() {
+    clear();
+    for (Node* node : freeNodes)
+        delete node;
+}
+
+void RobustDFSStack::setProperty(const char* key, void* value) {
+    if (key == pipeline::property::SYSTEM) system = static_cast<System*>(value);
+    members.setProperty(key, value);
+}
+
+void RobustDFSStack::start() {
+    pipeline::Filter<Successor, Successor>* last = successor;
+    for (pipeline::Filter<Successor, Successor>* stage : {delay, extrapolation}) {
+        if (stage == nullptr) continue;
+        last->setSink(stage);
+        last = stage;
+    }
+    last->setSink(sink);
+    bool drift = true;
+    if (extrapolation != nullptr) extrapolation->setProperty(pipeline::property::ZORVA_DRIFT, &drift);
+    members.start();
+}
+
+bool RobustDFSStack::put(Successor* item) {
+    SymbolicState* state = item->state;
+    const uint32_t hash = DFSStack::hashOf(*state, locationIndices);
+    bool covered = false;
+    int32_t repeats = 0;
+    // Computed wide and clamped, so a position of 0 or a long path can neither wrap nor make the
+    // bound negative, and a cycle through the same transition is always cut in the end.
+    int64_t bound = std::clamp<int64_t>(current.unfoldingBound, 0, std::numeric_limits<int32_t>::max());
+    for (base::HashNode* link = table.getChain(hash); link != nullptr; link = link->next) {
+        if (link->hash != hash) continue;
+        const Node& node = *reinterpret_cast<const Node*>(link);
+        if (!state->equalsDiscrete(*node.state) ||
+            !dbm::isIncludedIn(state->getZone(), node.state->getZone()))
+            continue;
+        bool enlarged = false;
+        bool accelerated;
+        try {
+            accelerated = accelerateCycle(node, *item, enlarged);
+        } catch (...) {
+            state->release();
+            throw;
+        }
+        if (accelerated && enlarged) {
+            secondWaiting.pushState(state);
+            return true;
+        }
+        if (EdgeArray::equals(node.transition, item->edges) && ++repeats >= bound) {
+            state->release();
+            return false;
+        }
+        covered = true;
+    }
+    if (!covered && !current.covered)
+        bound = std::clamp<int64_t>(bound + current.position - 1, 0, std::numeric_limits<int32_t>::max());
+    Node* node = newNode();
+    node->link.hash = hash;
+    node->state = state;
+    node->transition = EdgeArrayPool::intern(item->edges);
+    node->predicate = item->predicate;
+    node->below = top;
+    top = node;
+    table.insert(&node->link);
+    firstWaiting.setCurrent(covered, static_cast<int32_t>(bound));
+    // The state stays on the path whatever the goal test makes of its copy.
+    next->put(item);
+    return true;
+}
+
+bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item, bool& enlarged) {
+    enlarged = false;
+    if (!driftAccumulates(covering, item)) return true;
+    SymbolicState& state = *item.state;
+    // Backward seed: the valuations of the closing state from which the cycle can be run backwards.
+    dbm::fed_t zone = state.getZone();
+    for (size_t word = 0; word < reset.size(); ++word)
+        for (uint32_t bit = 0; bit < 32; ++bit)
+            if ((reset[word] >> bit & 1u) != 0) dbm::freeClock(zone, static_cast<uint32_t>(word * 32 + bit));
+    records.clear();
+    records.push_back({&state, item.edges, item.predicate.get(), zone});
+    for (const Node* node = top; node != &covering; node = node->below) {
+        dbm::fed_t back = stepBackInto(*node->state, records.back());
+        records.push_back({node->state, node->transition, node->predicate.get(), back});
+    }
+    const bool kept = backwardFixpoint() && forwardFixpoint();
+    if (!kept) {
+        records.clear();
+        return false;
+    }
+    const dbm::fed_t limit = records.front().zone;
+    records.clear();
+    if (dbm::isIncludedIn(limit, state.getZone())) return true;
+    if (!limit.intersects(state.getZone())) return false;
+    dbm::operator|=(state.getZone(), limit);
+    enlarged = true;
+    return true;
+}
+
+bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& item) {
+    bool timePasses = timeMayPass(*covering.state);
+    for (const Node* node = top; node != &covering && !timePasses; node = node->below)
+        timePasses = timeMayPass(*node->state);
+    if (!timePasses) return false;
+    const size_t words = (item.state->getZone().getDimension() + 31) / 32;
+    bounded.assign(words, 0);
+    reset.assign(words, 0);
+    // Each step is recorded on its source state, so guards and updates see the values they fire
+    // with: the top into the closing state, then each node from the one below it.
+    const Edge* const* into = item.edges;
+    for (const Node* node = top;; node = node->below) {
+        recordStep(*node->state, into);
+        if (node == &covering) break;
+        into = node->transition;
+    }
+    for (size_t word = 0; word < words; ++word)
+        if ((bounded[word] & ~reset[word]) != 0) return false;
+    return true;
+}
+
+void RobustDFSStack::recordStep(SymbolicState& source, const Edge* const* transition) {
+    intBuffer.resize(static_cast<size_t>(source.getVariableVector().getSize()));
+    metaBuffer.resize(static_cast<size_t>(source.getMetaVector().getSize()));
+    StepRecorder recorder(&source, intBuffer.data(), metaBuffer.data(), bounded, reset);
+    for (const ProcessHandle& process : system->getStaticProcesses()) {
+        const ExpressionHandle& invariant = source.getLocation(process->getIndex())->getInvariant();
+        if (invariant) invariant->evaluate(recorder);
+    }
+    for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
+        (*edge)->evaluateClockGuard(recorder);
+    system->applyUpdates(recorder, transition);
+}
+
+dbm::fed_t RobustDFSStack::stepBackInto(SymbolicState& earlier, const Record& later) {
+    dbm::fed_t zone = later.zone;
+    if (timeMayPass(*later.state)) takePast(*later.state, zone);
+    system->stepBack(earlier, later.transition, zone, later.predicate);
+    return zone;
+}
+
+bool RobustDFSStack::backwardFixpoint() {
+    // The records run backwards around the cycle: each one's successor on the cycle is the record
+    // before it, and the first record's (the closing state's) is the last.
+    for (;;) {
+        bool stable = false;
+        for (size_t index = 0; index < records.size(); ++index) {
+            const Record& later = records[index == 0 ? records.size() - 1 : index - 1];
+            Record& earlier = records[index];
+            dbm::fed_t back = stepBackInto(*earlier.state, later);
+            if (dbm::isIncludedIn(earlier.zone, back)) stable = true;
+            earlier.zone &= back;
+            if (earlier.zone.isEmpty()) return false;
+        }
+        if (stable) return true;
+    }
+}
+
+bool RobustDFSStack::forwardFixpoint() {
+    // Forwards the cycle runs from the closing state to the last record, then down the list back to
+    // the first.
+    const size_t count = records.size();
+    for (bool firstPass = true;; firstPass = false) {
+        for (size_t step = 0; step < count; ++step) {
+            const size_t from = step == 0 ? 0 : count - step;
+            const size_t to = step == 0 ? count - 1 : count - step - 1;
+            bool wasIncluded;
+            if (!stepForward(records[from], records[to], wasIncluded)) return false;
+            if (wasIncluded && !firstPass) return true;
+        }
+    }
+}
+
+bool RobustDFSStack::stepForward(const Record& source, Record& target, bool& wasIncluded) {
+    SymbolicState* clone = source.state->cloneDiscrete();
+    clone->getZone() = source.zone;
+    Successor step{clone, target.transition, {}};
+    sink->expect(*target.state);
+    // The end-of-state signal releases what a successor stage holds back for its source.
+    successor->put(&step);
+    successor->put(nullptr);
+    if (!sink->hasReceived()) return false;
+    wasIncluded = dbm::isIncludedIn(target.zone, sink->getZone());
+    target.zone &= sink->getZone();
+    return !target.zone.isEmpty();
+}
+
+RobustDFSStack::Node* RobustDFSStack::newNode() {
+    if (freeNodes.empty()) return new Node{};
+    Node* node = freeNodes.back();
+    freeNodes.pop_back();
+    return node;
+}
+
+void RobustDFSStack::leave(Node* node) {
+    top = node->below;
+    table.remove(&node->link);
+    releaseState(node->state);
+    node->state = nullptr;
+    node->predicate.release();
+    freeNodes.push_back(node);
+}
+
+void RobustDFSStack::pop() {
+    Node* node = top;
+    if (node->state != nullptr) passed.insert(*node->state);
+    leave(node);
+}
+
+void RobustDFSStack::clear() {
+    while (top != nullptr)
+        leave(top);
+}
+
+void RobustDFSStack::disown(const SymbolicState* state) noexcept {
+    if (top != nullptr && top->state == state) top->state = nullptr;
+}

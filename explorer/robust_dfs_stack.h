@@ -1,0 +1,133 @@
+// The search path of the robust reachability check: the states of the current depth-first path,
+// indexed by a hash of their discrete part, and the acceleration of the cycles the search closes.
+//
+// A new state covered by a state N on the path (same discrete part, zone included) closes a cycle.
+// When time can pass on the cycle and every clock the cycle bounds from above is also reset on it,
+// drift accumulates along the cycle: the zones the cycle keeps alive are computed backwards
+// (stepping back around the cycle until stable) and then forwards through a private chain that
+// extrapolates with drift, and the new state's zone is enlarged by what the forward pass gives for
+// it. An enlarged state waits in the second waiting stack for a later exploration. Otherwise the
+// covered state is explored again, but a cycle through the same transition is unfolded only as many
+// times as the item's unfolding bound allows.
+//
+// The position, unfolding bound and covered flag of the item being explored are read from the
+// checker's current item, so successors the chain makes of their own (guarded broadcasts split by
+// receiver) are bounded like the item they came from.
+#ifndef KALVEX_EXPLORER_ROBUST_DFS_STACK_H
+#define KALVEX_EXPLORER_ROBUST_DFS_STACK_H
+
+#include <cstdint>
+#include <vector>
+
+#include "explorer/passed_list.h"
+#include "explorer/robust_waiting_stack.h"
+#include "foundation/base/hash_table.h"
+#include "foundation/dbm/federation.h"
+#include "foundation/pipeline/compound_filter.h"
+#include "foundation/pipeline/stage_registry.h"
+#include "runtime/successor.h"
+#include "runtime/symbolic_state.h"
+
+// Ends the private chain of the acceleration: takes every state it receives, unites the zones of
+// those discretely equal to the expected target and gives the states back. It accepts everything.
+class DummySink : public pipeline::Sink<Successor> {
+  public:
+    bool put(Successor* successor) override;
+
+    // Starts a collection for states like the target.
+    void expect(const SymbolicState& target);
+    // Whether some state like the target arrived, and the union of their zones.
+    bool hasReceived() const noexcept { return received; }
+    const dbm::fed_t& getZone() const noexcept { return zone; }
+
+  private:
+    const SymbolicState* target = nullptr;
+    bool received = false;
+    dbm::fed_t zone;
+};
+
+class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
+  public:
+    struct Node {
+        base::HashNode link;
+        SymbolicState* state;
+        // Interned: the transition by which the state was reached.
+        const Edge* const* transition;
+        ExpressionHandle predicate;
+        Node* below;
+    };
+
+    // The lists and the current item belong to the checker. The private chain is made through the
+    // registry: "successor-filter" (required), "delay-filter" and "extrapolation-filter".
+    RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, RWaitingStack& secondWaiting,
+                   const RSuccessor& current, pipeline::StageRegistry& registry);
+    RobustDFSStack(const RobustDFSStack&) = delete;
+    RobustDFSStack& operator=(const RobustDFSStack&) = delete;
+    ~RobustDFSStack() override;
+
+    // Also takes "verifier:SYSTEM".
+    void setProperty(const char* key, void* value) override;
+    // Wires the private chain, with drift on its extrapolation, and starts it.
+    void start() override;
+    // Pushes the state and passes it on (answer true); an accelerated state goes to the second
+    // waiting stack instead (true), and a state past its unfolding bound is given back (false).
+    bool put(Successor* successor) override;
+
+    bool isEmpty() const noexcept { return top == nullptr; }
+    SymbolicState* topState() const noexcept { return top->state; }
+    // The top node leaves the path; its state is entered into the passed list and given back.
+    void pop();
+    // Every node leaves the path; the states are given back without entering the passed list.
+    void clear();
+    // The state was given back by a stage that failed while expanding it: the path forgets it.
+    void disown(const SymbolicState* state) noexcept;
+
+    // The cycle from N through the nodes above it and the step into the item's state. False when a
+    // step empties a zone or the limit misses the state; true otherwise, with `enlarged` telling
+    // whether the state's zone grew.
+    bool accelerateCycle(const Node& covering, const Successor& item, bool& enlarged);
+
+  private:
+    // One state of the cycle under acceleration and the transition into it.
+    struct Record {
+        SymbolicState* state;
+        const Edge* const* transition;
+        Expression* predicate;
+        dbm::fed_t zone;
+    };
+
+    // Whether time passes somewhere on the cycle and every clock it bounds is reset on it.
+    bool driftAccumulates(const Node& covering, const Successor& item);
+    void recordStep(SymbolicState& source, const Edge* const* transition);
+    // The zone of `later` stepped back over its transition into `earlier`'s state, after any delay
+    // in the later state.
+    dbm::fed_t stepBackInto(SymbolicState& earlier, const Record& later);
+    bool backwardFixpoint();
+    bool forwardFixpoint();
+    // The target's zone narrowed by the image of the source's zone; false when nothing remains.
+    bool stepForward(const Record& source, Record& target, bool& wasIncluded);
+    Node* newNode();
+    void leave(Node* node);
+
+    pipeline::Filter<Successor, Successor>* successor;
+    pipeline::Filter<Successor, Successor>* delay;
+    pipeline::Filter<Successor, Successor>* extrapolation;
+    DummySink* sink;
+    base::HashTable table;
+    Node* top = nullptr;
+    System* system = nullptr;
+    PassedList& passed;
+    RWaitingStack& firstWaiting;
+    RWaitingStack& secondWaiting;
+    const RSuccessor& current;
+    // Reused between calls, so that pushing, hashing and acceleration allocate nothing once warm.
+    std::vector<Node*> freeNodes;
+    std::vector<Record> records;
+    std::vector<int32_t> locationIndices;
+    std::vector<uint32_t> bounded;
+    std::vector<uint32_t> reset;
+    std::vector<int32_t> intBuffer;
+    std::vector<int32_t> metaBuffer;
+};
+
+#endif

@@ -1,0 +1,148 @@
+#include "explorer/robust_reachability_checker.h"
+
+#include "explorer/stage_by_name.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/symbolic_state.h"
+
+bool StateDuplicator::put(Successor* successor) {
+    Successor copy{successor->state->clone(), successor->edges, successor->predicate};
+    return next->put(&copy);
+}
+
+bool RobustPathFeed::put(Successor* successor) {
+    try {
+        return next->put(successor->state);
+    } catch (...) {
+        path.disown(successor->state);
+        throw;
+    }
+}
+
+namespace {
+
+template <class Stage>
+Stage* addMember(Stage* stage, pipeline::ConnectableCollection& members) {
+    members.add(stage);
+    return stage;
+}
+
+}  // namespace
+
+RobustReachabilityChecker::RobustReachabilityChecker(pipeline::StageRegistry& registry) {
+    using SuccessorStage = pipeline::Filter<Successor, Successor>;
+    passed = createStage<PassedList>(registry, "passed-list", members);
+    successor = createStage<SuccessorStage>(registry, "successor-filter", members);
+    traceStore = createStage<SuccessorStage>(registry, "tracestore-filter", members);
+    transition =
+        createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", members);
+    delay = createStage<SuccessorStage>(registry, "delay-filter", members);
+    query = createStage<SuccessorStage>(registry, "query-filter", members);
+    extrapolation = createStage<SuccessorStage>(registry, "extrapolation-filter", members);
+    if (passed == nullptr) throw Bug("The robust reachability checker needs the stage passed-list");
+    if (successor == nullptr) throw Bug("The robust reachability checker needs the stage successor-filter");
+    if (transition == nullptr) throw Bug("The robust reachability checker needs the stage transition-filter");
+    firstWaiting = addMember(new RWaitingStack(), members);
+    secondWaiting = addMember(new RWaitingStack(), members);
+    path = addMember(new RobustDFSStack(*passed, *firstWaiting, *secondWaiting, current, registry), members);
+    feed = addMember(new RobustPathFeed(*path), members);
+    fanOut = addMember(new pipeline::While<Successor>(), members);
+    duplicator = addMember(new StateDuplicator(), members);
+}
+
+void RobustReachabilityChecker::setProperty(const char* key, void* value) {
+    using namespace pipeline::property;
+    if (key == STOP)
+        stopped = true;
+    else if (key == TRACESTORE)
+        traceWanted = value != nullptr;
+    members.setProperty(key, value);
+}
+
+void RobustReachabilityChecker::start() {
+    abandon();
+    pipeline::Filter<Successor, Successor>* const chain[] = {successor, traceWanted ? traceStore : nullptr,
+                                                             delay, extrapolation};
+    pipeline::Filter<Successor, Successor>* last = nullptr;
+    entry = nullptr;
+    for (pipeline::Filter<Successor, Successor>* stage : chain) {
+        if (stage == nullptr) continue;
+        if (last != nullptr) last->setSink(stage);
+        // The initial state enters at the delay stage, or where it would be.
+        if (entry == nullptr && stage != successor && stage != traceStore) entry = stage;
+        last = stage;
+    }
+    last->setSink(passed);
+    if (entry == nullptr) entry = passed;
+    passed->setSink(path);
+    path->setSink(fanOut);
+    fanOut->clearSinks();
+    fanOut->setSink(feed);
+    fanOut->setSink(duplicator);
+    feed->setSink(transition);
+    transition->setSink(firstWaiting);
+    if (query != nullptr) {
+        duplicator->setSink(query);
+        query->setSink(next);
+    } else {
+        duplicator->setSink(next);
+    }
+    bool drift = true;
+    if (extrapolation != nullptr) extrapolation->setProperty(pipeline::property::ZORVA_DRIFT, &drift);
+    members.start();
+}
+
+bool RobustReachabilityChecker::put(Successor* item) {
+    stopped = false;
+    current.state = item->state;
+    current.edges = item->edges;
+    current.predicate.release();
+    current.position = 1;
+    current.unfoldingBound = 1;
+    current.covered = false;
+    try {
+        entry->put(&current);
+        search();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    abandon();
+    return true;
+}
+
+void RobustReachabilityChecker::search() {
+    for (;;) {
+        if (!stopped && firstWaiting->get(current)) {
+            // Every item committed after the item's source belongs to a state above it.
+            while (!path->isEmpty() && path->topState() != current.state)
+                path->pop();
+            if (path->isEmpty()) throw Bug("A pending transition of the robust checker lost its source");
+            current.state = current.state->clone();
+            successor->put(&current);
+            // The end-of-state signal releases what a successor stage holds back for its source.
+            successor->put(nullptr);
+            continue;
+        }
+        while (!path->isEmpty())
+            path->pop();
+        if (stopped || !secondWaiting->get(current)) return;
+        passed->put(&current);
+    }
+}
+
+void RobustReachabilityChecker::abandon() {
+    path->clear();
+    firstWaiting->clear();
+    secondWaiting->clear();
+    current.predicate.release();
+}
+
+void RobustReachabilityChecker::finish() {
+    abandon();
+    passed->clear();
+}
+
+pipeline::Connectable* createRobustReachabilityChecker(pipeline::StageRegistry& registry, const char*) {
+    return new RobustReachabilityChecker(registry);
+}
