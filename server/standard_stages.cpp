@@ -2,6 +2,7 @@
 
 #include "explorer/adapter_stages.h"
 #include "explorer/delay_filter.h"
+#include "explorer/distance_filter.h"
 #include "explorer/expansion_filter.h"
 #include "explorer/extrapolation_filter.h"
 #include "explorer/lazy_copy_filter.h"
@@ -21,6 +22,7 @@ void registerStandardStages(pipeline::StageRegistry& registry) {
     registry.set("delay-filter", createDelayFilter);
     registry.set("successor-filter", createSuccessorFilter);
     registry.set("successor-filter-liveness", createSuccessorFilter);
+    registry.set("distance-filter", createDistanceFilter);
     registry.set("transition-filter", createTransitionFilter);
     registry.set("transition-filter-liveness", createTransitionFilter);
     registry.set("tracestore-filter", createTraceStoreFilter);
