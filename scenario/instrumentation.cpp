@@ -12,9 +12,12 @@
 // hold no edge pointer across an addEdge or an erase, and erase by position.
 #include "scenario/translator.h"
 
+#include "runtime/runtime_errors.h"
+
 #include <boost/format.hpp>
 
 #include <list>
+#include <set>
 #include <vector>
 
 namespace Ardun {
@@ -37,6 +40,15 @@ ident_t endSymbol(const location_t* location, const branchpoint_t* branchpoint) 
 
 std::string channelName(const expression_t& sync) {
     return sync.getSymbol().getName();
+}
+
+bool dependsOnSelect(const expression_t& channel, const scope_t& select) {
+    std::set<ident_t> read;
+    channel.collectDependencies(read);
+    for (uint32_t i = 0; i < select.getSize(); ++i) {
+        if (read.count(select[i]) != 0) return true;
+    }
+    return false;
 }
 
 // The timed-automaton processes of the system, the observer left out.
@@ -79,8 +91,18 @@ void Translator::instrumentMessageSends() {
         std::vector<edge_t>& processSends = sends.emplace_back();
         if (!isInstrumented(process, names)) continue;
         for (const edge_t& edge : process.templ->edges) {
-            if (!edge.sync.empty() && edge.sync.getSync() == 1 && carriesChartMessage(edge, process))
-                processSends.push_back(edge);
+            if (edge.sync.empty() || edge.sync.getSync() != 1 || !carriesChartMessage(edge, process))
+                continue;
+            // The second edge repeats the channel without the first edge's select values, so a
+            // channel chosen by a select variable could not be repeated: refused before any edge
+            // is split.
+            if (dependsOnSelect(edge.sync[0], edge.select)) {
+                throw RuntimeError(
+                    (boost::format("$Chart_message_on_a_channel_chosen_by_a_select_variable: %1%") %
+                     edge.sync.toString())
+                        .str());
+            }
+            processSends.push_back(edge);
         }
     }
 

@@ -1,6 +1,8 @@
 // The instrumentation of the system's templates, shown on the changed system printed back as text.
 #include "support/scenario_model.h"
 
+#include "runtime/runtime_errors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,6 +207,25 @@ TEST(InstrumentationTest, ArgumentsAreSubstitutedForTheTestWhileTheEdgeKeepsItsP
     const std::string text = model.processTemplateText("P2");
     EXPECT_TRUE(contains(text, "l0 -> o_id0 { guard mayFire; sync c[id]!;")) << text;
     EXPECT_TRUE(contains(text, "o_id0 -> l0 { guard 1; sync c_o[id]!;")) << text;
+}
+
+TEST(InstrumentationTest, AChartSendOnAChannelChosenBySelectIsRefusedBeforeAnyEdgeIsSplit) {
+    const std::string p =
+        templ("P", "", "",
+              location("l0") + init("l0") + transition("l0", "l0", {{"synchronisation", "c[1]!"}}) +
+                  transition("l0", "l0", {{"select", "i : int[0,2]"}, {"synchronisation", "c[i]!"}}));
+    ScenarioModel model(nta("chan c[3];", p + receiver("c[0]") + chartOn("c[0]"), "system P, Q;"), "C");
+    Ardun::Translator& translator = model.translator();
+    translator.prepareSystem();
+    translator.chooseChannelSuffix();
+    const std::string before = model.processTemplateText("P");
+    try {
+        translator.instrumentMessageSends();
+        FAIL() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_STREQ("$Chart_message_on_a_channel_chosen_by_a_select_variable: c[i]!", error.what());
+    }
+    EXPECT_EQ(before, model.processTemplateText("P"));
 }
 
 TEST(InstrumentationTest, ASendIntoABranchPointEndsItsSecondEdgeThereWithoutInvariant) {

@@ -69,6 +69,7 @@ TEST(SystemPreparationTest, AMemberOfAProcessSetBecomesAProcessOfItsOwnNamedLike
     const std::map<std::string, int32_t> identifiers{
         {"Q", 1}, {"P1_1", 2}, {"P1_2", 3}, {"P2_1", 4}, {"P2_2", 5}};
     EXPECT_EQ(identifiers, translator.processIds);
+    EXPECT_EQ(5u, model.recompiledProcessCount());
     EXPECT_TRUE(systemText(*model.document).find("P1_2 = P(1, 2);\n") != std::string::npos)
         << systemText(*model.document);
     EXPECT_TRUE(model.errors().empty());
@@ -110,7 +111,7 @@ TEST(SystemPreparationTest, ProcessesSharingATemplateGetCopiesThatKeepEverything
     EXPECT_EQ(copy.edges[0].select[0], copy.edges[0].guard[0][1].getSymbol());
     EXPECT_EQ(copy.edges[0].select[1], copy.edges[0].guard[1][1].getSymbol());
     EXPECT_EQ(copy.functions.front().uid, copy.edges[1].assign.getSymbol());
-    EXPECT_TRUE(model.errors().empty());
+    EXPECT_EQ(4u, model.recompiledProcessCount());
 }
 
 TEST(SystemPreparationTest, ALineNamingNoProcessIsAnErrorThatNamesIt) {

@@ -2,9 +2,6 @@
 // and the whole set of passes leaving a model that the front end and the compiler accept.
 #include "support/scenario_model.h"
 
-#include "language/typecheck/type_checker.h"
-#include "runtime/channel_registry.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,13 +170,7 @@ TEST(TranslatorObjectTest, TheChangedSystemIsAModelTheFrontEndAndTheCompilerAcce
         "obs = obsTATemplate();\n"
         "system P, Q, obs;\n",
         systemText(*model.document));
-    Ardun::TypeChecker checker(*model.document);
-    model.document->accept(checker);
-    EXPECT_TRUE(model.errors().empty()) << systemText(*model.document);
-    Compiler compiler(model.document.get());
-    ChannelRegistry::clear();
-    const SystemHandle changed = compiler.compile();
-    EXPECT_EQ(3u, changed->getStaticProcesses().size());
+    EXPECT_EQ(3u, model.recompiledProcessCount());
 }
 
 }  // namespace

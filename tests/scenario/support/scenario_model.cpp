@@ -1,6 +1,7 @@
 #include "support/scenario_model.h"
 
 #include "language/typecheck/load_xml_model.h"
+#include "language/typecheck/type_checker.h"
 #include "runtime/channel_registry.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,15 @@ std::string ScenarioModel::globalDeclaration(const std::string& name) const {
         if (variable.uid.getName() == name) return variable.toString();
     }
     return "";
+}
+
+size_t ScenarioModel::recompiledProcessCount() {
+    Ardun::TypeChecker checker(*document);
+    document->accept(checker);
+    EXPECT_TRUE(errors().empty()) << join(errors(), "\n") << "\n" << systemText(*document);
+    base::Handle<Compiler> recompiler(new Compiler(document.get()));
+    ChannelRegistry::clear();
+    return recompiler->compile()->getStaticProcesses().size();
 }
 
 std::vector<std::string> ScenarioModel::errors() const {

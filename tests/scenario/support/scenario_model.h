@@ -58,6 +58,9 @@ class ScenarioModel {
     std::string processTemplateText(const std::string& processName) const;
     // The declaration of a global variable ("int[-32767,32767] src"), or "" when there is none.
     std::string globalDeclaration(const std::string& name) const;
+    // Type-checks the changed system again and compiles it with a new compiler; the number of its
+    // processes (a compile error propagates).
+    size_t recompiledProcessCount();
     // The messages of the parsed system's errors.
     std::vector<std::string> errors() const;
 
