@@ -1,0 +1,169 @@
+// The scenario translator: turns a live-sequence chart of the parsed system into an observer that
+// runs beside the system's own processes, and changes those processes so that the observer sees
+// every chart message, its sender and its receiver at the moment it happens.
+//
+// The translator is a system builder over the parsed system being changed: templates, locations,
+// edges, instances and processes are added through the builder operations exactly as a model reader
+// adds them, so that the result is an ordinary model for the compiler. It works on the parsed model
+// only, never on the compiled network, which it reads for the compiled names of the processes. The
+// parsed system must not be used by anyone else while a translation runs, and nothing is undone after
+// a failure.
+//
+// The operations are spread over files by subject: the object and its two builder-level operations
+// (translator.cpp), the chart-message test and the expression helpers (chart_messages.cpp), the five
+// instrumentation passes over the system's templates (instrumentation.cpp) and the preparation of
+// the system for the observer (system_preparation.cpp).
+#ifndef KALVEX_SCENARIO_TRANSLATOR_H
+#define KALVEX_SCENARIO_TRANSLATOR_H
+
+#include "language/model/chart.h"
+#include "language/model/expression.h"
+#include "language/model/instance.h"
+#include "language/model/symbols.h"
+#include "language/model/system.h"
+#include "language/model/template.h"
+#include "language/readers/system_builder.h"
+#include "runtime/system.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Compiler;
+
+namespace Ardun {
+
+// The names of what a translation adds. Taken names are made unique in place, and every later use
+// reads the rewritten field.
+struct ObserverNames {
+    std::string templateName = "obsTATemplate";  // the observer's template
+    std::string srcName = "src";                 // identifier of the last sender of a chart message
+    std::string dstName = "dst";                 // identifier of its last receiver
+    std::string nxtCmtName = "nxtCmt";           // set while the observer is in a committed location
+    std::string mayFireName = "mayFire";         // cleared while a sent message waits for the observer
+    std::string suffix = "_o";                   // forms the name of the observer's copy of a channel
+};
+
+// Cuts are keyed by the region numbers they hold, each as often as it occurs, so that two cuts that
+// chartCut_t::equals calls the same are one key.
+struct ChartCutOrder {
+    bool operator()(const chartCut_t& left, const chartCut_t& right) const;
+};
+
+// Argument bindings of one compiled process: (parameter name, text of its value).
+using ParameterBindings = std::vector<std::pair<std::string, std::string>>;
+// Parameter symbol to argument expression, ordered like the symbols' creation.
+using ArgumentMap = std::map<ident_t, expression_t>;
+
+class Translator : public SystemBuilder {
+  public:
+    // The compiler evaluates argument expressions; compiledSystem is the network compiled from the
+    // parsed system before the translation. Neither the system, the compiler nor the scenario is
+    // owned.
+    Translator(TimedAutomataSystem* system, Compiler& compiler, instance_t& scenario,
+               SystemHandle compiledSystem);
+    ~Translator() override;
+    Translator(const Translator&) = delete;
+    Translator& operator=(const Translator&) = delete;
+
+    // ---- Builder-level operations ----
+
+    // Opens a timed-automaton template with the parameters, variables and functions of source (the
+    // functions declared anew from their text); it stays the current template until procEnd.
+    template_t* beginTemplate(const template_t& source, const std::string& name);
+    // Declares an instance of the named template with the arguments of the map, taken in the order
+    // of the template's parameters; null when the builder could not make it (its errors are in the
+    // parsed system's list).
+    instance_t* instantiate(const std::string& name, const std::string& templateName, uint32_t argumentCount,
+                            const ArgumentMap& arguments, uint32_t unbound);
+
+    // ---- The chart-message test and the expressions the passes build ----
+
+    // Each leaf naming a parameter of the instance (matched by name) becomes the integer value of
+    // its argument.
+    void substituteArguments(expression_t& expression, const instance_t& instance);
+    expression_t substitutedCopy(const expression_t& expression, const instance_t& instance);
+    // Whether the channel expression matches the channel of some chart message: every element of a
+    // channel array matches every message on that array, another channel the message whose channel
+    // reads the same.
+    bool isChartMessage(const expression_t& channel) const;
+    // The edge's channel, with the process's arguments substituted, is a chart message.
+    bool carriesChartMessage(const edge_t& edge, const instance_t& process);
+    expression_t makeFlagTest(const std::string& name, bool positive);
+    // q alone when p is empty or the constant 1, else p && q (untyped).
+    static expression_t conjoin(const expression_t& p, const expression_t& q);
+    expression_t guardWithFlag(const expression_t& guard, const std::string& name, bool positive);
+    expression_t makeBoolAssignment(const std::string& name, bool value);
+    expression_t makeIntAssignment(const std::string& name, int32_t value);
+    // The assignment alone when the update is empty or a constant, else "update, assignment".
+    expression_t appendBoolAssignment(const expression_t& update, const std::string& name, bool value);
+    expression_t appendFlagClear(const expression_t& update, const std::string& name);
+    expression_t appendIntAssignment(const expression_t& update, const std::string& name, int32_t value);
+    // Makes the name unique and declares a global bool of that name with the initial value.
+    void declareFlag(std::string& name, bool initial);
+    // The global of that name, declared first as a copy of the synchronisation's channel (plain,
+    // with all the dimensions of an array) when absent.
+    ident_t declareChannel(const expression_t& sync, const std::string& name);
+
+    // ---- Instrumentation of the system's templates, in this order ----
+
+    void chooseChannelSuffix();
+    void instrumentMessageSends();
+    void renameObserverChannels();
+    void instrumentCommitted();
+    void recordSenderAndReceiver();
+
+    // ---- Preparation of the system for the observer ----
+
+    void prepareSystem();
+    void declareGlobalInt(std::string& name);
+    // RuntimeError "$No_such_TA_process: <name>" for a line naming no compiled process.
+    void checkInstanceLines();
+    void expandProcessSets();
+    // RuntimeError "Error in Translator::getMapping()." for a value that is not a decimal integer or
+    // a name that is no parameter of the template.
+    ArgumentMap getMapping(const ParameterBindings& bindings, const template_t& templ);
+    // A complete copy of source named name + "Template".
+    template_t* cloneTemplate(const template_t& source, const std::string& name);
+
+    // The chart: the template of the scenario.
+    const template_t& chart() const { return *scenario.templ; }
+
+    // ---- Fields ----
+
+    // The observer location standing for each cut through the chart.
+    std::map<chartCut_t, int32_t, ChartCutOrder> cutLocations;
+    Compiler& compiler;
+    instance_t& scenario;
+    // The observer's instance; it belongs to the parsed system.
+    instance_t* observer = nullptr;
+    SystemHandle compiledSystem;
+    // Process name to its 1-based place in the process list; 0 for a name not numbered.
+    std::map<std::string, int32_t> processIds;
+    ObserverNames names;
+    int32_t lminLocation = -1;
+    int32_t lmaxLocation = -1;
+    int32_t errLocation = -1;
+    std::vector<chartRegion_t> regions;
+    std::vector<expression_t> clauses;
+
+  private:
+    // Appends an edge of the translation (not controllable, action "SKIP", weight 1, no select
+    // variables) numbered one more than the template's last edge.
+    edge_t& appendEdge(template_t& templ, const ident_t& source, const ident_t& target);
+    // The global symbol of the name; Bug when it is not declared.
+    ident_t globalSymbol(const std::string& name);
+};
+
+// The translator that the model checker makes for one scenario job.
+class Composer : public Translator {
+  public:
+    using Translator::Translator;
+    ~Composer() override;
+};
+
+}  // namespace Ardun
+
+#endif
