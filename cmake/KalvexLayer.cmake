@@ -13,6 +13,17 @@ function(kalvex_add_layer target)
   endif()
 endfunction()
 
+# Test code is compiled for build speed, not run speed: the libraries under test keep the build
+# type's optimisation, while test sources share one precompiled header and a light optimisation
+# level (the heavy levels cost most of a test file's compile time and buy the tests nothing).
+function(kalvex_lighten_test_build target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <boost/format.hpp> <functional> <map>
+                            <memory> <set> <sstream> <stdexcept> <string> <vector>)
+endfunction()
+
 # kalvex_add_tests(<target> [libs...]): one GoogleTest executable from the *_test.cpp files of the
 # current folder; the tests run with this folder as working directory so fixtures are found by name.
 function(kalvex_add_tests target)
@@ -24,7 +35,14 @@ function(kalvex_add_tests target)
   add_executable(${target} ${sources} ${support})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  kalvex_lighten_test_build(${target})
+  # Under the sanitizers a test process takes most of a second to start, so there each executable
+  # is one CTest test rather than one process per test case.
+  if(KALVEX_SANITIZE)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # kalvex_add_benchmark(<target> [libs...]): one Google Benchmark executable from the .cpp files here.
