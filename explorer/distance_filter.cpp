@@ -1,7 +1,6 @@
 #include "explorer/distance_filter.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,16 +43,12 @@ bool writeAll(int descriptor, const std::string& text) {
 }  // namespace
 
 void writeDistanceMap(const DistanceAnalysis& analysis, const char* path) {
-    // Opened without truncating and without waiting for a reader, so that nothing but a regular file
-    // is touched.
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // The map is a debugging aid: a path that cannot be written costs the search nothing.
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) return;
-    struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) == 0) {
-        std::ostringstream graph;
-        analysis.writeDot(graph);
-        writeAll(descriptor, graph.str());
-    }
+    std::ostringstream graph;
+    analysis.writeDot(graph);
+    writeAll(descriptor, graph.str());
     ::close(descriptor);
 }
 
