@@ -107,9 +107,9 @@ void ModelChecker::adoptStartState(const SymbolicState& sent, SymbolicState& sta
     state.getZone() = sent.getZone();
 }
 
-SymbolicState* ModelChecker::createSymbolicStart() {
+SymbolicState* ModelChecker::createStartState() {
     SymbolicState* state = system->createInitialSymbolicState(nullptr);
-    if (const SymbolicState* sent = job->getStartState()) {
+    if (const SymbolicState* sent = job != nullptr ? job->getStartState() : nullptr) {
         try {
             adoptStartState(*sent, *state);
         } catch (...) {
@@ -117,6 +117,11 @@ SymbolicState* ModelChecker::createSymbolicStart() {
             throw;
         }
     }
+    return state;
+}
+
+SymbolicState* ModelChecker::createSymbolicStart() {
+    SymbolicState* state = createStartState();
     state->traceIndex = traceStore ? traceStore->store(Trace::emptyTransition(), -1) : -1;
     return state;
 }
@@ -159,7 +164,8 @@ namespace {
 
 // The pair-reporting checkers (liveness, leads-to): their outcome and the pair of trace indices.
 CheckResult runPairChecker(pipeline::Filter<Successor, std::pair<int32_t, int32_t>>& checker,
-                           TraceStopSink& sink, Successor& start) {
+                           TraceStopSink& sink, SymbolicState* startState) {
+    Successor start{startState, Trace::emptyTransition(), {}};
     runOnce<Successor>(checker, start);
     return {sink.isFound(), sink.getTraceStart(), sink.getTraceEnd()};
 }
@@ -171,27 +177,25 @@ CheckResult ModelChecker::checkLiveness() {
     std::unique_ptr<LivenessChecker> checker(
         dynamic_cast<LivenessChecker*>(createLivenessChecker(registry, "liveness-checker")));
     TraceStopSink sink(*checker);
-    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
     checker->setProperty(STATISTICS, &job->getStatistics());
     configurePipeline(*checker);
     checker->setSink(&sink);
     checker->setProperty(JOB, job);
     ExpressionHandle formula = job->getExpression(0);
     checker->setProperty(EXPRESSION, formula.get());
-    return runPairChecker(*checker, sink, start);
+    return runPairChecker(*checker, sink, createSymbolicStart());
 }
 
 CheckResult ModelChecker::checkLeadsTo() {
     using namespace pipeline::property;
     std::unique_ptr<LeadsToChecker> checker(createLeadsToChecker(*pipeline, registry));
     TraceStopSink sink(*checker);
-    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
     checker->setProperty(STATISTICS, &job->getStatistics());
     configurePipeline(*checker);
     checker->setSink(&sink);
     // The leads-to checker reads both of its expressions from the job.
     checker->setProperty(JOB, job);
-    return runPairChecker(*checker, sink, start);
+    return runPairChecker(*checker, sink, createSymbolicStart());
 }
 
 CheckResult ModelChecker::checkRobustReachability() {

@@ -104,6 +104,10 @@ class ModelChecker : public base::Object {
     virtual CheckResult checkProperty();
     // Rewrites a scenario query into the leads-to property over its observer (before compiling).
     void composeScenario();
+    // The state a check of the current job starts from: the initial state, or the job's start state
+    // carried over to the current System (its locations, values and zone). The caller owns it; the
+    // trace of a job is replayed from it.
+    SymbolicState* createStartState();
     // One entry per listed expression of the last supremum or infimum query.
     const std::vector<SupInfBound>& getBoundTable() const noexcept { return boundTable; }
     AbstractJob* getJob() const noexcept { return job; }
@@ -124,8 +128,7 @@ class ModelChecker : public base::Object {
   private:
     // The clock bounds and difference constraints of the job's compiled expressions.
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
-    // The start item of a symbolic checker: the initial state, or the job's start state carried
-    // over to the current System; stored as the first trace entry when traces are kept.
+    // The start state, stored as the first trace entry when traces are kept.
     SymbolicState* createSymbolicStart();
     // The sent state's locations, values and zone, carried over by index into a state of this
     // System; "$State_inconsistent_with_current_system" when the zone has another clock count.

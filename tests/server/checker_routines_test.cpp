@@ -169,6 +169,31 @@ TEST_F(CheckerRoutinesTest, KindsOfLaterLayersAreRefusedByName) {
     }
 }
 
+TEST_F(CheckerRoutinesTest, AScenarioIsRefusedUntilItCanBeComposed) {
+    QueryModel model(lazyModel());
+    RecordingJob scenario(property_t{1, 0, kindScenario, Ardun::expression_t::createConstant(1)});
+    try {
+        model.check(scenario);
+        ADD_FAILURE() << "checked";
+    } catch (const SystemException& error) {
+        EXPECT_STREQ(error.what(), "composeScenario is not available in this build");
+    }
+    // The failed preparation dropped the compilation.
+    EXPECT_FALSE(model.checker->getSystem());
+}
+
+TEST_F(CheckerRoutinesTest, ReachabilityAfterReachabilityKeepsTheCompilationAndLivenessCompilesAfresh) {
+    Options options;
+    options.reuse = true;
+    QueryModel model(lazyModel(), options);
+    EXPECT_TRUE(check(model, "E<> P.b").found);
+    SystemHandle first = model.checker->getSystem();
+    EXPECT_TRUE(check(model, "A[] v == 0").found);
+    EXPECT_EQ(model.checker->getSystem(), first);
+    EXPECT_TRUE(check(model, "E[] P.a").found);
+    EXPECT_NE(model.checker->getSystem(), first);
+}
+
 TEST_F(CheckerRoutinesTest, TheListFactoriesFollowTheRepresentation) {
     QueryModel model(boundedModel());
     pipeline::StageRegistry registry;

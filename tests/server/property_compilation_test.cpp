@@ -6,6 +6,7 @@
 
 #include "explorer/property_kind.h"
 #include "foundation/base/exceptions.h"
+#include "language/model/node_kinds.h"
 #include "runtime/symbolic_state.h"
 #include "support/loaded_model.h"
 #include "support/query_job.h"
@@ -73,6 +74,20 @@ TEST_F(PropertyCompilationTest, EachKindLeavesItsFormulasInOrderNegatedWhereACou
         query.checker->compileProperty(*job);
         EXPECT_EQ(job->getExpressionCount(), static_cast<int32_t>(test.sources.size()));
     }
+}
+
+TEST_F(PropertyCompilationTest, AComposedScenarioLeavesItsObserverLeadsToPairAndAnUncomposedOneNothing) {
+    std::unique_ptr<RecordingJob> parsed = query.job("v == 0 --> v == 1");
+    const Ardun::expression_t observer =
+        Ardun::expression_t::createBinary(Ardun::SCENARIO_OBSERVER, parsed->property[0], parsed->property[1]);
+    RecordingJob composed(property_t{1, 0, kindScenario, observer});
+    query.checker->compileProperty(composed);
+    EXPECT_EQ(sources(composed), (std::vector<std::string>{"v == 0", "v == 1"}));
+    EXPECT_EQ(initialValues(composed), (std::vector<int32_t>{1, 1}));
+
+    RecordingJob uncomposed(property_t{1, 0, kindScenario, Ardun::expression_t::createConstant(1)});
+    query.checker->compileProperty(uncomposed);
+    EXPECT_EQ(uncomposed.getExpressionCount(), 0);
 }
 
 TEST_F(PropertyCompilationTest, StatisticalQueriesReadTheirThresholdRunBoundsAndRunCounts) {
