@@ -68,6 +68,10 @@ class ModelChecker : public base::Object {
     // Drops the compilation and the values it published.
     void reset();
 
+    // ---- Job check and verdict ----
+    // What the last check wrote for the reply's M line: a supremum or infimum, a statistical verdict.
+    const std::string& getResultText() const noexcept { return resultText; }
+
     SystemHandle getSystem() const { return system; }
     Ardun::TimedAutomataSystem* getDocument() const noexcept { return document; }
     FilterConfiguration& getFilterConfiguration() noexcept { return registry; }
@@ -111,6 +115,9 @@ class ModelChecker : public base::Object {
     // One entry per listed expression of the last supremum or infimum query.
     const std::vector<SupInfBound>& getBoundTable() const noexcept { return boundTable; }
     AbstractJob* getJob() const noexcept { return job; }
+    // The sent state's locations, values and zone, carried over by index into a state of this
+    // System; "$State_inconsistent_with_current_system" when the zone has another clock count.
+    static void adoptStartState(const SymbolicState& sent, SymbolicState& state);
 
   protected:
     // The checker routines of the property kinds.
@@ -130,9 +137,6 @@ class ModelChecker : public base::Object {
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
     // The start state, stored as the first trace entry when traces are kept.
     SymbolicState* createSymbolicStart();
-    // The sent state's locations, values and zone, carried over by index into a state of this
-    // System; "$State_inconsistent_with_current_system" when the zone has another clock count.
-    static void adoptStartState(const SymbolicState& sent, SymbolicState& state);
     // Appends the clock expression of a run bound that is not a constant and reads the bound.
     void readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
                       const Ardun::expression_t& valueChild, int32_t& boundKind, int32_t& boundValue);
@@ -165,6 +169,8 @@ class ModelChecker : public base::Object {
     ExtrapolationInfo extrapolationInfo;
     Options options;
     TraceStoreHandle traceStore;
+    // Job check and verdict.
+    std::string resultText;
 };
 
 using ModelCheckerHandle = base::Handle<ModelChecker>;
