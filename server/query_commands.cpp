@@ -1,23 +1,103 @@
 #include "server/query_commands.h"
 
+#include <memory>
 #include <string>
 
+#include "runtime/symbolic_state.h"
 #include "server/protocol_errors.h"
+#include "server/query_reply.h"
 #include "server/request_reader.h"
+#include "server/state_text.h"
 
-// Whether the request arrived whole matters only once there is a model to check it on.
+namespace {
+
+struct ReleaseState {
+    void operator()(SymbolicState* state) const { state->release(); }
+};
+using OwnedState = std::unique_ptr<SymbolicState, ReleaseState>;
+
+// Whatever becomes of a query, the errors it entered into the model's lists go with it: left there,
+// they would be taken for the next query's.
+class ClearedDiagnostics {
+  public:
+    explicit ClearedDiagnostics(Ardun::TimedAutomataSystem& document) : document(document) {}
+    ClearedDiagnostics(const ClearedDiagnostics&) = delete;
+    ClearedDiagnostics& operator=(const ClearedDiagnostics&) = delete;
+    ~ClearedDiagnostics() {
+        document.clearErrors();
+        document.clearWarnings();
+    }
+
+  private:
+    Ardun::TimedAutomataSystem& document;
+};
+
+// The model checker holds the job it checks only while it runs.
+class JobInChecker {
+  public:
+    explicit JobInChecker(ModelChecker& checker) : checker(checker) {}
+    JobInChecker(const JobInChecker&) = delete;
+    JobInChecker& operator=(const JobInChecker&) = delete;
+    ~JobInChecker() { checker.setJob(nullptr, Ardun::expression_t(), false); }
+
+  private:
+    ModelChecker& checker;
+};
+
+// Parses the query, makes its one property a job starting from `startState` (if any) and runs it.
+void checkQuery(Session& session, ModelChecker& checker, const std::string& query, OwnedState startState) {
+    Ardun::TimedAutomataSystem& document = *checker.getDocument();
+    ClearedDiagnostics cleared(document);
+    PropertyBuilderHandle builder = checker.createPropertyBuilder();
+    builder->parse(query.c_str());
+    if (document.hasErrors()) throw InputError(document.getErrors().front().message.c_str());
+    if (builder->getProperties().size() != 1) throw ProtocolError("$Can_only_handle_one_property_at_a_time");
+
+    JobHandle job(new Job(builder->getProperties().front(), session.out));
+    job->setStartState(startState.release());
+    runJob(session, *job);
+}
+
+}  // namespace
 
 void handleModelCheck(Session& session) {
     std::string query;
-    readBlock(session.in, query);
-    session.state.obtainModelChecker();
-    throw ProtocolError("modelCheck is not available in this build");
+    const bool whole = readBlock(session.in, query);
+    ModelChecker& checker = session.state.obtainModelChecker();
+    if (!whole) throw ProtocolError("Protocol violation when receiving property");
+    checkQuery(session, checker, query, nullptr);
 }
 
 void handleModelCheckFromState(Session& session) {
-    std::string state;
+    std::string stateText;
     std::string query;
-    if (readSymbolicStateRequest(session.in, state)) readBlock(session.in, query);
-    session.state.obtainModelChecker();
-    throw ProtocolError("modelCheckFromState is not available in this build");
+    const bool wholeState = readSymbolicStateRequest(session.in, stateText);
+    const bool wholeQuery = wholeState && readBlock(session.in, query);
+    ModelChecker& checker = session.state.obtainModelChecker();
+    if (!wholeState) throw ProtocolError("$State_inconsistent_with_current_system");
+    if (!wholeQuery) throw ProtocolError("Protocol violation when receiving property");
+    // The state belongs to the pool of the System it was read for; a preparation that compiles afresh
+    // must not take that System away before the job gives the state back.
+    SystemHandle stateSystem = checker.getSystem();
+    OwnedState startState(readState(*stateSystem, stateText));
+    checkQuery(session, checker, query, std::move(startState));
+}
+
+void runJob(Session& session, Job& job) {
+    ModelChecker& checker = *session.state.currentChecker;
+    const bool progress = session.state.options.progress;
+    if (progress) {
+        job.readFigures();
+        job.writeProgress();
+    }
+    {
+        JobInChecker running(checker);
+        checker.run(job);
+    }
+    job.done();
+    if (progress) {
+        job.readFigures();
+        job.writeProgress();
+    }
+    writeQueryReply(session.out, checker, job, session.state.options);
 }

@@ -1,0 +1,61 @@
+#include "server/job.h"
+
+#include <limits>
+#include <string>
+
+#include "server/protocol_errors.h"
+
+Job::Job(const property_t& property, std::ostream& out) : AbstractJob(property), out(out) {}
+
+bool Job::done() {
+    loadStatistic.reset();
+    return true;
+}
+
+void Job::progress() {
+    if (callsSinceCheck <= checkInterval) {
+        ++callsSinceCheck;
+        return;
+    }
+    readFigures();
+    const int64_t now = static_cast<int64_t>(processInfo.wallTime);
+    const auto elapsedSeconds = static_cast<float>((now - lastReportTime) / 1000);
+    if (elapsedSeconds > 0) {
+        // Aim at one look at the clock a second: the calls of the last stretch per second.
+        checkInterval = static_cast<int32_t>(static_cast<float>(callsSinceCheck) / elapsedSeconds);
+        writeProgress();
+        lastReportTime = now;
+    } else if (checkInterval <= std::numeric_limits<int32_t>::max() / 2) {
+        checkInterval *= 2;
+    }
+    callsSinceCheck = 1;
+}
+
+void Job::error(const char* message) {
+    throw ProtocolError("%s", message);
+}
+
+void Job::readFigures() {
+    memoryInfo.read();
+    base::readProcessInfo(processInfo);
+}
+
+void Job::writeProgress() {
+    int32_t load = 0;
+    if (!loadStatistic) {
+        // Looked up afresh until an exploration has registered it; the first line shows 0.
+        loadStatistic = getStatistics().findStatistic("Load");
+    } else if (loadStatistic->provider != nullptr) {
+        load = loadStatistic->getValue();
+    }
+    std::string line = "progress\n" + std::to_string(load);
+    for (uint64_t figure : {processInfo.virtualSize, processInfo.residentSize, memoryInfo.cached,
+                            memoryInfo.free, processInfo.swapped, memoryInfo.swapFree, processInfo.userTime,
+                            processInfo.systemTime, processInfo.wallTime}) {
+        line += ' ';
+        line += std::to_string(figure);
+    }
+    line += " .\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.flush();
+}

@@ -1,0 +1,85 @@
+// The second half of running a job: refuse what the compiled model cannot support, prepare the model
+// checker for the job, run the checker of the property's kind, keep the diagnostic traces and turn
+// the checker's outcome into the job's status and result text.
+#include "foundation/base/exceptions.h"
+#include "runtime/runtime_errors.h"
+#include "server/model_checker.h"
+#include "server/result_text.h"
+#include "server/verdict.h"
+
+namespace {
+
+constexpr int32_t underApproximation = 2;
+
+template <class Error>
+void recordError(Ardun::TimedAutomataSystem& document, AbstractJob& job, const Error& error) {
+    auto [start, end] = error.getPosition();
+    document.addError(start, end, error.what());
+    job.setStatus(statusError);
+}
+
+}  // namespace
+
+void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checkedJob) {
+    const int32_t kind = checkedJob.getKind();
+    const bool statistical = isStatisticalKind(kind);
+    if (system && !statistical) {
+        if (system->hasNumericInvariants) throw SystemException("$Property_cannot_be_checked_on_this_system");
+        if (system->hasClockGuardsOnUrgentEdges)
+            throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges");
+    }
+    try {
+        setJob(&checkedJob, checkedJob.property, checkedJob.getStartState() != nullptr);
+        checkedJob.setStatus(statusRunning);
+        // The deadlock predicate needs the local extrapolation, so neither this job nor the next may
+        // reuse a compilation made without it.
+        const bool deadlock = containsDeadlock(checkedJob.property);
+        if (deadlock) lastKind = -1;
+        boundTable.clear();
+        resultText.clear();
+        const bool lowerUpperAllowed = (kind == kindAlways || kind == kindReachable ||
+                                        kind == kindRobustAlways || kind == kindRobustReachable) &&
+                                       !deadlock;
+        prepare(jobBounds, lowerUpperAllowed);
+        if (deadlock) lastKind = -1;
+        compileProperty(checkedJob);
+
+        // Statistical verdicts come from runs of the stochastic semantics, which the representation
+        // of the symbolic state space does not approximate.
+        Approximation approximation{false, false};
+        if (!statistical) {
+            approximation =
+                assessApproximation({options.representation, hasDifferenceConstraints, nonZeroClockAssignment,
+                                     options.extrapolation, luAllowed, traceStore.get() != nullptr});
+            if (options.representation == underApproximation && approximation.approximate) {
+                checkedJob.error(
+                    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_"
+                    "and_non-zero_assignments_to_clocks");
+                return;
+            }
+            // Cleared here so that only this check's delays count, not a simulation step's.
+            system->clockStopped = false;
+        }
+
+        const CheckResult result = checkProperty();
+        if (result.traceStart != -1 && !approximation.approximate && traceStore) {
+            checkedJob.setTraces(traceStore->getTrace(result.traceStart),
+                                 traceStore->createTrace(result.traceStart, result.traceEnd));
+        }
+        bool maybe = approximation.maybe;
+        if (!statistical && system->clockStopped) maybe = true;
+
+        const bool underApproximated = !statistical && options.representation == underApproximation;
+        const Outcome outcome = outcomeForKind(kind, outcomeOf(result.found, maybe, underApproximated));
+        if (kind == kindSupremum || kind == kindInfimum) {
+            resultText = supInfResultText(checkedJob, boundTable.data());
+        } else if (statistical && kind != kindSimulate && kind != kindSimulateFiltered) {
+            appendStatisticalResultText(resultText, checkedJob, options, outcome);
+        }
+        checkedJob.setStatus(statusOf(outcome));
+    } catch (const CannotEvaluateExpression& error) {
+        recordError(*document, checkedJob, error);
+    } catch (const CompileError& error) {
+        recordError(*document, checkedJob, error);
+    }
+}

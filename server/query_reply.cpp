@@ -1,0 +1,107 @@
+#include "server/query_reply.h"
+
+#include <string>
+
+#include "explorer/trace.h"
+#include "foundation/base/exceptions.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/system.h"
+#include "server/protocol_errors.h"
+#include "server/reply_writer.h"
+#include "server/transition_printing.h"
+#include "server/verdict.h"
+
+namespace {
+
+// "M ", the escaped result text and a backslash; nothing when there is no text.
+void writeResultLine(std::ostream& out, const std::string& resultText) {
+    if (resultText.empty()) return;
+    writeText(out, "M ");
+    writeEscapedText(out, resultText);
+    writeText(out, "\\\n");
+}
+
+// The goal of the replay: where the search stopped for the kinds whose first expression is the state
+// sought; the other kinds end their traces where the recorded transitions end.
+bool replayHasGoal(int32_t kind) {
+    return kind == kindAlways || kind == kindReachable || kind == kindExistsAlways ||
+           kind == kindEventually || kind == kindRobustAlways || kind == kindRobustReachable;
+}
+
+// The state the check started from: the whole state the client sent, else the model's initial state.
+SymbolicState* replayStart(System& system, const AbstractJob& job) {
+    SymbolicState* start = system.createInitialSymbolicState(nullptr);
+    if (const SymbolicState* sent = job.getStartState(); sent != nullptr) {
+        try {
+            ModelChecker::adoptStartState(*sent, *start);
+        } catch (...) {
+            start->release();
+            throw;
+        }
+    }
+    return start;
+}
+
+void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJob& job) {
+    if (!job.trace) {
+        writeText(out, "-1 0 \n");
+        return;
+    }
+    const TraceHandle loop = job.loopTrace ? job.loopTrace : TraceHandle(new NullTrace());
+    TraceHandle whole = concatenateTraces(job.trace, loop);
+    SystemHandle system = checker.getSystem();
+    SymbolicState* start = replayStart(*system, job);
+    try {
+        ExpressionHandle goal = replayHasGoal(job.getKind()) ? job.getExpression(0) : ExpressionHandle();
+        PathHandle last = checker.rebuildTrace(*start, *whole, goal.get());
+        out << whole->length() << ' ' << loop->length() << '\n';
+        if (!last) throw ProtocolError("$Cannot_generate_trace");
+        Path* step = last->linkForward();
+        step->getState().write(out, true);
+        for (step = step->getSuccessor(); step != nullptr; step = step->getSuccessor()) {
+            writeTransition(out, step->getTransition());
+            writeText(out, "\n.\n");
+            step->getState().write(out, true);
+        }
+        writeText(out, "\n.\n");
+    } catch (...) {
+        start->release();
+        throw;
+    }
+    start->release();
+}
+
+}  // namespace
+
+char verdictLetter(int32_t status) {
+    switch (status) {
+        case statusSatisfied:
+            return 'T';
+        case statusNotSatisfied:
+            return 'F';
+        case statusMaybeSatisfied:
+            return 'M';
+        case statusMaybeNotSatisfied:
+            return 'N';
+        case statusError:
+            return 'E';
+        default:
+            throw Bug("Internal error");
+    }
+}
+
+void writeQueryReply(std::ostream& out, ModelChecker& checker, AbstractJob& job, const Options& options) {
+    writeText(out, "ok\n");
+    out << verdictLetter(job.getStatus()) << '\n';
+    if (isStatisticalKind(job.getKind())) {
+        writeStatisticalSection(out, checker, job, options);
+    } else {
+        writeResultLine(out, checker.getResultText());
+        writeText(out, ".\n");
+    }
+    writeTraceSection(out, checker, job);
+}
+
+void writeStatisticalSection(std::ostream&, const ModelChecker&, const AbstractJob&, const Options&) {
+    throw ProtocolError("Statistical results are not available in this build");
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "server/job.h"
+#include "server/protocol_errors.h"
+
+namespace {
+
+class FixedLoad : public StatisticsProvider {
+  public:
+    int32_t getStatistic(int32_t) override { return 42; }
+};
+
+JobHandle newJob(std::ostream& out) {
+    return JobHandle(new Job(property_t{0, 0, kindReachable, Ardun::expression_t()}, out));
+}
+
+// The load of a progress line, after checking its shape: "progress", then ten numbers and " .".
+std::string loadOf(const std::string& line) {
+    EXPECT_TRUE(line.starts_with("progress\n")) << line;
+    EXPECT_TRUE(line.ends_with(" .\n")) << line;
+    EXPECT_EQ(10, std::count(line.begin(), line.end(), ' ')) << line;
+    const std::string figures = line.substr(9);
+    return figures.substr(0, figures.find(' '));
+}
+
+TEST(Job, TheFirstProgressCallOnlyCountsAndTheSecondWritesALineAtOnce) {
+    std::ostringstream out;
+    JobHandle job = newJob(out);
+    job->progress();
+    EXPECT_EQ("", out.str());
+    job->progress();
+    EXPECT_EQ("0", loadOf(out.str()));
+}
+
+TEST(Job, TheLoadStatisticIsShownOnceFoundAndLookedUpAfreshAfterTheRun) {
+    std::ostringstream out;
+    JobHandle job = newJob(out);
+    FixedLoad provider;
+    job->getStatistics().addStatistic({7, &provider, "states", "Load", "states"});
+    job->writeProgress();
+    EXPECT_EQ("0", loadOf(out.str()));
+    out.str("");
+    job->writeProgress();
+    EXPECT_EQ("42", loadOf(out.str()));
+    job->done();
+    job->getStatistics().removeProvider(&provider);
+    out.str("");
+    job->writeProgress();
+    EXPECT_EQ("0", loadOf(out.str()));
+    out.str("");
+    job->writeProgress();
+    EXPECT_EQ("0", loadOf(out.str()));
+}
+
+TEST(Job, ACheckersComplaintBecomesAProtocolErrorWithItsTextKept) {
+    std::ostringstream out;
+    JobHandle job = newJob(out);
+    try {
+        job->error("$Cannot_use %s %d here");
+        FAIL() << "no exception";
+    } catch (const ProtocolError& error) {
+        EXPECT_STREQ("$Cannot_use %s %d here", error.what());
+    }
+}
+
+}  // namespace
