@@ -5,6 +5,12 @@
 
 #include "server/protocol_errors.h"
 
+namespace {
+
+constexpr int32_t largestInterval = std::numeric_limits<int32_t>::max() - 1;
+
+}  // namespace
+
 Job::Job(const property_t& property, std::ostream& out) : AbstractJob(property), out(out) {}
 
 bool Job::done() {
@@ -21,12 +27,14 @@ void Job::progress() {
     const int64_t now = static_cast<int64_t>(processInfo.wallTime);
     const auto elapsedSeconds = static_cast<float>((now - lastReportTime) / 1000);
     if (elapsedSeconds > 0) {
-        // Aim at one look at the clock a second: the calls of the last stretch per second.
-        checkInterval = static_cast<int32_t>(static_cast<float>(callsSinceCheck) / elapsedSeconds);
+        // Aim at one look at the clock a second: the calls of the last stretch per second, kept below
+        // the largest count so that counting up to it cannot overflow.
+        const float perSecond = static_cast<float>(callsSinceCheck) / elapsedSeconds;
+        checkInterval = perSecond < largestInterval ? static_cast<int32_t>(perSecond) : largestInterval;
         writeProgress();
         lastReportTime = now;
-    } else if (checkInterval <= std::numeric_limits<int32_t>::max() / 2) {
-        checkInterval *= 2;
+    } else {
+        checkInterval = checkInterval <= largestInterval / 2 ? checkInterval * 2 : largestInterval;
     }
     callsSinceCheck = 1;
 }

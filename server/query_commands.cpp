@@ -32,7 +32,7 @@ class ClearedDiagnostics {
     Ardun::TimedAutomataSystem& document;
 };
 
-// The model checker holds the job it checks only while it runs.
+// The model checker holds the job only while it is checked and answered.
 class JobInChecker {
   public:
     explicit JobInChecker(ModelChecker& checker) : checker(checker) {}
@@ -90,10 +90,8 @@ void runJob(Session& session, Job& job) {
         job.readFigures();
         job.writeProgress();
     }
-    {
-        JobInChecker running(checker);
-        checker.run(job);
-    }
+    JobInChecker running(checker);
+    checker.run(job);
     job.done();
     if (progress) {
         job.readFigures();

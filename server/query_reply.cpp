@@ -5,7 +5,6 @@
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/symbolic_state.h"
-#include "runtime/system.h"
 #include "server/protocol_errors.h"
 #include "server/reply_writer.h"
 #include "server/transition_printing.h"
@@ -28,20 +27,6 @@ bool replayHasGoal(int32_t kind) {
            kind == kindEventually || kind == kindRobustAlways || kind == kindRobustReachable;
 }
 
-// The state the check started from: the whole state the client sent, else the model's initial state.
-SymbolicState* replayStart(System& system, const AbstractJob& job) {
-    SymbolicState* start = system.createInitialSymbolicState(nullptr);
-    if (const SymbolicState* sent = job.getStartState(); sent != nullptr) {
-        try {
-            ModelChecker::adoptStartState(*sent, *start);
-        } catch (...) {
-            start->release();
-            throw;
-        }
-    }
-    return start;
-}
-
 void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJob& job) {
     if (!job.trace) {
         writeText(out, "-1 0 \n");
@@ -49,8 +34,9 @@ void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJ
     }
     const TraceHandle loop = job.loopTrace ? job.loopTrace : TraceHandle(new NullTrace());
     TraceHandle whole = concatenateTraces(job.trace, loop);
-    SystemHandle system = checker.getSystem();
-    SymbolicState* start = replayStart(*system, job);
+    // The trace is replayed from the state the check started from: the whole state the client
+    // sent, else the model's initial state.
+    SymbolicState* start = checker.createStartState();
     try {
         ExpressionHandle goal = replayHasGoal(job.getKind()) ? job.getExpression(0) : ExpressionHandle();
         PathHandle last = checker.rebuildTrace(*start, *whole, goal.get());

@@ -14,7 +14,8 @@
 // "Internal error" for a job that has none.
 char verdictLetter(int32_t status);
 
-// Writes the whole reply for a job that the model checker has run.
+// Writes the whole reply for a job that the model checker has run and still holds (its trace is
+// replayed from the state the check started from).
 void writeQueryReply(std::ostream& out, ModelChecker& checker, AbstractJob& job, const Options& options);
 
 // The statistical section of probability, expectation, comparison, simulation and formula queries:
