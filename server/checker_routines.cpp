@@ -4,14 +4,15 @@
 // Reachability (and supremum and infimum) runs the model checker's own search pipeline; liveness,
 // leads-to and robust reachability run a compound checker made for the job. The sink keeps a reached
 // state or a pair of trace indices; a universal property's counterexample is found the same way, the
-// verdict inverts it. The statistical kinds, the robust checker and the scenario composition come
-// with their own layers; until then their routines refuse the query.
+// verdict inverts it. The statistical kinds and the scenario composition come with their own layers;
+// until then their routines refuse the query.
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "explorer/leads_to_checker.h"
 #include "explorer/liveness_checker.h"
+#include "explorer/robust_reachability_checker.h"
 #include "explorer/stop_sinks.h"
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
@@ -23,11 +24,6 @@
 #include "server/model_checker.h"
 
 namespace {
-
-// Not available in this build: the robust reachability search.
-pipeline::Filter<Successor, Successor>* robustReachabilityChecker(FilterConfiguration&) {
-    throw SystemException("createRobustReachabilityChecker is not available in this build");
-}
 
 // The values both vectors have, by index (a later compilation may add meta variables at the end).
 void copyValues(const IntValueVector& from, IntValueVector& to) {
@@ -200,7 +196,9 @@ CheckResult ModelChecker::checkLeadsTo() {
 
 CheckResult ModelChecker::checkRobustReachability() {
     using namespace pipeline::property;
-    std::unique_ptr<pipeline::Filter<Successor, Successor>> checker(robustReachabilityChecker(registry));
+    std::unique_ptr<pipeline::Filter<Successor, Successor>> checker(
+        dynamic_cast<pipeline::Filter<Successor, Successor>*>(
+            createRobustReachabilityChecker(registry, "robust-reachability-checker")));
     StopSink sink(*checker, infCost);
     checker->setProperty(STATISTICS, &job->getStatistics());
     configurePipeline(*checker);

@@ -4,6 +4,7 @@
 
 #include "explorer/passed_list.h"
 #include "explorer/passed_waiting_list.h"
+#include "explorer/sweep_line_passed_waiting_list.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
 #include "server/model_checker.h"
@@ -12,10 +13,10 @@ namespace {
 
 enum Representation : int32_t { fullDbms = 0, compactDbms = 1, bitState = 2, convexHull = 3 };
 
-// The sweep-line lists are not part of this build: a model with progress measures is searched with
-// the plain list of its representation, which stores more states but finds the same answers.
+// A model with progress measures is swept along them, in the list of its representation.
 std::unique_ptr<PassedWaitingList> sweepLinePassedWaitingList(int32_t representation) {
-    return representation == convexHull ? createCHPassedWaitingList() : createCSSPassedWaitingList();
+    return representation == convexHull ? createCHSweepLinePassedWaitingList()
+                                        : createCSSSweepLinePassedWaitingList();
 }
 
 // The representation is stored unchecked by the options; a value the engine has no list for fails

@@ -6,6 +6,7 @@
 #include "explorer/bit_state_passed_waiting_list.h"
 #include "explorer/css_passed_waiting_list.h"
 #include "explorer/passed_list.h"
+#include "explorer/sweep_line_passed_waiting_list.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
@@ -155,7 +156,6 @@ TEST_F(CheckerRoutinesTest, KindsOfLaterLayersAreRefusedByName) {
         {"Pr[<=10](<> P.b) >= Pr[<=10](<> P.a)", "compareProbabilities is not available in this build"},
         {"E[<=10; 5](max: v)", "checkExpectation is not available in this build"},
         {"simulate 2 [<=10] {v}", "simulate is not available in this build"},
-        {"E<>* P.b", "createRobustReachabilityChecker is not available in this build"},
     };
     QueryModel model(modelDocument("broadcast chan c; int v; clock x;"));
     for (const Case& test : cases) {
@@ -248,11 +248,13 @@ TEST_F(CheckerRoutinesTest, TheListFactoriesFollowTheRepresentation) {
     compiledOptions = Options();
 }
 
-TEST_F(CheckerRoutinesTest, AModelWithProgressMeasuresIsCheckedAndBitStateHashingStaysWithoutSweepLine) {
+TEST_F(CheckerRoutinesTest, AModelWithProgressMeasuresIsSweptExceptUnderBitStateHashing) {
     QueryModel model(sharedModel("production_line_progress_gantt.xml"));
     ASSERT_FALSE(lastCompiledSystem->getProgressMeasures().empty());
     EXPECT_TRUE(check(model, "E<> true").found);
     pipeline::StageRegistry registry;
+    std::unique_ptr<pipeline::Connectable> swept(createPassedWaitingList(registry, "passed-waiting-list"));
+    EXPECT_NE(dynamic_cast<CSSSweepLinePassedWaitingList*>(swept.get()), nullptr);
     compiledOptions.representation = 2;
     std::unique_ptr<pipeline::Connectable> bits(createPassedWaitingList(registry, "passed-waiting-list"));
     EXPECT_NE(dynamic_cast<CSSBitStateHashingPassedWaitingList*>(bits.get()), nullptr);
