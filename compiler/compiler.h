@@ -269,6 +269,12 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     ExpressionHandle compileInf(const Ardun::expression_t& expression);
     void compileProgressMeasures(const std::list<Ardun::progress_t>& measures);
     MitlHandle buildMitlFormula(const Ardun::expression_t& expression);
+    // An ordinary expression of a statistical query as a run-time expression (the foreach form of
+    // compileToExpression). An observed series (`series`) that is real-valued or a clock is compiled
+    // to a double, and noted in realValuedSeries.
+    ExpressionHandle compileForeach(const Ardun::expression_t& expression, bool series);
+    // Some series compiled since the flag was last cleared is real-valued.
+    bool realValuedSeries = false;
     void compileGanttCharts(const std::list<Ardun::gantt_t>& declarations);
     void compilePriorities();
     // The debug print and the compile-only listing of the compiled model.

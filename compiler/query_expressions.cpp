@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "compiler/compiler.h"
+#include "compiler/expression_utilities.h"
 #include "compiler/mitl_formula.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/basic_expressions.h"
@@ -37,6 +38,12 @@ ExpressionHandle Compiler::compileForeach(const Ardun::expression_t& expression)
     ExpressionHandle body = compileToExpression(expression[2], true);
     return ExpressionHandle(
         new ForeachExpr(std::move(body), variable, templateNumber, expression[2].toString()));
+}
+
+ExpressionHandle Compiler::compileForeach(const Ardun::expression_t& expression, bool series) {
+    const bool realValued = series && (isRealValued(expression) || expression.getType().is(Ardun::CLOCK));
+    if (realValued) realValuedSeries = true;
+    return compileToExpression(expression, realValued);
 }
 
 namespace {

@@ -1,9 +1,12 @@
-// The kinds of properties a job can check and the states of a job, as the query builder, the checkers
-// and the reply writer number them.
+// The kinds of properties a job can check, the states of a job, as the query builder, the checkers
+// and the reply writer number them, and the record in which the query builder hands over one
+// property.
 #ifndef KALVEX_EXPLORER_PROPERTY_KIND_H
 #define KALVEX_EXPLORER_PROPERTY_KIND_H
 
 #include <cstdint>
+
+#include "language/model/expression.h"
 
 enum PropertyKind : int32_t {
     kindAlways = 0,           // A[] φ
@@ -34,6 +37,15 @@ enum JobStatus : int32_t {
     statusMaybeSatisfied = 4,
     statusMaybeNotSatisfied = 5,
     statusError = 6,
+};
+
+// One accepted property: its line in the query text, its position among the text's properties, its
+// kind and its expression.
+struct property_t {
+    int32_t line;
+    int32_t index;
+    PropertyKind kind;
+    Ardun::expression_t expression;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "runtime/channel_registry.h"
 #include "runtime/edge_array.h"
 #include "runtime/runtime_errors.h"
+#include "server/list_factories.h"
 
 SystemHandle lastCompiledSystem;
 Options compiledOptions;
@@ -107,9 +108,12 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 
 void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
     lastKind = jobKind();
+    if (lastKind == kindScenario) composeScenario();
     reset();
     compiler = base::Handle<Compiler>(new Compiler(document));
     system = compiler->compile();
+    // The composition replaced the property: its formulas are compiled for the extended model.
+    if (lastKind == kindScenario) compileProperty(*job);
 
     // Only an optimal trace has a criterion.
     int32_t criterion = options.traceKind == 2 ? options.traceCriterion : criterionNone;
@@ -210,6 +214,8 @@ void ModelChecker::configureFilters(int32_t kind) {
             break;
     }
     registry.alias("pelto-extrapolation-filter", "extrapolation-filter");
+    registry.set("passed-waiting-list", createPassedWaitingList);
+    registry.set("passed-list", createPassedList);
 }
 
 void ModelChecker::configurePipeline(pipeline::Connectable& stage) {

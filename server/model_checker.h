@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "explorer/abstract_job.h"
+#include "explorer/sup_inf_record.h"
 #include "explorer/trace_reconstruction.h"
 #include "explorer/trace_store.h"
 #include "foundation/base/object.h"
@@ -82,6 +84,59 @@ class ModelChecker : public base::Object {
     PropertyBuilderHandle createPropertyBuilder() const {
         return PropertyBuilderHandle(new PropertyBuilder(document));
     }
+
+    // ---- Jobs: property compilation, running, and the checker of each property kind ----
+
+    // Compiles the job's property into its checker expressions (empties the list first) and reads
+    // the parameters it carries into the job; a supremum or infimum query also gets its bound table.
+    // SystemException "$Invalid_bound_value" or "$Invalid_run_value" for a run bound or run count out
+    // of range; the compiler's exceptions pass out unchanged.
+    virtual void compileProperty(AbstractJob& job);
+    // Compiles the property, collects the clock bounds its expressions need and checks the job.
+    void run(AbstractJob& job) {
+        compileProperty(job);
+        check(propertyBounds(job), job);
+    }
+    // Prepares for the job, runs its checker and derives its status (defined with the verdict).
+    void check(const ExtrapolationInfo& jobBounds, AbstractJob& job);
+    // Builds, runs and tears down the checker of the current job's kind; Bug "Unsupported property
+    // type." for a kind without one.
+    virtual CheckResult checkProperty();
+    // Rewrites a scenario query into the leads-to property over its observer (before compiling).
+    void composeScenario();
+    // One entry per listed expression of the last supremum or infimum query.
+    const std::vector<SupInfBound>& getBoundTable() const noexcept { return boundTable; }
+    AbstractJob* getJob() const noexcept { return job; }
+
+  protected:
+    // The checker routines of the property kinds.
+    virtual CheckResult checkReachability(bool supInf);
+    virtual CheckResult checkLiveness();
+    virtual CheckResult checkLeadsTo();
+    virtual CheckResult checkRobustReachability();
+    // The statistical routines; not part of this build.
+    virtual CheckResult checkProbability();
+    virtual CheckResult compareProbabilities();
+    virtual CheckResult checkExpectation();
+    virtual CheckResult simulate();
+    virtual CheckResult checkMitl();
+
+  private:
+    // The clock bounds and difference constraints of the job's compiled expressions.
+    static ExtrapolationInfo propertyBounds(AbstractJob& job);
+    // The start item of a symbolic checker: the initial state, or the job's start state carried
+    // over to the current System; stored as the first trace entry when traces are kept.
+    SymbolicState* createSymbolicStart();
+    // The sent state's locations, values and zone, carried over by index into a state of this
+    // System; "$State_inconsistent_with_current_system" when the zone has another clock count.
+    static void adoptStartState(const SymbolicState& sent, SymbolicState& state);
+    // Appends the clock expression of a run bound that is not a constant and reads the bound.
+    void readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
+                      const Ardun::expression_t& valueChild, int32_t& boundKind, int32_t& boundValue);
+    void compileSeries(AbstractJob& job, const Ardun::expression_t& property, uint32_t end);
+    void compileSupInf(AbstractJob& job, const Ardun::expression_t& property);
+
+    std::vector<SupInfBound> boundTable;
 
   private:
     bool canReuse(const ExtrapolationInfo& jobBounds, bool luAllowed);

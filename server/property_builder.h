@@ -16,15 +16,6 @@
 #include "language/readers/statement_builder.h"
 #include "language/typecheck/type_checker.h"
 
-// One accepted property: its line in the query text, its position among the text's properties, its
-// kind and its expression.
-struct property_t {
-    int32_t line;
-    int32_t index;
-    PropertyKind kind;
-    Ardun::expression_t expression;
-};
-
 class PropertyBuilder : public Ardun::StatementBuilder, public base::Object {
   public:
     explicit PropertyBuilder(Ardun::TimedAutomataSystem* system);

@@ -22,7 +22,7 @@ namespace {
 
 class TestJob : public AbstractJob {
   public:
-    explicit TestJob(PropertyKind kind) : AbstractJob(kind) {}
+    explicit TestJob(PropertyKind kind) : AbstractJob(property_t{0, 0, kind, {}}) {}
     bool done() override { return false; }
     void progress() override {}
     void error(const char*) override {}

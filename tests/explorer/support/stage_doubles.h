@@ -29,7 +29,7 @@ class RecordingPipeline : public pipeline::Connectable {
 
 class CountingJob : public AbstractJob {
   public:
-    explicit CountingJob(PropertyKind kind = kindReachable) : AbstractJob(kind) {}
+    explicit CountingJob(PropertyKind kind = kindReachable) : AbstractJob(property_t{0, 0, kind, {}}) {}
     bool done() override { return false; }
     void progress() override { ++progressCalls; }
     void error(const char* message) override { errors.emplace_back(message); }

@@ -1,0 +1,235 @@
+// The checker of each property kind: a chain of stages that the model checker builds for the current
+// job, puts the start state into once and reads the outcome from the sink at its end.
+//
+// Reachability (and supremum and infimum) runs the model checker's own search pipeline; liveness,
+// leads-to and robust reachability run a compound checker made for the job. The sink keeps a reached
+// state or a pair of trace indices; a universal property's counterexample is found the same way, the
+// verdict inverts it. The statistical kinds, the robust checker and the scenario composition come
+// with their own layers; until then their routines refuse the query.
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "explorer/leads_to_checker.h"
+#include "explorer/liveness_checker.h"
+#include "explorer/stop_sinks.h"
+#include "explorer/trace.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/successor.h"
+#include "runtime/value_vectors.h"
+#include "server/model_checker.h"
+
+namespace {
+
+// Not available in this build: the robust reachability search.
+pipeline::Filter<Successor, Successor>* robustReachabilityChecker(FilterConfiguration&) {
+    throw SystemException("createRobustReachabilityChecker is not available in this build");
+}
+
+// The values both vectors have, by index (a later compilation may add meta variables at the end).
+void copyValues(const IntValueVector& from, IntValueVector& to) {
+    const int32_t count = std::min(from.total(), to.total());
+    std::copy_n(from.getValues(), count, to.getValues());
+}
+
+[[noreturn]] void notAvailable(const char* routine) {
+    throw SystemException("%s is not available in this build", routine);
+}
+
+// Start, one item, finish; the stage is finished also when the item's search fails.
+template <class Item>
+void runOnce(pipeline::Sink<Item>& stage, Item& item) {
+    stage.start();
+    try {
+        stage.put(&item);
+    } catch (...) {
+        stage.finish();
+        throw;
+    }
+    stage.finish();
+}
+
+}  // namespace
+
+CheckResult ModelChecker::checkProperty() {
+    switch (job->getKind()) {
+        case kindAlways:
+        case kindReachable:
+            return checkReachability(false);
+        case kindSupremum:
+        case kindInfimum:
+            return checkReachability(true);
+        case kindExistsAlways:
+        case kindEventually:
+            return checkLiveness();
+        case kindLeadsTo:
+        case kindScenario:
+            return checkLeadsTo();
+        case kindRobustAlways:
+        case kindRobustReachable:
+            return checkRobustReachability();
+        case kindProbaBoxCompare:
+        case kindProbaDiamondCompare:
+        case kindProbaBoxEstimate:
+        case kindProbaDiamondEstimate:
+            return checkProbability();
+        case kindProbaCompare:
+            return compareProbabilities();
+        case kindProbaExpected:
+            return checkExpectation();
+        case kindSimulate:
+        case kindSimulateFiltered:
+            return simulate();
+        case kindMitl:
+            return checkMitl();
+        default:
+            throw Bug("Unsupported property type.");
+    }
+}
+
+void ModelChecker::adoptStartState(const SymbolicState& sent, SymbolicState& state) {
+    if (sent.getZone().getDimension() != state.getZone().getDimension())
+        throw SystemException("$State_inconsistent_with_current_system");
+    // The sent state may belong to an earlier compilation of the model: locations by number.
+    System& current = *state.getSystem();
+    const int32_t processes = std::min(sent.getProcessCount(), state.getProcessCount());
+    for (int32_t process = 0; process < processes; ++process) {
+        const Location* location = sent.getLocation(process);
+        if (location == nullptr) continue;
+        const auto& locations = current.getProcess(process)->getLocations();
+        state.setLocation(process, locations.at(static_cast<size_t>(location->getNumber())));
+    }
+    copyValues(sent.getVariableVector(), state.getVariableVector());
+    copyValues(sent.getMetaVector(), state.getMetaVector());
+    state.getZone() = sent.getZone();
+}
+
+SymbolicState* ModelChecker::createSymbolicStart() {
+    SymbolicState* state = system->createInitialSymbolicState(nullptr);
+    if (const SymbolicState* sent = job->getStartState()) {
+        try {
+            adoptStartState(*sent, *state);
+        } catch (...) {
+            state->release();
+            throw;
+        }
+    }
+    state->traceIndex = traceStore ? traceStore->store(Trace::emptyTransition(), -1) : -1;
+    return state;
+}
+
+CheckResult ModelChecker::checkReachability(bool supInf) {
+    using namespace pipeline::property;
+    std::unique_ptr<StopSink> sink;
+    switch (options.traceKind) {
+        case 0:
+        case 1:
+            sink = std::make_unique<StopSink>(*pipeline, infCost);
+            break;
+        case 2:
+            sink = std::make_unique<MinCostSink>(*pipeline, infCost);
+            break;
+        default:
+            throw Bug("Cannot handle the requested trace type.");
+    }
+    pipeline->setProperty(STATISTICS, &job->getStatistics());
+    pipeline->setSink(sink.get());
+    pipeline->setProperty(JOB, job);
+    pipeline->setProperty(SUP_FEEDBACK, boundTable.empty() ? nullptr : boundTable.data());
+    ExpressionHandle goal = job->getExpression(0);
+    pipeline->setProperty(EXPRESSION, goal.get());
+    if (options.traceKind != 0 && options.representation == 3) pipeline->setProperty(CHECKTRACE, nullptr);
+
+    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
+    try {
+        runOnce<Successor>(*pipeline, start);
+    } catch (...) {
+        pipeline->setSink(nullptr);
+        throw;
+    }
+    pipeline->setSink(nullptr);
+    if (const SymbolicState* reached = sink->getReached()) return {true, reached->traceIndex, -1};
+    return {supInf, -1, -1};
+}
+
+namespace {
+
+// The pair-reporting checkers (liveness, leads-to): their outcome and the pair of trace indices.
+CheckResult runPairChecker(pipeline::Filter<Successor, std::pair<int32_t, int32_t>>& checker,
+                           TraceStopSink& sink, Successor& start) {
+    runOnce<Successor>(checker, start);
+    return {sink.isFound(), sink.getTraceStart(), sink.getTraceEnd()};
+}
+
+}  // namespace
+
+CheckResult ModelChecker::checkLiveness() {
+    using namespace pipeline::property;
+    std::unique_ptr<LivenessChecker> checker(
+        dynamic_cast<LivenessChecker*>(createLivenessChecker(registry, "liveness-checker")));
+    TraceStopSink sink(*checker);
+    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
+    checker->setProperty(STATISTICS, &job->getStatistics());
+    configurePipeline(*checker);
+    checker->setSink(&sink);
+    checker->setProperty(JOB, job);
+    ExpressionHandle formula = job->getExpression(0);
+    checker->setProperty(EXPRESSION, formula.get());
+    return runPairChecker(*checker, sink, start);
+}
+
+CheckResult ModelChecker::checkLeadsTo() {
+    using namespace pipeline::property;
+    std::unique_ptr<LeadsToChecker> checker(createLeadsToChecker(*pipeline, registry));
+    TraceStopSink sink(*checker);
+    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
+    checker->setProperty(STATISTICS, &job->getStatistics());
+    configurePipeline(*checker);
+    checker->setSink(&sink);
+    // The leads-to checker reads both of its expressions from the job.
+    checker->setProperty(JOB, job);
+    return runPairChecker(*checker, sink, start);
+}
+
+CheckResult ModelChecker::checkRobustReachability() {
+    using namespace pipeline::property;
+    std::unique_ptr<pipeline::Filter<Successor, Successor>> checker(robustReachabilityChecker(registry));
+    StopSink sink(*checker, infCost);
+    checker->setProperty(STATISTICS, &job->getStatistics());
+    configurePipeline(*checker);
+    checker->setSink(&sink);
+    checker->setProperty(JOB, job);
+    ExpressionHandle goal = job->getExpression(0);
+    checker->setProperty(EXPRESSION, goal.get());
+    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
+    runOnce<Successor>(*checker, start);
+    if (const SymbolicState* reached = sink.getReached()) return {true, reached->traceIndex, -1};
+    return {false, -1, -1};
+}
+
+CheckResult ModelChecker::checkProbability() {
+    notAvailable("checkProbability");
+}
+
+CheckResult ModelChecker::compareProbabilities() {
+    notAvailable("compareProbabilities");
+}
+
+CheckResult ModelChecker::checkExpectation() {
+    notAvailable("checkExpectation");
+}
+
+CheckResult ModelChecker::simulate() {
+    notAvailable("simulate");
+}
+
+CheckResult ModelChecker::checkMitl() {
+    notAvailable("checkMitl");
+}
+
+void ModelChecker::composeScenario() {
+    notAvailable("composeScenario");
+}

@@ -1,0 +1,188 @@
+// Compiling a job's property: the checker expressions each property kind needs, appended to the job
+// in the order the checkers read them, and the parameters the query carries (probability bounds,
+// run bounds, run counts, observed series, the bound table of a supremum or infimum query).
+//
+// Formulas get the deadlock predicate as the meaning of "deadlock"; universal properties are checked
+// by searching for a counterexample, so their formula is negated here. A statistical query begins
+// with its run bound: a constant kind (0 steps, 1 time units) with a value that must make sense, or a
+// clock expression, which is compiled and appended at the moment the bound is read.
+#include <limits>
+
+#include "compiler/expression_analyser.h"
+#include "foundation/base/exceptions.h"
+#include "language/model/node_kinds.h"
+#include "runtime/deadlock_expressions.h"
+#include "server/model_checker.h"
+
+namespace {
+
+enum RunBound : int32_t { boundSteps = 0, boundTime = 1, boundExpression = 2 };
+
+constexpr int32_t rawLessEqualZero = 1;
+constexpr int32_t rawInfinity = 0x7ffffffe;
+
+bool hasClockType(const Ardun::expression_t& expression) {
+    return expression.getType().is(Ardun::CLOCK);
+}
+
+}  // namespace
+
+void ModelChecker::readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
+                                const Ardun::expression_t& valueChild, int32_t& boundKind,
+                                int32_t& boundValue) {
+    if (kindChild.getKind() == Ardun::CONSTANT) {
+        boundKind = kindChild.getValue() != 0 ? boundTime : boundSteps;
+        boundValue = compiler->evaluateConstant(valueChild);
+        // A run must last at least one time unit; a step bound of 0 is a run of the start state.
+        if (boundValue < (boundKind == boundTime ? 1 : 0)) throw SystemException("$Invalid_bound_value");
+    } else {
+        boundKind = boundExpression;
+        job.addExpression(kindChild, compiler->compileForeach(kindChild, false));
+        boundValue = compiler->evaluateConstant(valueChild);
+    }
+}
+
+void ModelChecker::compileSeries(AbstractJob& job, const Ardun::expression_t& property, uint32_t end) {
+    compiler->realValuedSeries = false;
+    for (uint32_t i = 3; i < end; ++i) {
+        const Ardun::expression_t& child = property[i];
+        SimulationSeries series;
+        series.name = child.toString();
+        series.expression = compiler->compileForeach(child, true);
+        series.isClock = hasClockType(child);
+        job.addExpression(child, series.expression);
+        job.simulations.series.push_back(std::move(series));
+    }
+    system->queryUsesFPFunctions = compiler->realValuedSeries;
+}
+
+void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& property) {
+    const bool supremum = job.getKind() == kindSupremum;
+    const Ardun::expression_t& list = property[1];
+    boundTable.assign(list.getSize(), SupInfBound{});
+    job.addExpression(property[0], compiler->buildFormula(property[0], nullptr));
+    for (uint32_t i = 0; i < list.getSize(); ++i) {
+        const Ardun::expression_t& element = list[i];
+        SupInfBound& bound = boundTable[i];
+        bound.seen = false;
+        if (hasClockType(element)) {
+            // Raw bounds: nothing above "<= 0" seen yet, nothing below infinity.
+            bound.low = rawLessEqualZero;
+            bound.high = rawInfinity;
+            job.addExpression(element,
+                              supremum ? compiler->compileSup(element) : compiler->compileInf(element));
+            continue;
+        }
+        try {
+            Ardun::bounds_t range = compiler->getAnalyser()->getRange(element);
+            bound.low = range.lower;
+            bound.high = range.upper;
+        } catch (const UndefinedRangeException&) {
+            bound.low = std::numeric_limits<int32_t>::min();
+            bound.high = std::numeric_limits<int32_t>::max();
+        }
+        job.addExpression(element, compiler->compileForeach(element, false));
+    }
+}
+
+void ModelChecker::compileProperty(AbstractJob& job) {
+    ExpressionHandle deadlock(new DeadlockExpr(registry, system.get()));
+    job.clearExpressions();
+    job.simulations.series.clear();
+    const Ardun::expression_t property = job.property;
+    auto formula = [&](uint32_t child) { return compiler->buildFormula(property[child], deadlock); };
+    auto addFormula = [&](uint32_t child, bool negated) {
+        ExpressionHandle compiled = formula(child);
+        job.addExpression(property[child], negated ? compiled->negate() : compiled);
+    };
+    const PropertyKind kind = job.getKind();
+    switch (kind) {
+        case kindAlways:
+        case kindEventually:
+        case kindRobustAlways:
+            addFormula(0, true);
+            break;
+        case kindReachable:
+        case kindExistsAlways:
+        case kindRobustReachable:
+            addFormula(0, false);
+            break;
+        case kindLeadsTo:
+            addFormula(0, false);
+            addFormula(1, true);
+            break;
+        case kindProbaBoxCompare:
+        case kindProbaDiamondCompare:
+            addFormula(2, kind == kindProbaBoxCompare);
+            job.value = property[3].getDoubleValue();
+            readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
+            break;
+        case kindProbaBoxEstimate:
+        case kindProbaDiamondEstimate:
+            addFormula(3, kind == kindProbaBoxEstimate);
+            addFormula(1, true);
+            job.value = -1.0;
+            readRunBound(job, property[0], property[2], job.runBoundKind, job.boundValue);
+            break;
+        case kindProbaCompare: {
+            job.operator1 = property[2].getValue();
+            job.operator2 = property[6].getValue();
+            ExpressionHandle first = compiler->compileForeach(property[3], false);
+            job.addExpression(property[3], job.operator1 == Ardun::BOX ? first->negate() : first);
+            ExpressionHandle second = compiler->compileForeach(property[7], false);
+            job.addExpression(property[7], job.operator2 == Ardun::BOX ? second->negate() : second);
+            readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
+            readRunBound(job, property[4], property[5], job.boundKind2, job.boundValue2);
+            break;
+        }
+        case kindProbaExpected:
+            if (hasClockType(property[3])) {
+                job.addExpression(property[3], compiler->compileForeach(property[3], false));
+                job.boundIsClock = true;
+            } else {
+                job.addExpression(property[3], formula(3));
+            }
+            job.runCount = compiler->evaluateConstant(property[2]);
+            if (job.runCount < 1) throw SystemException("$Invalid_run_value");
+            job.takeMaximum = compiler->evaluateConstant(property[4]);
+            readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
+            break;
+        case kindSimulate:
+        case kindSimulateFiltered: {
+            const uint32_t size = property.getSize();
+            const bool filtered = kind == kindSimulateFiltered;
+            job.simulations.runs = property[0].getValue();
+            readRunBound(job, property[1], property[2], job.runBoundKind, job.boundValue);
+            compileSeries(job, property, filtered ? size - 2 : size);
+            if (filtered) {
+                job.simulations.predicate = compiler->buildFormula(property[size - 2], nullptr);
+                job.simulations.filtered = true;
+                job.simulations.acceptLimit = property[size - 1].getValue();
+            }
+            break;
+        }
+        case kindSupremum:
+        case kindInfimum:
+            compileSupInf(job, property);
+            break;
+        case kindScenario:
+            // A scenario not yet composed has no formula; its observer's property has two.
+            if (property.getKind() == Ardun::SCENARIO_OBSERVER) {
+                addFormula(0, false);
+                addFormula(1, true);
+            }
+            break;
+        case kindMitl:
+            job.addExpression(property[0], ExpressionHandle(compiler->buildMitlFormula(property[0]).get()));
+            break;
+        default:
+            throw Bug("Invalid property type");
+    }
+}
+
+ExtrapolationInfo ModelChecker::propertyBounds(AbstractJob& job) {
+    ExtrapolationInfo bounds;
+    for (int32_t i = 0; i < job.getExpressionCount(); ++i)
+        job.getExpression(i)->accept(bounds);
+    return bounds;
+}

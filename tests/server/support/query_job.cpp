@@ -1,0 +1,60 @@
+#include "support/query_job.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "explorer/property_kind.h"
+#include "foundation/pipeline/stage_registry.h"
+#include "runtime/extrapolation_info.h"
+#include "server/property_builder.h"
+#include "server/standard_stages.h"
+#include "support/loaded_model.h"
+
+QueryModel::QueryModel(const std::string& text, const Options& options) : document(readModel(text)) {
+    if (pipeline::standardStages().getFactory("reachability-filter") == nullptr)
+        registerStandardStages(pipeline::standardStages());
+    EXPECT_FALSE(document->hasErrors()) << document->getErrors().front().message;
+    checker = new ModelChecker(document.get(), options);
+}
+
+QueryModel::~QueryModel() {
+    checker.release();
+}
+
+std::unique_ptr<RecordingJob> QueryModel::job(const std::string& query) {
+    PropertyBuilderHandle builder = checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    if (document->hasErrors()) {
+        ADD_FAILURE() << query << ": " << document->getErrors().front().message;
+        document->clearErrors();
+        return nullptr;
+    }
+    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
+    return std::make_unique<RecordingJob>(builder->getProperties().front());
+}
+
+CheckResult QueryModel::check(RecordingJob& job) {
+    checker->compileProperty(job);
+    ExtrapolationInfo bounds;
+    for (int32_t i = 0; i < job.getExpressionCount(); ++i)
+        job.getExpression(i)->accept(bounds);
+    checker->setJob(&job, job.property, job.getStartState() != nullptr);
+    const PropertyKind kind = job.getKind();
+    const bool deadlock = containsDeadlock(job.property);
+    const bool luAllowed = (kind == kindAlways || kind == kindReachable || kind == kindRobustAlways ||
+                            kind == kindRobustReachable) &&
+                           !deadlock;
+    checker->prepare(bounds, luAllowed);
+    checker->compileProperty(job);
+    return checker->checkProperty();
+}
+
+std::string sharedModel(const std::string& name) {
+    std::ifstream file("../models/" + name);
+    EXPECT_TRUE(file.good()) << name;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
