@@ -61,6 +61,9 @@ struct SimulationSeries {
     bool isClock = false;
     // One list of points per run.
     std::vector<std::vector<TrajectoryPoint>> trajectories;
+    // A per-instance expression: the instance it observes (-1 while unbound), and that instance ended.
+    int32_t instance = -1;
+    bool ended = false;
 };
 
 struct SimulationData {
