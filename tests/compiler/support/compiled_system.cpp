@@ -31,17 +31,6 @@ std::string escape(const std::string& text) {
     return escaped;
 }
 
-std::string element(const std::string& name, const std::string& text) {
-    return text.empty() ? "" : "<" + name + ">" + escape(text) + "</" + name + ">";
-}
-
-std::string labels(const Labels& list) {
-    std::string xml;
-    for (const auto& [kind, text] : list)
-        xml += "<label kind=\"" + kind + "\">" + escape(text) + "</label>";
-    return xml;
-}
-
 // Keeps the property the parser reports instead of handing it on.
 class PropertyKeepingBuilder : public Ardun::SystemBuilder {
   public:
@@ -59,6 +48,17 @@ std::string diagnostics(const Ardun::TimedAutomataSystem& document) {
 }
 
 }  // namespace
+
+std::string element(const std::string& name, const std::string& text) {
+    return text.empty() ? "" : "<" + name + ">" + escape(text) + "</" + name + ">";
+}
+
+std::string labels(const Labels& list) {
+    std::string xml;
+    for (const auto& [kind, text] : list)
+        xml += "<label kind=\"" + kind + "\">" + escape(text) + "</label>";
+    return xml;
+}
 
 std::string nta(const std::string& declarations, const std::string& templates,
                 const std::string& systemLine) {

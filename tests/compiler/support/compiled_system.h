@@ -25,6 +25,9 @@ namespace compiler_testing {
 using Labels = std::vector<std::pair<std::string, std::string>>;  // kind, text
 
 // Document pieces; texts are escaped for XML here.
+// An element with its text, or nothing when the text is empty; label elements of the given kinds.
+std::string element(const std::string& name, const std::string& text);
+std::string labels(const Labels& labels);
 std::string nta(const std::string& declarations, const std::string& templates, const std::string& systemLine);
 std::string templ(const std::string& name, const std::string& parameters, const std::string& declarations,
                   const std::string& body);

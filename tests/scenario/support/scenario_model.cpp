@@ -10,33 +10,10 @@
 
 namespace scenario_testing {
 
+using compiler_testing::element;
+using compiler_testing::labels;
+
 namespace {
-
-std::string escape(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else if (c == '&')
-            escaped += "&amp;";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-std::string element(const std::string& name, const std::string& text) {
-    return text.empty() ? "" : "<" + name + ">" + escape(text) + "</" + name + ">";
-}
-
-std::string labels(const Labels& list) {
-    std::string xml;
-    for (const auto& [kind, text] : list)
-        xml += "<label kind=\"" + kind + "\">" + escape(text) + "</label>";
-    return xml;
-}
 
 std::string join(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
@@ -66,36 +43,6 @@ std::string edgeText(const Ardun::edge_t& edge) {
 }
 
 }  // namespace
-
-std::string nta(const std::string& declarations, const std::string& templates,
-                const std::string& systemLine) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><nta>" + element("declaration", declarations) +
-           templates + element("system", systemLine) + "</nta>";
-}
-
-std::string templ(const std::string& name, const std::string& parameters, const std::string& declarations,
-                  const std::string& body) {
-    return "<template>" + element("name", name) + element("parameter", parameters) +
-           element("declaration", declarations) + body + "</template>";
-}
-
-std::string location(const std::string& id, const Labels& list, const std::string& kind) {
-    return "<location id=\"" + id + "\">" + element("name", id) + labels(list) +
-           (kind.empty() ? "" : "<" + kind + "/>") + "</location>";
-}
-
-std::string branchpoint(const std::string& id) {
-    return "<branchpoint id=\"" + id + "\"/>";
-}
-
-std::string init(const std::string& id) {
-    return "<init ref=\"" + id + "\"/>";
-}
-
-std::string transition(const std::string& source, const std::string& target, const Labels& list) {
-    return "<transition><source ref=\"" + source + "\"/><target ref=\"" + target + "\"/>" + labels(list) +
-           "</transition>";
-}
 
 std::string chart(const std::string& name, const std::string& parameters, const std::string& declarations,
                   const std::string& body) {

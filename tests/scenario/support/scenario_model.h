@@ -13,6 +13,7 @@
 #include "compiler/compiler.h"
 #include "language/model/system.h"
 #include "scenario/translator.h"
+#include "support/compiled_system.h"
 
 #include <memory>
 #include <string>
@@ -21,17 +22,14 @@
 
 namespace scenario_testing {
 
-using Labels = std::vector<std::pair<std::string, std::string>>;  // kind, text
+using compiler_testing::branchpoint;
+using compiler_testing::init;
+using compiler_testing::Labels;
+using compiler_testing::location;
+using compiler_testing::nta;
+using compiler_testing::templ;
+using compiler_testing::transition;
 
-// Document pieces; texts are escaped for XML here.
-std::string nta(const std::string& declarations, const std::string& templates, const std::string& systemLine);
-std::string templ(const std::string& name, const std::string& parameters, const std::string& declarations,
-                  const std::string& body);
-// kind is "", "urgent" or "committed".
-std::string location(const std::string& id, const Labels& labels = {}, const std::string& kind = "");
-std::string branchpoint(const std::string& id);
-std::string init(const std::string& id);
-std::string transition(const std::string& source, const std::string& target, const Labels& labels = {});
 // A universal chart without prechart; its body holds lines and messages.
 std::string chart(const std::string& name, const std::string& parameters, const std::string& declarations,
                   const std::string& body);
