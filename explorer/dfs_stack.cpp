@@ -1,38 +1,20 @@
 #include "explorer/dfs_stack.h"
 
 #include "explorer/time_passage.h"
-#include "foundation/base/murmur_hash.h"
 #include "foundation/dbm/federation_inclusion.h"
 #include "foundation/dbm/federation_intersection.h"
-#include "runtime/location.h"
 #include "runtime/system.h"
 
 DFSStack::~DFSStack() {
     clear();
-    for (Node* node : freeNodes)
-        delete node;
-}
-
-uint32_t DFSStack::hashOf(const SymbolicState& state, std::vector<int32_t>& locationIndices) {
-    const int32_t processCount = state.getProcessCount();
-    locationIndices.resize(static_cast<size_t>(processCount));
-    for (int32_t process = 0; process < processCount; ++process) {
-        const Location* location = state.getLocation(process);
-        locationIndices[static_cast<size_t>(process)] = location != nullptr ? location->getNumber() : -1;
-    }
-    const uint32_t locationHash =
-        base::murmurHash2(locationIndices.data(), locationIndices.size() * sizeof(int32_t), 0);
-    const IntValueVector& variables = state.getVariableVector();
-    return base::murmurHash2(variables.getValues(),
-                             static_cast<size_t>(variables.getSize()) * sizeof(int32_t), locationHash);
 }
 
 bool DFSStack::put(Successor* successor) {
     SymbolicState* state = successor->state;
-    const uint32_t hash = hashOf(*state, locationIndices);
-    for (base::HashNode* link = table.getChain(hash); link != nullptr; link = link->next) {
+    const uint32_t hash = path.hashOf(*state);
+    for (const base::HashNode* link = path.chain(hash); link != nullptr; link = link->next) {
         if (link->hash != hash) continue;
-        const Node& node = *reinterpret_cast<Node*>(link);
+        const Node& node = SearchPath::nodeOf(link);
         if (!state->equalsDiscrete(*node.state) || !state->getZone().intersects(node.state->getZone()))
             continue;
         bool closes;
@@ -50,14 +32,7 @@ bool DFSStack::put(Successor* successor) {
         next->put(&loop);
         return true;
     }
-    Node* node = newNode();
-    node->link.hash = hash;
-    node->state = state;
-    node->transition = successor->edges;
-    node->predicate = successor->predicate;
-    node->below = top;
-    top = node;
-    table.insert(&node->link);
+    path.push(hash, state, successor->edges, successor->predicate);
     return true;
 }
 
@@ -77,7 +52,7 @@ bool DFSStack::closesCycle(const Node& node, const Successor& successor) {
     // Backward walk: each step's predecessor on the cycle is the next step, the last one's is the first.
     steps.clear();
     steps.push_back({successor.edges, successor.predicate.get(), &state, zone});
-    for (Node* x = top; x != &node; x = x->below) {
+    for (const Node* x = path.getTop(); x != &node; x = x->below) {
         dbm::fed_t back = stepBackInto(*x->state, steps.back());
         back &= x->state->getZone();
         steps.push_back({x->transition, x->predicate.get(), x->state, back});
@@ -107,37 +82,11 @@ bool DFSStack::closesCycle(const Node& node, const Successor& successor) {
     return closes;
 }
 
-DFSStack::Node* DFSStack::newNode() {
-    if (freeNodes.empty()) return new Node{};
-    Node* node = freeNodes.back();
-    freeNodes.pop_back();
-    return node;
-}
-
-void DFSStack::leave(Node* node) {
-    top = node->below;
-    table.remove(&node->link);
-    releaseState(node->state);
-    node->state = nullptr;
-    node->predicate.release();
-    freeNodes.push_back(node);
-}
-
-void DFSStack::pop() {
-    Node* node = top;
-    if (node->state != nullptr) passed.insert(*node->state);
-    leave(node);
-}
-
 void DFSStack::disown(const SymbolicState* state) noexcept {
-    if (top != nullptr && top->state == state)
-        top->state = nullptr;
-    else if (cycleClosingState == state)
-        cycleClosingState = nullptr;
+    if (!path.disownTop(state) && cycleClosingState == state) cycleClosingState = nullptr;
 }
 
 void DFSStack::clear() {
-    while (top != nullptr)
-        leave(top);
+    path.clear();
     if (cycleClosingState != nullptr) takeCycleClosingState()->release();
 }

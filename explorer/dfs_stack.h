@@ -1,5 +1,5 @@
-// The search path of the liveness checker: the states of the current depth-first path, indexed by a
-// hash of their discrete part, so that a new state that meets one of them is found at once.
+// The search path of the liveness checker: the states of the current depth-first path (a
+// `SearchPath`), so that a new state that meets one of them is found at once.
 //
 // A new state that is discretely equal to a state N on the path, with an intersecting zone, may close
 // a cycle; the cycle is real when some clock valuation can run around it forever. That is decided by
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "explorer/passed_list.h"
-#include "foundation/base/hash_table.h"
+#include "explorer/search_path.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/pipeline/stage.h"
 #include "runtime/successor.h"
@@ -22,17 +22,10 @@
 
 class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int32_t, int32_t>> {
   public:
-    struct Node {
-        base::HashNode link;
-        SymbolicState* state;
-        // Interned: the transition by which the state was reached.
-        const Edge* const* transition;
-        ExpressionHandle predicate;
-        Node* below;
-    };
+    using Node = SearchPath::Node;
 
     // The passed list is not owned; popped states are entered into it.
-    explicit DFSStack(PassedList& passed) : passed(passed) {}
+    explicit DFSStack(PassedList& passed) : path(passed) {}
     DFSStack(const DFSStack&) = delete;
     DFSStack& operator=(const DFSStack&) = delete;
     ~DFSStack() override;
@@ -40,10 +33,10 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int32_t, i
     // Pushes the state, or reports the cycle it closes and keeps it aside (see takeCycleClosingState).
     bool put(Successor* successor) override;
 
-    bool isEmpty() const noexcept { return top == nullptr; }
-    SymbolicState* topState() const noexcept { return top->state; }
+    bool isEmpty() const noexcept { return path.isEmpty(); }
+    SymbolicState* topState() const noexcept { return path.topState(); }
     // The top node leaves the path; its state is entered into the passed list and given back.
-    void pop();
+    void pop() { path.pop(); }
     // Every node leaves the path; the states are given back without entering the passed list.
     void clear();
     // The state was given back to the pool by a stage that failed while enumerating its transitions:
@@ -51,9 +44,6 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int32_t, i
     void disown(const SymbolicState* state) noexcept;
     // The state that closed the last reported cycle (the caller gives it back), or null.
     SymbolicState* takeCycleClosingState() noexcept { return std::exchange(cycleClosingState, nullptr); }
-
-    // The hash of a state's discrete part: location indices, then the integer variables.
-    static uint32_t hashOf(const SymbolicState& state, std::vector<int32_t>& locationIndices);
 
   private:
     struct Step {
@@ -67,17 +57,11 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int32_t, i
     // The part of the later step's zone reachable from the earlier step's state over the later step's
     // transition, after any delay in the later state.
     dbm::fed_t stepBackInto(SymbolicState& earlier, const Step& later);
-    Node* newNode();
-    void leave(Node* node);
 
-    base::HashTable table;
-    Node* top = nullptr;
-    PassedList& passed;
+    SearchPath path;
     SymbolicState* cycleClosingState = nullptr;
-    // Reused between calls so that the cycle analysis and hashing allocate nothing once warmed up.
-    std::vector<Node*> freeNodes;
+    // Reused between calls so that the cycle analysis allocates nothing once warmed up.
     std::vector<Step> steps;
-    std::vector<int32_t> locationIndices;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "explorer/dfs_stack.h"
 #include "explorer/stage_by_name.h"
 #include "explorer/step_recorder.h"
 #include "explorer/time_passage.h"
@@ -39,7 +38,7 @@ void DummySink::expect(const SymbolicState& expected) {
 
 RobustDFSStack::RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, RWaitingStack& secondWaiting,
                                const RSuccessor& current, pipeline::StageRegistry& registry)
-    : passed(passed), firstWaiting(firstWaiting), secondWaiting(secondWaiting), current(current) {
+    : path(passed), firstWaiting(firstWaiting), secondWaiting(secondWaiting), current(current) {
     successor = createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", members);
     delay = createStage<pipeline::Filter<Successor, Successor>>(registry, "delay-filter", members);
     extrapolation =
@@ -49,11 +48,7 @@ RobustDFSStack::RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, 
     if (successor == nullptr) throw Bug("The robust search path needs the stage successor-filter");
 }
 
-RobustDFSStack::~RobustDFSStack() {
-    clear();
-    for (Node* node : freeNodes)
-        delete node;
-}
+RobustDFSStack::~RobustDFSStack() = default;
 
 void RobustDFSStack::setProperty(const char* key, void* value) {
     if (key == pipeline::property::SYSTEM) system = static_cast<System*>(value);
@@ -75,15 +70,15 @@ void RobustDFSStack::start() {
 
 bool RobustDFSStack::put(Successor* item) {
     SymbolicState* state = item->state;
-    const uint32_t hash = DFSStack::hashOf(*state, locationIndices);
+    const uint32_t hash = path.hashOf(*state);
     bool covered = false;
     int32_t repeats = 0;
     // Computed wide and clamped, so a position of 0 or a long path can neither wrap nor make the
     // bound negative, and a cycle through the same transition is always cut in the end.
     int64_t bound = std::clamp<int64_t>(current.unfoldingBound, 0, std::numeric_limits<int32_t>::max());
-    for (base::HashNode* link = table.getChain(hash); link != nullptr; link = link->next) {
+    for (const base::HashNode* link = path.chain(hash); link != nullptr; link = link->next) {
         if (link->hash != hash) continue;
-        const Node& node = *reinterpret_cast<const Node*>(link);
+        const Node& node = SearchPath::nodeOf(link);
         if (!state->equalsDiscrete(*node.state) ||
             !dbm::isIncludedIn(state->getZone(), node.state->getZone()))
             continue;
@@ -107,14 +102,7 @@ bool RobustDFSStack::put(Successor* item) {
     }
     if (!covered && !current.covered)
         bound = std::clamp<int64_t>(bound + current.position - 1, 0, std::numeric_limits<int32_t>::max());
-    Node* node = newNode();
-    node->link.hash = hash;
-    node->state = state;
-    node->transition = EdgeArrayPool::intern(item->edges);
-    node->predicate = item->predicate;
-    node->below = top;
-    top = node;
-    table.insert(&node->link);
+    path.push(hash, state, EdgeArrayPool::intern(item->edges), item->predicate);
     firstWaiting.setCurrent(covered, static_cast<int32_t>(bound));
     // The state stays on the path whatever the goal test makes of its copy.
     next->put(item);
@@ -132,7 +120,7 @@ bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item
             if ((reset[word] >> bit & 1u) != 0) dbm::freeClock(zone, static_cast<uint32_t>(word * 32 + bit));
     records.clear();
     records.push_back({&state, item.edges, item.predicate.get(), zone});
-    for (const Node* node = top; node != &covering; node = node->below) {
+    for (const Node* node = path.getTop(); node != &covering; node = node->below) {
         dbm::fed_t back = stepBackInto(*node->state, records.back());
         records.push_back({node->state, node->transition, node->predicate.get(), back});
     }
@@ -152,7 +140,7 @@ bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item
 
 bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& item) {
     bool timePasses = timeMayPass(*covering.state);
-    for (const Node* node = top; node != &covering && !timePasses; node = node->below)
+    for (const Node* node = path.getTop(); node != &covering && !timePasses; node = node->below)
         timePasses = timeMayPass(*node->state);
     if (!timePasses) return false;
     const size_t words = (item.state->getZone().getDimension() + 31) / 32;
@@ -161,7 +149,7 @@ bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& ite
     // Each step is recorded on its source state, so guards and updates see the values they fire
     // with: the top into the closing state, then each node from the one below it.
     const Edge* const* into = item.edges;
-    for (const Node* node = top;; node = node->below) {
+    for (const Node* node = path.getTop();; node = node->below) {
         recordStep(*node->state, into);
         if (node == &covering) break;
         into = node->transition;
@@ -235,35 +223,4 @@ bool RobustDFSStack::stepForward(const Record& source, Record& target, bool& was
     wasIncluded = dbm::isIncludedIn(target.zone, sink->getZone());
     target.zone &= sink->getZone();
     return !target.zone.isEmpty();
-}
-
-RobustDFSStack::Node* RobustDFSStack::newNode() {
-    if (freeNodes.empty()) return new Node{};
-    Node* node = freeNodes.back();
-    freeNodes.pop_back();
-    return node;
-}
-
-void RobustDFSStack::leave(Node* node) {
-    top = node->below;
-    table.remove(&node->link);
-    releaseState(node->state);
-    node->state = nullptr;
-    node->predicate.release();
-    freeNodes.push_back(node);
-}
-
-void RobustDFSStack::pop() {
-    Node* node = top;
-    if (node->state != nullptr) passed.insert(*node->state);
-    leave(node);
-}
-
-void RobustDFSStack::clear() {
-    while (top != nullptr)
-        leave(top);
-}
-
-void RobustDFSStack::disown(const SymbolicState* state) noexcept {
-    if (top != nullptr && top->state == state) top->state = nullptr;
 }

@@ -21,7 +21,7 @@
 
 #include "explorer/passed_list.h"
 #include "explorer/robust_waiting_stack.h"
-#include "foundation/base/hash_table.h"
+#include "explorer/search_path.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/pipeline/compound_filter.h"
 #include "foundation/pipeline/stage_registry.h"
@@ -48,14 +48,7 @@ class DummySink : public pipeline::Sink<Successor> {
 
 class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
   public:
-    struct Node {
-        base::HashNode link;
-        SymbolicState* state;
-        // Interned: the transition by which the state was reached.
-        const Edge* const* transition;
-        ExpressionHandle predicate;
-        Node* below;
-    };
+    using Node = SearchPath::Node;
 
     // The lists and the current item belong to the checker. The private chain is made through the
     // registry: "successor-filter" (required), "delay-filter" and "extrapolation-filter".
@@ -73,14 +66,14 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // waiting stack instead (true), and a state past its unfolding bound is given back (false).
     bool put(Successor* successor) override;
 
-    bool isEmpty() const noexcept { return top == nullptr; }
-    SymbolicState* topState() const noexcept { return top->state; }
+    bool isEmpty() const noexcept { return path.isEmpty(); }
+    SymbolicState* topState() const noexcept { return path.topState(); }
     // The top node leaves the path; its state is entered into the passed list and given back.
-    void pop();
+    void pop() { path.pop(); }
     // Every node leaves the path; the states are given back without entering the passed list.
-    void clear();
+    void clear() { path.clear(); }
     // The state was given back by a stage that failed while expanding it: the path forgets it.
-    void disown(const SymbolicState* state) noexcept;
+    void disown(const SymbolicState* state) noexcept { path.disownTop(state); }
 
     // The cycle from N through the nodes above it and the step into the item's state. False when a
     // step empties a zone or the limit misses the state; true otherwise, with `enlarged` telling
@@ -106,24 +99,18 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     bool forwardFixpoint();
     // The target's zone narrowed by the image of the source's zone; false when nothing remains.
     bool stepForward(const Record& source, Record& target, bool& wasIncluded);
-    Node* newNode();
-    void leave(Node* node);
 
     pipeline::Filter<Successor, Successor>* successor;
     pipeline::Filter<Successor, Successor>* delay;
     pipeline::Filter<Successor, Successor>* extrapolation;
     DummySink* sink;
-    base::HashTable table;
-    Node* top = nullptr;
+    SearchPath path;
     System* system = nullptr;
-    PassedList& passed;
     RWaitingStack& firstWaiting;
     RWaitingStack& secondWaiting;
     const RSuccessor& current;
-    // Reused between calls, so that pushing, hashing and acceleration allocate nothing once warm.
-    std::vector<Node*> freeNodes;
+    // Reused between calls, so that acceleration allocates nothing once warm.
     std::vector<Record> records;
-    std::vector<int32_t> locationIndices;
     std::vector<uint32_t> bounded;
     std::vector<uint32_t> reset;
     std::vector<int32_t> intBuffer;
