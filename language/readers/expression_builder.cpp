@@ -131,7 +131,9 @@ void ExpressionBuilder::pushFrame(scope_t frame) {
 }
 
 void ExpressionBuilder::popFrame() {
-    frames.pop_back();
+    // After a syntax error the parser may close a scope it never opened; the outermost scope stays,
+    // as in restoreStackDepths, so that the names after it still resolve.
+    if (frames.size() > 1) frames.pop_back();
 }
 
 void ExpressionBuilder::collectRestricted(const expression_t& expression, std::set<ident_t>& restricted) {

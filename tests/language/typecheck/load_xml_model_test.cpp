@@ -51,6 +51,19 @@ TEST(LoadXmlModelTest, EveryDocumentLibxmlOpensLoadsWithResultZero) {
     }
 }
 
+TEST(LoadXmlModelTest, AFunctionLeftOpenDoesNotUnbalanceTheScopesOfLaterTemplates) {
+    const char* const document = R"(<nta><declaration>int e(){</declaration>
+        <template><name>P</name><declaration>void e(){}</declaration></template>
+        <template><name>Q</name><declaration>int y;</declaration></template>
+        <system>system P;</system></nta>)";
+    TimedAutomataSystem system;
+    EXPECT_EQ(0, loadXmlModelBuffer(document, system, true));
+    ASSERT_FALSE(system.getErrors().empty());
+    EXPECT_EQ(0u, system.getErrors().front().message.find("$syntax_error"))
+        << system.getErrors().front().message;
+    EXPECT_EQ(2u, system.getTemplates().size());
+}
+
 TEST(LoadXmlModelTest, AFatalProblemThrowsAndTheNextLoadWorks) {
     const std::vector<std::string> broken = {
         "",
