@@ -31,31 +31,10 @@
 #include "language/typecheck/load_xml_model.h"
 #include "language/typecheck/type_checker.h"
 #include "runtime/channel_registry.h"
+#include "support/benchmark_models.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-int64_t peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return 0;
-}
-
-// The model's text with "const int N = 4;" replaced.
-std::string modelText(const char* name, int64_t n) {
-    std::ifstream file(std::string(KALVEX_BENCH_MODELS) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string xml = text.str();
-    const std::string declaration = "const int N = 4;";
-    const size_t at = xml.find(declaration);
-    if (at != std::string::npos)
-        xml.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
-    return xml;
-}
 
 // Keeps the property the parser reports instead of handing it on.
 class PropertyKeepingBuilder : public Ardun::SystemBuilder {
@@ -74,7 +53,7 @@ pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const cha
 class LivenessBench {
   public:
     LivenessBench(const char* file, int64_t n) {
-        Ardun::loadXmlModelBuffer(modelText(file, n).c_str(), document, true);
+        Ardun::loadXmlModelBuffer(benchmarkModelText(file, n).c_str(), document, true);
         if (document.hasErrors()) return;
         ChannelRegistry::clear();
         compiler = new Compiler(&document);

@@ -22,31 +22,10 @@
 #include "language/typecheck/load_xml_model.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/channel_registry.h"
+#include "support/benchmark_models.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-int64_t peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return 0;
-}
-
-// The model's text with "const int N = 4;" replaced.
-std::string modelText(const char* name, int64_t n) {
-    std::ifstream file(std::string(KALVEX_BENCH_MODELS) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string xml = text.str();
-    const std::string declaration = "const int N = 4;";
-    const size_t at = xml.find(declaration);
-    if (at != std::string::npos)
-        xml.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
-    return xml;
-}
 
 void registerSymmetry(pipeline::StageRegistry& registry) {
     registry.set("symmetry-filter", createSymmetryFilter);
@@ -54,7 +33,7 @@ void registerSymmetry(pipeline::StageRegistry& registry) {
 
 void searchModel(benchmark::State& state, const char* name, int64_t representation, bool symmetry) {
     Ardun::TimedAutomataSystem document;
-    Ardun::loadXmlModelBuffer(modelText(name, state.range(0)).c_str(), document, true);
+    Ardun::loadXmlModelBuffer(benchmarkModelText(name, state.range(0)).c_str(), document, true);
     if (document.hasErrors()) {
         state.SkipWithError("the model has errors");
         return;

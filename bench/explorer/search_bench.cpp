@@ -15,19 +15,11 @@
 #include <string>
 
 #include "bench/runtime/storage_bench_data.h"
+#include "support/benchmark_models.h"
 #include "tests/explorer/support/hand_network.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-int64_t peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return 0;
-}
 
 // Counts what passes, in the symmetry stage's place (this model has none).
 int64_t successorCount = 0;

@@ -23,18 +23,10 @@
 #include "language/typecheck/load_xml_model.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/channel_registry.h"
+#include "support/benchmark_models.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-int64_t peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return 0;
-}
 
 std::string timerTemplate() {
     return "<template><name>T</name><parameter>const int period</parameter><declaration>clock "

@@ -23,35 +23,15 @@
 #include "server/server_commands.h"
 #include "server/server_state.h"
 #include "server/standard_stages.h"
+#include "support/benchmark_models.h"
 #include "support/search_harness.h"
 
 namespace {
 
-int64_t peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return 0;
-}
-
-std::string fischerText(int64_t n) {
-    std::ifstream file(std::string(KALVEX_BENCH_MODELS) + "/fischer.xml");
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string xml = text.str();
-    const std::string declaration = "const int N = 4;";
-    const size_t at = xml.find(declaration);
-    if (at != std::string::npos)
-        xml.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
-    return xml;
-}
-
 void BM_FischerQueryThroughServer(benchmark::State& state) {
     if (pipeline::standardStages().getFactory("reachability-filter") == nullptr)
         registerStandardStages(pipeline::standardStages());
-    const std::string request = "newXMLSystem2\n" + fischerText(state.range(0)) +
+    const std::string request = "newXMLSystem2\n" + benchmarkModelText("fischer.xml", state.range(0)) +
                                 "\n.\nmodelCheck\nA[] not (Process(1).critical && Process(2).critical)\n.\n";
     std::string reply;
     for (auto _ : state) {
@@ -69,7 +49,7 @@ void BM_FischerQueryThroughServer(benchmark::State& state) {
 
 void BM_FischerDirectSearch(benchmark::State& state) {
     Ardun::TimedAutomataSystem document;
-    Ardun::loadXmlModelBuffer(fischerText(state.range(0)).c_str(), document, true);
+    Ardun::loadXmlModelBuffer(benchmarkModelText("fischer.xml", state.range(0)).c_str(), document, true);
     ChannelRegistry::clear();
     base::Handle<Compiler> compiler(new Compiler(&document));
     SystemHandle system = compiler->compile();
