@@ -24,6 +24,7 @@
 #include "runtime/location.h"
 #include "runtime/process.h"
 #include "runtime/system.h"
+#include "support/benchmark_models.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ constexpr int32_t processCount = 4;
 constexpr int32_t locationsPerProcess = 8;
 constexpr int32_t variableCount = 4;
 constexpr int32_t zonesPerDiscreteState = 4;
-
-// kB from a line of /proc/self/status.
-uint64_t statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stoull(line.substr(prefix.size()));
-    return 0;
-}
-
-// Processor time of the process: the machine is shared, so wall time would measure the others too.
-double cpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 SystemHandle makeSystem(uint32_t dim) {
     SystemHandle system(new System());
@@ -134,7 +118,7 @@ void BM_PassedWaitingList(benchmark::State& state) {
     double storeBytes = 0, residentBytes = 0;
     int32_t stored = 0;
     for (auto _ : state) {
-        const uint64_t residentBefore = statusKilobytes("VmRSS");
+        const int64_t residentBefore = statusKilobytes("VmRSS");
         CSSHandle store(new CSS(states.getSystem(), kind != 0));
         std::unique_ptr<PassedWaitingList> list =
             kind == 2 ? createCSSBitStateHashingPassedWaitingList() : createCSSPassedWaitingList();

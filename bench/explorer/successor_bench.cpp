@@ -34,6 +34,7 @@
 #include "runtime/edge_array.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
+#include "support/benchmark_models.h"
 
 namespace {
 
@@ -46,33 +47,6 @@ void* allocate(size_t size) {
     ++allocations;
     if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
     throw std::bad_alloc();
-}
-
-uint64_t statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stoull(line.substr(prefix.size()));
-    return 0;
-}
-
-double cpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-std::string modelText(const std::string& file, int32_t n) {
-    std::ifstream in(std::string(KALVEX_BENCH_MODELS) + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string model = text.str();
-    const std::string declaration = "const int N = 4;";
-    const size_t at = model.find(declaration);
-    if (at == std::string::npos) throw std::runtime_error("no size declaration in " + file);
-    model.replace(at, declaration.size(), "const int N = " + std::to_string(n) + ";");
-    return model;
 }
 
 // The frontier of the breadth-first expansion: a ring of fixed room, filled by the chain's last stage.
@@ -183,7 +157,7 @@ Exploration explore(System& system) {
 // on warm pools, is the measured one.
 void expandBreadthFirst(benchmark::State& run, const std::string& file) {
     const auto n = static_cast<int32_t>(run.range(0));
-    const std::string text = modelText(file, n);
+    const std::string text = benchmarkModelText(file, n);
     for (auto _ : run) {
         run.PauseTiming();
         ChannelRegistry::clear();
@@ -197,9 +171,9 @@ void expandBreadthFirst(benchmark::State& run, const std::string& file) {
         CompilerHandle compiler(new Compiler(&document));
         SystemHandle system = compiler->compile();
         system->finaliseProcesses();
-        const uint64_t residentBefore = statusKilobytes("VmRSS");
+        const int64_t residentBefore = statusKilobytes("VmRSS");
         const Exploration cold = explore(*system);
-        const uint64_t resident = statusKilobytes("VmRSS");
+        const int64_t resident = statusKilobytes("VmRSS");
         run.ResumeTiming();
         const Exploration warm = explore(*system);
         run.PauseTiming();
