@@ -169,27 +169,32 @@ bool CSSSweepLinePassedWaitingList::put(Successor* successor) {
     const LayerPosition layer = findLayer(*state);
     bool persistent = isBehindSweep(layer);
     const CSS::Key key = store->makeKey(*state);
-    dbm::fed_t& zone = state->getZone();
-    const int32_t cost = state->getCost();
-    CSS::Node* node = store->find(key, layer->colours);
-    while (node != nullptr) {
-        CSS::Node* following = store->nextSameDiscrete(node, layer->colours);
-        switch (store->relateAndEliminate(zone, cost, node)) {
-            case 1:
-                // What a persistent state stood for must stay explored once only.
-                if (node->getColour() == layer->persistent) persistent = true;
-                store->recolour(node, 0);
-                break;
-            case 2:
-                state->release();
-                return false;
-            default:
-                break;
-        }
-        node = following;
+    if (!settleAgainstStored(key, *state, *layer, false, persistent)) {
+        state->release();
+        return false;
     }
     storeInLayer(key, *state, *layer, persistent);
     handOn(successor);
+    return true;
+}
+
+bool CSSSweepLinePassedWaitingList::settleAgainstStored(const CSS::Key& key, SymbolicState& state,
+                                                        Layer& layer, bool absorbOverlaps, bool& persistent) {
+    dbm::fed_t& zone = state.getZone();
+    const int32_t cost = state.getCost();
+    CSS::Node* node = store->find(key, layer.colours);
+    while (node != nullptr) {
+        CSS::Node* following = store->nextSameDiscrete(node, layer.colours);
+        const int32_t relation = store->relateAndEliminate(zone, cost, node);
+        if (relation == 2) return false;
+        if (relation == 1 || absorbOverlaps) {
+            if (relation == 0) store->unionWithNode(zone, node);
+            // What a persistent state stood for must stay explored once only.
+            if (node->getColour() == layer.persistent) persistent = true;
+            store->recolour(node, 0);
+        }
+        node = following;
+    }
     return true;
 }
 
@@ -327,26 +332,10 @@ bool CHSweepLinePassedWaitingList::put(Successor* successor) {
     const LayerPosition layer = findLayer(*state);
     bool persistent = isBehindSweep(layer);
     const CSS::Key key = store->makeKey(*state);
-    const int32_t cost = state->getCost();
-    CSS::Node* node = store->find(key, layer->colours);
-    while (node != nullptr) {
-        CSS::Node* following = store->nextSameDiscrete(node, layer->colours);
-        switch (store->relateAndEliminate(zone, cost, node)) {
-            case 1:
-                if (node->getColour() == layer->persistent) persistent = true;
-                store->recolour(node, 0);
-                break;
-            case 2:
-                state->release();
-                return false;
-            default:
-                // Overlapping hulls of one discrete state become one.
-                if (node->getColour() == layer->persistent) persistent = true;
-                store->unionWithNode(zone, node);
-                store->recolour(node, 0);
-                break;
-        }
-        node = following;
+    // Overlapping hulls of one discrete state become one.
+    if (!settleAgainstStored(key, *state, *layer, true, persistent)) {
+        state->release();
+        return false;
     }
     CSS::Node* stored = store->newNode(true);
     store->insert(key, *zone.begin(), persistent ? layer->persistent : layer->transient, stored, true);

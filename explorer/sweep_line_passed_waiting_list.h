@@ -74,6 +74,11 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
     bool isBehindSweep(LayerPosition layer) const;
     // Stores every DBM of the state's zone in the layer and queues it; the state is only read.
     void storeInLayer(const CSS::Key& key, SymbolicState& state, Layer& layer, bool persistent);
+    // Walks the layer's zones of the state's discrete part: those the state's zone covers (and, with
+    // absorbOverlaps, those it overlaps, united into it) leave the store, handing their persistence
+    // on. False when a stored zone covers the state's; the state is not released.
+    bool settleAgainstStored(const CSS::Key& key, SymbolicState& state, Layer& layer, bool absorbOverlaps,
+                             bool& persistent);
     void handOn(Successor* successor);
     // False (the state given back) when the cost bound prunes it.
     bool survivesPruning(SymbolicState& state);
