@@ -158,6 +158,20 @@ class Translator : public SystemBuilder {
     // Every region is in the prechart and so is the first region enabled next (none for the full cut).
     bool isInPrechartPhase(const chartCut_t& cut) const;
 
+    // Exits on failing cold conditions, prechart resets, invariant loops and the error location
+    // (observer_exits.cpp).
+    void addColdExits();
+    void addPrechartResets();
+    void addInvariantLoops();
+    void addErrorEdges();
+    // Appends to clauses the clauses whose disjunction is the negation of the condition.
+    void negatedClauses(const expression_t& condition);
+    expression_t negate(const expression_t& expression);
+    // An edge from a to b; with a synchronisation, one on that synchronisation guarded by 1.
+    bool hasPlainEdge(const std::string& a, const std::string& b, const expression_t& sync) const;
+    // Erases the edges from a to b on the synchronisation whose guard is not the constant 1.
+    void removeGuardedLoops(const std::string& a, const std::string& b, const expression_t& sync);
+
     // The chart: the template of the scenario.
     const template_t& chart() const { return *scenario.templ; }
 
