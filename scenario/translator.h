@@ -158,6 +158,15 @@ class Translator : public SystemBuilder {
     // Every region is in the prechart and so is the first region enabled next (none for the full cut).
     bool isInPrechartPhase(const chartCut_t& cut) const;
 
+    // Self-loops that let chart channels be used by messages that are not the chart's
+    // (idle_loops.cpp).
+    void addIdleLoops();
+    // The system's synchronisations with each process's arguments put in, an element of a channel
+    // array once per index the array has and the index can take; distinct by channel text.
+    std::vector<expression_t> collectSystemSyncs();
+    static bool containsChannel(const std::vector<expression_t>& syncs, const expression_t& sync);
+    bool isNewMessagePair(const message_t& message, const std::vector<const message_t*>& collected);
+
     // Exits on failing cold conditions, prechart resets, invariant loops and the error location
     // (observer_exits.cpp).
     void addColdExits();

@@ -163,6 +163,27 @@ TEST(ObserverExitsTest, InTheMainChartEveryMessageNotEnabledLeadsToErr) {
     EXPECT_EQ(2u, model.recompiledProcessCount());
 }
 
+TEST(ObserverExitsTest, AnInvariantChartLetsEveryChartMessagePassBeforeItsPrechartBegins) {
+    ScenarioModel model(prechartOfTwoMessages("invariant"), "C");
+    const std::string text = observerText(model, [](Ardun::Translator& translator) {
+        translator.addIdleLoops();
+        translator.addColdExits();
+        translator.addPrechartResets();
+        translator.addInvariantLoops();
+        translator.addErrorEdges();
+    });
+    // The guarded idle loops on the same channels give way to the plain ones.
+    EXPECT_EQ((std::vector<std::string>{
+                  "{ guard 1; sync a?; assign 1; }",
+                  "{ guard 1; sync b2?; assign 1; }",
+                  "{ guard 1; sync c?; assign 1; }",
+              }),
+              edgesBetween(text, "lpmin", "lpmin"))
+        << text;
+    EXPECT_EQ(3u, edgesBetween(text, "id1", "id1").size()) << text;
+    EXPECT_EQ(2u, model.recompiledProcessCount());
+}
+
 TEST(ObserverExitsTest, MessagesOfOneLabelGetOneInvariantLoop) {
     ScenarioModel model(nta(declarations,
                             sends("A", {"a"}) + receives("B", {"a"}) +
