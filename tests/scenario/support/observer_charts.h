@@ -1,12 +1,15 @@
-// Charts with preludes, conditions, updates and modes for the observer's tests, and the observer
+// Charts with a prechart, conditions, updates and a mode for the observer's tests, and the observer
 // built from a chart and printed back as model text.
 //
-//     ScenarioModel model(nta("chan a;", sender + receiver +
-//                                            lsc("C", "permissive", "", line("p", "P") + line("q", "Q") +
-//                                                prechart(1) + message("p", "q", 0, "a")),
+//     ScenarioModel model(nta("chan a, b;", sender + receiver +
+//                                 lsc("C", "invariant", "", line("p", "P") + line("q", "Q") + prechart(1) +
+//                                     message("p", "q", 0, "a") + message("p", "q", 2, "b")),
 //                             "system P, Q;"),
 //                         "C");
-//     EXPECT_EQ("process obsTATemplate() {...}", observerText(model, addIdleLoops));
+//     const std::string text = observerText(model, [](Ardun::Translator& translator) {
+//         translator.addIdleLoops();
+//         translator.addErrorEdges();
+//     });
 #ifndef KALVEX_TESTS_SCENARIO_SUPPORT_OBSERVER_CHARTS_H
 #define KALVEX_TESTS_SCENARIO_SUPPORT_OBSERVER_CHARTS_H
 
