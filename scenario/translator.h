@@ -128,6 +128,59 @@ class Translator : public SystemBuilder {
     // A complete copy of source named name + "Template".
     template_t* cloneTemplate(const template_t& source, const std::string& name);
 
+    // ---- The observer's locations and edges, added to the open observer template ----
+
+    // One location per reachable cut of the chart and one edge per enabled region of each cut
+    // (chart_cuts.cpp); sets lminLocation and lmaxLocation and fills cutLocations.
+    void buildCutAutomaton();
+    // Depth first from the cut, which is restored before the call returns.
+    void exploreCut(chartCut_t& cut);
+    // The regions that may occur next: the first remaining region of every line it lies on, prechart
+    // regions before main-chart ones, conditions and updates before messages.
+    std::vector<chartRegion_t> enabledRegions(const chartCut_t& cut) const;
+    std::string locationName(int32_t number) const;
+    // "lpmin" for a chart with a prechart, else "lmin".
+    std::string initialLocationName() const;
+    // The name of the location about to be declared, whose number goes to number.
+    std::string nameNewCutLocation(bool completesPrechart, bool full, int32_t& number);
+    // The labels of the builder's current edge for the region's condition, update and message.
+    void labelRegionEdge(const chartRegion_t& region);
+    // src == <sender's identifier> && dst == <receiver's identifier>.
+    expression_t messageGuard(const message_t& message);
+    // src = 0, dst = 0.
+    expression_t resetSenderReceiver();
+    expression_t makeIntEquality(const std::string& name, int32_t value);
+    expression_t conjoinIntEquality(const expression_t& expression, const std::string& name, int32_t value);
+    // b alone when a is empty or a constant, else "a, b".
+    expression_t sequence(const expression_t& a, const expression_t& b);
+    // The cuts with their location numbers, in the order they were found.
+    std::vector<std::pair<chartCut_t, int32_t>> cutsInDiscoveryOrder() const;
+    // Every region is in the prechart and so is the first region enabled next (none for the full cut).
+    bool isInPrechartPhase(const chartCut_t& cut) const;
+
+    // Self-loops that let chart channels be used by messages that are not the chart's
+    // (idle_loops.cpp).
+    void addIdleLoops();
+    // The system's synchronisations with each process's arguments put in, an element of a channel
+    // array once per index the array has and the index can take; distinct by channel text.
+    std::vector<expression_t> collectSystemSyncs();
+    static bool containsChannel(const std::vector<expression_t>& syncs, const expression_t& sync);
+    bool isNewMessagePair(const message_t& message, const std::vector<const message_t*>& collected);
+
+    // Exits on failing cold conditions, prechart resets, invariant loops and the error location
+    // (observer_exits.cpp).
+    void addColdExits();
+    void addPrechartResets();
+    void addInvariantLoops();
+    void addErrorEdges();
+    // Appends to clauses the clauses whose disjunction is the negation of the condition.
+    void negatedClauses(const expression_t& condition);
+    expression_t negate(const expression_t& expression);
+    // An edge from a to b; with a synchronisation, one on that synchronisation guarded by 1.
+    bool hasPlainEdge(const std::string& a, const std::string& b, const expression_t& sync) const;
+    // Erases the edges from a to b on the synchronisation whose guard is not the constant 1.
+    void removeGuardedLoops(const std::string& a, const std::string& b, const expression_t& sync);
+
     // The chart: the template of the scenario.
     const template_t& chart() const { return *scenario.templ; }
 
@@ -155,6 +208,15 @@ class Translator : public SystemBuilder {
     edge_t& appendEdge(template_t& templ, const ident_t& source, const ident_t& target);
     // The global symbol of the name; Bug when it is not declared.
     ident_t globalSymbol(const std::string& name);
+
+    // Observer construction: declares a location of the open observer template, a name taken
+    // already going to the parsed system's error list like any builder error.
+    void declareObserverLocation(const std::string& name);
+    // Adds an observer edge; an empty label keeps the builder's default.
+    void addObserverEdge(const std::string& from, const std::string& to, const expression_t& guard,
+                         const expression_t& sync, const expression_t& update);
+    // A copy whose names resolve in the open observer template, where the chart's do.
+    expression_t inObserverScope(const expression_t& label) const;
 };
 
 // The translator that the model checker makes for one scenario job.
