@@ -129,6 +129,28 @@ void MitlQuantifier::addInstance(int32_t value, MitlHandle instance) {
     instantiated = true;
 }
 
+void MitlQuantifier::replaceInstance(size_t position, MitlHandle instance) {
+    instances[position] = std::move(instance);
+}
+
+void MitlQuantifier::removeInstances(const std::vector<size_t>& positions) {
+    size_t kept = 0;
+    size_t next = 0;
+    for (size_t position = 0; position < instances.size(); ++position) {
+        if (next < positions.size() && positions[next] == position) {
+            ++next;
+            continue;
+        }
+        if (kept != position) {
+            instances[kept] = std::move(instances[position]);
+            instanceValues[kept] = instanceValues[position];
+        }
+        ++kept;
+    }
+    instances.resize(kept);
+    instanceValues.resize(kept);
+}
+
 void MitlQuantifier::printWith(std::ostream& out, const char* separator) const {
     out << '(';
     for (const MitlHandle& instance : instances) {

@@ -12,6 +12,7 @@
 #ifndef KALVEX_COMPILER_MITL_FORMULA_H
 #define KALVEX_COMPILER_MITL_FORMULA_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -202,6 +203,12 @@ class MitlQuantifier : public MitlExpr {
   public:
     // Appends the rewritten body for the instance whose process number is `value`.
     void addInstance(int32_t value, MitlHandle instance);
+    // The first rewriting instantiates the node even when no instance is added to it.
+    void markInstantiated() noexcept { instantiated = true; }
+    // Later rewritings update an instantiated node in place: it sits in one place of one formula.
+    void replaceInstance(size_t position, MitlHandle instance);
+    // Removes the instances at the given ascending positions, keeping the order of the rest.
+    void removeInstances(const std::vector<size_t>& positions);
     bool isInstantiated() const noexcept { return instantiated; }
     Variable* getVariable() const noexcept { return variable.get(); }
     const MitlHandle& getBody() const noexcept { return body; }

@@ -2,11 +2,13 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/mitl_formula.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/basic_expressions.h"
+#include "support/compiled_system.h"
 
 namespace {
 
@@ -42,6 +44,44 @@ TEST(MitlFormulaTest, FormulasPrintWithoutBlanksAroundTheirOperators) {
     EXPECT_EQ("(X 1 < 2)", text(MitlNext(p)));
     EXPECT_EQ("(true)", text(MitlTrue()));
     EXPECT_EQ("(false)", text(MitlFalse()));
+}
+
+TEST(MitlFormulaTest, CompilerBuiltFormulasPrintAsWrittenWithoutBlanks) {
+    compiler_testing::CompiledSystem model(compiler_testing::nta(
+        "dynamic D(int k); bool p; bool q;",
+        compiler_testing::templ("D", "int k", "",
+                                compiler_testing::location("s") + compiler_testing::init("s")) +
+            compiler_testing::templ("P", "", "",
+                                    compiler_testing::location("a") + compiler_testing::init("a")),
+        "system P;"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"(p U[0;10] q)", "(pU[0;10]q)"},
+        {"(p R[3;4] q)", "(pR[3;4]q)"},
+        {"((X p) /\\ (p \\/ q))", "((X p)/\\(p\\/q))"},
+        {"(<>[0;2] q)", "(1U[0;2]q)"},
+        {"([][1;2] q)", "(0R[1;2]q)"},
+        {"exists {i : D} (X p)", "()"},
+        {"forall {i : D} (X p)", "()"},
+    };
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(expected,
+                  text(*model.compiler->buildMitlFormula(model.query(std::string("Pr ") + query)[0])))
+            << query;
+}
+
+TEST(MitlFormulaTest, RemovingInstancesKeepsTheOrderOfTheRest) {
+    MitlExists exists(boundVariable(), comparison(1, 2), 0);
+    exists.markInstantiated();
+    EXPECT_TRUE(exists.isFalse());
+    for (int32_t value = 0; value < 5; ++value)
+        exists.addInstance(value, comparison(value, 3));
+    exists.replaceInstance(1, new MitlFalse());
+    exists.removeInstances({0, 2, 4});
+    EXPECT_EQ((std::vector<int32_t>{1, 3}), exists.getInstanceValues());
+    EXPECT_EQ("((false)||3 < 3||)", text(exists));
+    exists.removeInstances({0, 1});
+    EXPECT_TRUE(exists.isFalse());
+    EXPECT_EQ("()", text(exists));
 }
 
 TEST(MitlFormulaTest, QuantifiersCountAsDecidedOnlyOnceInstantiatedWithoutInstances) {

@@ -1,0 +1,64 @@
+// Checking a metric interval temporal logic formula on a run, one step at a time.
+//
+// Each step hands the rewriting the current formula, the state the run stood in during the step and
+// the time the step let pass; the result is the formula the rest of the run, from the next state on,
+// has to satisfy. Atoms are evaluated on the state, time windows move by the delay, and true and
+// false fold away at once, so a formula settled by what the run has shown collapses to a constant (or
+// to an instantiated quantifier without instances) and the run can stop.
+//
+// New nodes are built around shared, unchanged sub-formulas; the nodes the compiler made are never
+// modified. The one node changed in place is an instantiated quantifier, which the rewriting itself
+// made and which sits in exactly one place of the current formula.
+#ifndef KALVEX_STATISTICAL_MITL_ALTERATOR_H
+#define KALVEX_STATISTICAL_MITL_ALTERATOR_H
+
+#include "compiler/mitl_formula.h"
+#include "runtime/concrete_state.h"
+
+class Alterator : public MitlVisitor {
+  public:
+    Alterator();
+
+    // The rewriting of `formula` over one step of the run: `state` held during the step (atoms are
+    // read there, quantifier variables are written there) and `delay` time units passed (0 for an
+    // instantaneous step, +infinity when the run stays in `state` for ever). Exceptions of atom
+    // evaluation pass through; `formula` itself is then as before unless it is an instantiated
+    // quantifier.
+    MitlHandle alter(const MitlHandle& formula, ConcreteState& state, double delay);
+
+    // Each visit leaves its node's rewriting in `result`.
+    void visitConj(base::Handle<MitlConj> node) override;
+    void visitDisj(base::Handle<MitlDisj> node) override;
+    void visitUntil(base::Handle<MitlUntil> node) override;
+    void visitRelease(base::Handle<MitlRelease> node) override;
+    void visitAtom(base::Handle<MitlAtom> node) override;
+    void visitNext(base::Handle<MitlNext> node) override;
+    void visitTrue(base::Handle<MitlTrue> node) override;
+    void visitFalse(base::Handle<MitlFalse> node) override;
+    void visitExists(base::Handle<MitlExists> node) override;
+    void visitForall(base::Handle<MitlForall> node) override;
+
+  private:
+    MitlHandle rewrite(MitlExpr& formula);
+    // The folding of true and false into a conjunction or disjunction of two rewritten formulas.
+    MitlHandle conjoin(MitlHandle left, MitlHandle right) const;
+    MitlHandle disjoin(MitlHandle left, MitlHandle right) const;
+    // The node with its window moved by the delay (lower cut at 0), or the node itself when the
+    // window does not move.
+    template <class Bounded>
+    MitlHandle shifted(Bounded& node) const;
+    // Exists when `exists`, otherwise forall: a rewritten instance of the deciding truth value ends
+    // the visit, one of the other truth value is dropped.
+    void visitQuantifier(MitlQuantifier& node, bool exists);
+    void instantiate(MitlQuantifier& node, bool exists);
+    void updateInstances(MitlQuantifier& node, bool exists);
+
+    ConcreteState* state = nullptr;
+    double delay = 0;
+    MitlHandle result;
+    // Constants are immutable, so every rewriting shares one node of each.
+    const MitlHandle trueFormula;
+    const MitlHandle falseFormula;
+};
+
+#endif
