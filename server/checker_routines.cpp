@@ -25,6 +25,9 @@
 #include "server/statistical_key_columns.h"
 #include "statistical/probability_checker.h"
 
+#include "statistical/comparison_checker.h"
+#include "statistical/expectation_checker.h"
+
 namespace {
 
 // The values both vectors have, by index (a later compilation may add meta variables at the end).
@@ -219,12 +222,15 @@ CheckResult ModelChecker::checkProbability() {
     return runStatisticalChecker(std::make_unique<ProbaChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
+// ---- Comparison of two probabilities (kind 11) and expected values (kind 12) ----
+
 CheckResult ModelChecker::compareProbabilities() {
-    notAvailable("compareProbabilities");
+    return runStatisticalChecker(std::make_unique<ProbaCompareChecker>(),
+                                 statisticalKeyColumn(job->getKind()));
 }
 
 CheckResult ModelChecker::checkExpectation() {
-    notAvailable("checkExpectation");
+    return runStatisticalChecker(std::make_unique<ProbaEChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
 CheckResult ModelChecker::simulate() {

@@ -81,6 +81,22 @@ void appendProbabilityText(std::ostream& text, const AbstractJob& job, PropertyK
     }
 }
 
+// ---- Comparison of two probabilities (kind 11) and expected values (kind 12) ----
+
+void appendComparisonText(std::ostream& text, const Options& options, Outcome outcome) {
+    if (outcome <= outcomeMaybeFound) {
+        text << "Pr(..)/Pr(..) >= " << options.u1;
+    } else {
+        text << "Pr(..)/Pr(..) <= " << options.u0;
+    }
+    text << " with confidence " << 1 - options.alpha << ".\n";
+}
+
+void appendExpectationText(std::ostream& text, const AbstractJob& job, Outcome outcome) {
+    if (outcome > outcomeMaybeFound) return;
+    text << (job.takeMaximum != 0 ? "E(max) = " : "E(min) = ") << job.value << '\n';
+}
+
 }  // namespace
 
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
@@ -96,6 +112,12 @@ void appendStatisticalResultText(std::string& resultText, const AbstractJob& job
         case kindProbaBoxEstimate:
         case kindProbaDiamondEstimate:
             appendProbabilityText(text, job, kind, options, outcome);
+            break;
+        case kindProbaCompare:
+            appendComparisonText(text, options, outcome);
+            break;
+        case kindProbaExpected:
+            appendExpectationText(text, job, outcome);
             break;
         default:
             break;

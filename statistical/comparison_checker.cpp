@@ -183,6 +183,7 @@ void ProbaCompareChecker::finish() {
 
 bool ProbaCompareChecker::put(ConcreteState* initial) {
     bool outcome = check(*initial);
+    if (abortFlag) job->aborted = true;
     if (!abortFlag && feedback != nullptr) {
         char text[32];
         std::snprintf(text, sizeof text, "(%lld runs) ", static_cast<long long>(runs));
@@ -219,6 +220,9 @@ bool ProbaCompareChecker::check(const ConcreteState& initial) {
     if (u0 <= 0) throw RuntimeException("%s", "u0 must be > 0");
     if (u1 <= 0) throw RuntimeException("%s", "u1 must be > 0");
     if (u0 >= u1) throw RuntimeException("%s", "u0 and u1 must respect u0 < u1");
+    // With alpha or beta outside (0, 1) a limit of the tests is not finite and they may never decide.
+    if (!(alpha > 0 && alpha < 1)) throw RuntimeException("%s", "Bad value for statistical parameter alpha");
+    if (!(beta > 0 && beta < 1)) throw RuntimeException("%s", "Bad value for statistical parameter beta");
 
     TestConstants test{};
     test.agreeing = std::log(lowerHypothesis / upperHypothesis);

@@ -94,7 +94,11 @@ bool ProbaEChecker::put(ConcreteState* initial) {
         values.push_back(best);
         sum += best;
     }
-    if (outcome) storeResults(values, sum);
+    if (outcome) {
+        storeResults(values, sum);
+    } else {
+        job->aborted = true;
+    }
     next->put(&outcome);
     return outcome;
 }

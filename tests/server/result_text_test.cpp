@@ -153,4 +153,48 @@ TEST_F(StatisticalTextTest, OnlyATestAgainstABoundAboveZeroIsReportedAsATest) {
     EXPECT_EQ(reportedKind(*job("E<> v == 1")), kindReachable);
 }
 
+// ---- Comparison of two probabilities (kind 11) and expected values (kind 12) ----
+
+TEST_F(StatisticalTextTest, ComparisonsAndExpectedValuesAppendTheirVerdictLineToTheRunCount) {
+    struct Case {
+        const char* query;
+        double value;
+        Outcome outcome;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)", -1, outcomeFound,
+         "(74 runs) Pr(..)/Pr(..) >= 1.1 with confidence 0.95.\n"},
+        {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)", -1, outcomeMaybeFound,
+         "(74 runs) Pr(..)/Pr(..) >= 1.1 with confidence 0.95.\n"},
+        {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)", -1, outcomeNotFound,
+         "(74 runs) Pr(..)/Pr(..) <= 0.9 with confidence 0.95.\n"},
+        {"E[<=10; 5](max: v)", 2.5, outcomeFound, "(74 runs) E(max) = 2.5\n"},
+        {"E[<=10; 5](min: v + 1)", 1e-7, outcomeFound, "(74 runs) E(min) = 1e-07\n"},
+        {"E[<=10; 5](max: v)", 2.5, outcomeNotFound, "(74 runs) "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.query);
+        std::unique_ptr<TestJob> checked = job(test.query);
+        // As the property's compilation reads it: max 1, min 0.
+        checked->takeMaximum = std::string(test.query).find("max:") != std::string::npos ? 1 : 0;
+        checked->value = test.value;
+        std::string text = "(74 runs) ";
+        appendStatisticalResultText(text, *checked, options, test.outcome);
+        EXPECT_EQ(text, test.expected);
+    }
+}
+
+TEST_F(StatisticalTextTest, AnAbandonedComparisonOrExpectationKeepsItsDiagnosticAlone) {
+    const std::string zeno = "Run exceeds 100000 steps: probably Zeno behavior.\n";
+    for (const char* query : {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)", "E[<=10; 5](max: v)"}) {
+        SCOPED_TRACE(query);
+        std::unique_ptr<TestJob> checked = job(query);
+        checked->aborted = true;
+        std::string text = zeno;
+        appendStatisticalResultText(text, *checked, options, outcomeNotFound);
+        EXPECT_EQ(text, zeno);
+    }
+}
+
 }  // namespace

@@ -150,4 +150,56 @@ TEST(StatisticalFrameTest, AnEstimateOfAFormulaHoldingInitiallyEndsAtThirtySixRu
     EXPECT_EQ(job->histogram.label, "run duration in time");
 }
 
+// ---- Comparison of two probabilities (kind 11) and expected values (kind 12) ----
+
+TEST(StatisticalFrameTest, TheComparisonAndExpectationCheckersReceiveTheKeyColumnsOfTheirKindsInOrder) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> column;
+    };
+    const Case cases[] = {
+        {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)",
+         {"verifier:SYSTEM", "verifier:SILENT", "verifier:JOB", "verifier:RATIO_U0", "verifier:RATIO_U1",
+          "verifier:DELTAMINUS", "verifier:DELTAPLUS", "verifier:DELTATIME", "verifier:ALPHA",
+          "verifier:BETA", "verifier:HISTOWIDTH", "verifier:HISTOBARS", "verifier:FEEDBACK",
+          "verifier:CMPPARAM", "verifier:SMCCOVER", "verifier:STATISTICS"}},
+        {"E[<=10; 5](max: v)",
+         {"verifier:SYSTEM", "verifier:SILENT", "verifier:JOB", "verifier:EXPRESSION", "verifier:NBRUNS",
+          "verifier:HISTOWIDTH", "verifier:HISTOBARS", "verifier:FEEDBACK", "verifier:SMCCOVER",
+          "verifier:DELTATIME", "verifier:STATISTICS"}},
+    };
+    QueryModel model(modelDocument("int v; clock x;"), statisticalOptions());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.query);
+        std::vector<std::string> expected = {"sink"};
+        expected.insert(expected.end(), test.column.begin(), test.column.end());
+        expected.insert(expected.end(), {"start", "put", "finish"});
+        std::unique_ptr<RecordingJob> job = model.job(test.query);
+        model.prepare(*job);
+        Recorded recorded;
+        model.checker->runStatisticalChecker(std::make_unique<RecordingChecker>(recorded, true),
+                                             statisticalKeyColumn(job->getKind()));
+        EXPECT_EQ(recorded.events, expected);
+        EXPECT_EQ(recorded.job, job.get());
+        EXPECT_EQ(recorded.feedback, &model.checker->getResultText());
+    }
+}
+
+TEST(StatisticalFrameTest, TheComparisonAndExpectationRoutinesRunTheirCheckers) {
+    // P leaves a within 5 time units and stays in b; v never changes.
+    QueryModel model(modelDocument("int v = 5; clock x;", "P = T(); system P;", "", "x <= 5"),
+                     statisticalOptions());
+    std::unique_ptr<RecordingJob> expectation = model.job("E[<=10; 4](min: v)");
+    EXPECT_TRUE(model.check(*expectation).found);
+    EXPECT_EQ(model.checker->getResultText(), "(4 runs) ");
+    EXPECT_EQ(expectation->value, 5.0);
+    EXPECT_EQ(expectation->histogram.label, "min: v");
+
+    // Both formulas hold in every run: the pairs agree.
+    std::unique_ptr<RecordingJob> comparison = model.job("Pr[<=10](<> v == 5) >= Pr[<=20](<> v > 4)");
+    EXPECT_TRUE(model.check(*comparison).found);
+    EXPECT_EQ(model.checker->getResultText(), "(582 runs) ");
+    EXPECT_EQ(comparison->comparison.count, 0u);
+}
+
 }  // namespace

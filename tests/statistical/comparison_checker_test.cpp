@@ -116,6 +116,8 @@ TEST(ProbaCompareCheckerTest, ParametersOutOfRangeAreRefusedBeforeAnyRun) {
     noU0.u0 = 0;
     Parameters noU1;
     noU1.u1 = -1;
+    Parameters noAlpha;
+    noAlpha.alpha = 0;
     Parameters fineWidth;
     fineWidth.parametric = true;
     fineWidth.bucketWidth = 1e-5;
@@ -128,6 +130,7 @@ TEST(ProbaCompareCheckerTest, ParametersOutOfRangeAreRefusedBeforeAnyRun) {
         {"deltaMinus too large", wideDelta, "Invalid theta-delta = 0"},
         {"u0 0", noU0, "u0 must be > 0"},
         {"u1 negative", noU1, "u1 must be > 0"},
+        {"alpha 0", noAlpha, "Bad value for statistical parameter alpha"},
         {"ten million horizons", fineWidth, "Bad value for statistical parameter histogram bucket width"},
         {"two billion horizons", manyBuckets, "Bad value for statistical parameter histogram bucket count"},
     };
@@ -259,6 +262,7 @@ TEST(ProbaCompareCheckerTest, ZenoRunAbortsTheCheckWithoutACurve) {
     const Outcome outcome = check(model, *job, parameters);
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.feedback, "Run exceeds 100000 steps: probably Zeno behavior.\n");
+    EXPECT_TRUE(job->aborted);
     EXPECT_EQ(job->comparison.count, 0u);
 }
 

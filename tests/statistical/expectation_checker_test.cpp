@@ -175,6 +175,7 @@ TEST(ProbaECheckerTest, ZenoRunAbortsTheCheckWithoutAMean) {
     const Outcome outcome = check(model, *job);
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.feedback, "Run exceeds 100000 steps: probably Zeno behavior.\n");
+    EXPECT_TRUE(job->aborted);
     EXPECT_EQ(job->value, -1.0);
     EXPECT_EQ(job->histogram.bucketCount, 0);
 }
