@@ -78,7 +78,8 @@ void writeStatisticalSection(std::ostream& out, const ModelChecker& checker, con
             writeComparison(block, job);
         }
     } else if (job.value >= 0) {
-        if (hasInterval(kind)) writeInterval(block, job);
+        // An abandoned check estimated nothing; a test against 0 still holds its bound as value.
+        if (hasInterval(kind) && !job.aborted) writeInterval(block, job);
         writeComparison(block, job);
     } else {
         writeComparison(block, job);

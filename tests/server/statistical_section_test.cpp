@@ -117,6 +117,14 @@ TEST_F(StatisticalSectionTest, EachKindGetsTheBlockItsResultsCallFor) {
     }
 }
 
+TEST_F(StatisticalSectionTest, AnAbandonedTestAgainstZeroShowsNoInterval) {
+    // The test ran as an estimate, but a Zeno run ended it: its value is still the bound 0.
+    std::unique_ptr<TestJob> checked = job("Pr[<=10](<> v == 1) >= 0.0");
+    checked->value = 0;
+    checked->aborted = true;
+    EXPECT_EQ(section(*checked), ".\n");
+}
+
 TEST_F(StatisticalSectionTest, AnIntervalIsWrittenWithItsPointsDoubled) {
     std::unique_ptr<TestJob> checked = job("Pr[<=10]([] v == 0)");
     checked->value = 0.5;
