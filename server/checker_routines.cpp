@@ -22,6 +22,11 @@
 #include "runtime/successor.h"
 #include "runtime/value_vectors.h"
 #include "server/model_checker.h"
+#include "server/statistical_key_columns.h"
+#include "statistical/probability_checker.h"
+
+#include "statistical/comparison_checker.h"
+#include "statistical/expectation_checker.h"
 
 namespace {
 
@@ -212,16 +217,20 @@ CheckResult ModelChecker::checkRobustReachability() {
     return {false, -1, -1};
 }
 
+// Probability estimates and hypothesis tests, kinds 7 to 10.
 CheckResult ModelChecker::checkProbability() {
-    notAvailable("checkProbability");
+    return runStatisticalChecker(std::make_unique<ProbaChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
+// ---- Comparison of two probabilities (kind 11) and expected values (kind 12) ----
+
 CheckResult ModelChecker::compareProbabilities() {
-    notAvailable("compareProbabilities");
+    return runStatisticalChecker(std::make_unique<ProbaCompareChecker>(),
+                                 statisticalKeyColumn(job->getKind()));
 }
 
 CheckResult ModelChecker::checkExpectation() {
-    notAvailable("checkExpectation");
+    return runStatisticalChecker(std::make_unique<ProbaEChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
 CheckResult ModelChecker::simulate() {

@@ -143,7 +143,8 @@ void ModelChecker::compileProperty(AbstractJob& job) {
                 job.addExpression(property[3], formula(3));
             }
             job.runCount = compiler->evaluateConstant(property[2]);
-            if (job.runCount < 1) throw SystemException("$Invalid_run_value");
+            // The confidence interval of a mean needs two values.
+            if (job.runCount < 2) throw SystemException("$Invalid_run_value");
             job.takeMaximum = compiler->evaluateConstant(property[4]);
             readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
             break;

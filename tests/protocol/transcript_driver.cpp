@@ -1,7 +1,9 @@
 // Runs the server on one protocol transcript and compares what it does with what the transcript
 // expects: <name>.request is fed to standard input, standard output must equal <name>.reply byte for
 // byte and the exit status must equal the number in <name>.status. In a reply file the token
-// "<number>" stands for one run of decimal digits, for figures that depend on the machine.
+// "<number>" stands for one run of decimal digits, for figures that depend on the machine, and the
+// token "<line>" for the rest of a line (any characters up to the next newline), for numbers that
+// depend on random draws.
 //
 // Usage: transcript_driver <server binary> <transcript directory> <name>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr std::string_view numberToken = "<number>";
+constexpr std::string_view lineToken = "<line>";
 
 bool readFile(const std::string& path, std::string& contents) {
     std::ifstream file(path, std::ios::binary);
@@ -87,6 +90,12 @@ size_t findMismatch(std::string_view expected, std::string_view output) {
             if (digits == 0) return outputPosition;
             outputPosition += digits;
             expected.remove_prefix(numberToken.size());
+            continue;
+        }
+        if (expected.starts_with(lineToken)) {
+            while (outputPosition < output.size() && output[outputPosition] != '\n')
+                ++outputPosition;
+            expected.remove_prefix(lineToken.size());
             continue;
         }
         if (outputPosition == output.size() || output[outputPosition] != expected.front())

@@ -142,6 +142,7 @@ TEST_F(PropertyCompilationTest, RunBoundsAndRunCountsOutOfRangeAreRefused) {
         {"Pr[<=10](<> v == 1) >= Pr[<=0](<> v == 0)", "$Invalid_bound_value"},
         {"simulate 2 [<=0] {v}", "$Invalid_bound_value"},
         {"E[<=10; 0](max: v)", "$Invalid_run_value"},
+        {"E[<=10; 1](max: v)", "$Invalid_run_value"},
         {"E[<=0; 3](max: v)", "$Invalid_bound_value"},
         {"Pr[#<=0](<> v == 1) >= 0.5", nullptr},
     };

@@ -1,0 +1,145 @@
+#include "statistical/expectation_checker.h"
+
+#include <cstdio>
+
+#include "explorer/abstract_job.h"
+#include "explorer/job_progress_filter.h"
+#include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
+#include "runtime/system.h"
+#include "statistical/concrete_delay.h"
+#include "statistical/concrete_transitions.h"
+#include "statistical/run_sinks.h"
+#include "statistical/run_start.h"
+#include "statistical/sample_statistics.h"
+
+namespace property = pipeline::property;
+
+ProbaEChecker::ProbaEChecker()
+    : delay(new ConcreteDelay),
+      transitions(new ConcreteTrans),
+      value(new ConcreteValue),
+      progress(new JobProgressFilter<ConcreteState>) {
+    members.add(delay);
+    members.add(transitions);
+    members.add(value);
+    members.add(progress);
+    // A state in which the watched expression became true within a delay goes straight to the value.
+    delay->setQuerySink(value);
+    delay->setErrorFlag(&abortFlag);
+    transitions->setErrorFlag(&abortFlag);
+    delay->setInfiniteDelayFlag(&deadEnd);
+    transitions->setStepCounter(&steps);
+    value->setTarget(&current);
+}
+
+void ProbaEChecker::setProperty(const char* key, void* value) {
+    if (key == property::SYSTEM) {
+        system = static_cast<System*>(value);
+    } else if (key == property::SILENT) {
+        silent = *static_cast<bool*>(value);
+    } else if (key == property::JOB) {
+        job = static_cast<AbstractJob*>(value);
+        bound.read(*job);
+        takeBoundClock(*job);
+        if (boundClock) delay->setBoundClock(boundClock.get());
+    } else if (key == property::NBRUNS) {
+        runCount = *static_cast<int32_t*>(value);
+    } else if (key == property::FEEDBACK) {
+        feedback = static_cast<std::string*>(value);
+    } else if (key == property::HISTOBARS) {
+        bucketCount = *static_cast<int32_t*>(value);
+    } else if (key == property::HISTOWIDTH) {
+        bucketWidth = *static_cast<double*>(value);
+    }
+    members.setProperty(key, value);
+}
+
+void ProbaEChecker::start() {
+    if (system == nullptr || job == nullptr) throw Bug("ProbaEChecker: started without a system or a job");
+    if (silent) {
+        firstStage = delay;
+    } else {
+        firstStage = progress;
+        progress->setSink(delay);
+    }
+    delay->setSink(transitions);
+    transitions->setSink(value);
+    transitions->setHasStoredDelay(&delay->hasStoredDelay());
+    // Delays are not capped at the run bound: the end-of-run test applies it.
+    system->addTimeClock();
+    system->resetStatistics();
+    value->setIsClock(job->boundIsClock);
+    members.start();
+}
+
+void ProbaEChecker::finish() {
+    if (system != nullptr) system->removeTimeClock();
+    members.finish();
+}
+
+bool ProbaEChecker::put(ConcreteState* initial) {
+    abortFlag = false;
+    bool outcome = true;
+    const bool maximum = job->takeMaximum != 0;
+    RunStart runStart(*system);
+    std::vector<double> values;
+    double sum = 0.0;
+    while (static_cast<int32_t>(values.size()) < runCount) {
+        double best = 0.0;
+        if (!run(*initial, runStart, maximum, best)) {
+            outcome = false;
+            break;
+        }
+        values.push_back(best);
+        sum += best;
+    }
+    if (outcome) {
+        storeResults(values, sum);
+    } else {
+        job->aborted = true;
+    }
+    next->put(&outcome);
+    return outcome;
+}
+
+bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart, bool maximum, double& best) {
+    deadEnd = false;
+    steps = 0;
+    delay->clearStoredDelays();
+    std::unique_ptr<ConcreteState> runState = runStart.copy(initial);
+    ConcreteState& state = *runState;
+    value->put(&state);
+    best = current;
+    zeno.reset();
+    for (;;) {
+        if (deadEnd) return true;
+        if (bound.reached(bound.timeBounded ? getTime(state) : 0.0, steps)) return true;
+        if (bound.timeBounded && zeno.isZeno(*this, state)) {
+            reportZenoRun(feedback);
+            abortFlag = true;
+            return false;
+        }
+        // An equal or unordered (NaN) value leaves the extreme as it is.
+        if (maximum ? current > best : current < best) best = current;
+        runStart.takeUpSpawned(*transitions);
+        firstStage->put(&state);
+        if (abortFlag) return false;
+    }
+}
+
+void ProbaEChecker::storeResults(const std::vector<double>& values, double sum) {
+    if (values.empty()) return;
+    const auto runs = static_cast<uint32_t>(values.size());
+    job->value = sum / runs;
+    const Ardun::expression_t& observed = job->property[3];
+    std::string label = job->takeMaximum != 0 ? "max: " : "min: ";
+    label += observed.toString();
+    build(job->histogram, !observed.getType().isIntegral(), static_cast<uint32_t>(bucketCount), bucketWidth,
+          values, runs, std::move(label));
+    if (feedback != nullptr) {
+        char text[32];
+        std::snprintf(text, sizeof text, "(%u runs) ", runs);
+        feedback->assign(text);
+    }
+}

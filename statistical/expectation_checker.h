@@ -1,0 +1,72 @@
+// The expected-value checker of the queries E[bound; N](max: e) and E[bound; N](min: e): N runs from
+// copies of the initial state through its own chain (progress, delay, transition, value), each bounded
+// as the query says; in every run it takes the largest (or smallest) value the expression has in the
+// states up to the bound, and reports the mean of these per-run extremes with their histogram.
+//
+// The value of the state in which a run ends (past the time bound, after the last allowed step, after
+// a delay that never ends) is not counted. The mean and the histogram go into the job and "(N runs) "
+// into the feedback text, unless a Zeno run or a simulator diagnostic aborted the check: it then
+// answers false and leaves the job's numbers alone.
+#ifndef KALVEX_STATISTICAL_EXPECTATION_CHECKER_H
+#define KALVEX_STATISTICAL_EXPECTATION_CHECKER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/pipeline/compound_filter.h"
+#include "runtime/concrete_state.h"
+#include "statistical/run_bounds.h"
+
+class AbstractJob;
+class ConcreteDelay;
+class ConcreteTrans;
+class ConcreteValue;
+class RunStart;
+class System;
+template <class T>
+class JobProgressFilter;
+
+class ProbaEChecker : public pipeline::CompoundFilter<ConcreteState, bool>, private BoundClock {
+  public:
+    // Creates and wires the member stages.
+    ProbaEChecker();
+
+    // The checker's own keys, then every key to every member; "verifier:EXPRESSION" is the observed
+    // expression, which the delay stage also watches.
+    void setProperty(const char* key, void* value) override;
+    // Builds the chain and adds "#time" to the System.
+    void start() override;
+    // Removes "#time".
+    void finish() override;
+    // The whole check from the initial state (not kept); the outcome goes to the next stage too.
+    bool put(ConcreteState* initial) override;
+
+  private:
+    // The extreme of one run into `best`; false when the run had to be abandoned.
+    bool run(const ConcreteState& initial, RunStart& runStart, bool maximum, double& best);
+    void storeResults(const std::vector<double>& values, double sum);
+
+    ConcreteDelay* delay;
+    ConcreteTrans* transitions;
+    ConcreteValue* value;
+    JobProgressFilter<ConcreteState>* progress;
+    pipeline::Sink<ConcreteState>* firstStage = nullptr;
+
+    System* system = nullptr;
+    bool silent = true;
+    RunBound bound;
+    bool abortFlag = false;
+    bool deadEnd = false;
+    int32_t bucketCount = 0;
+    AbstractJob* job = nullptr;
+    int32_t steps = 0;
+    int32_t runCount = 0;
+    std::string* feedback = nullptr;
+    // The observed value of the last state the chain produced.
+    double current = 0.0;
+    double bucketWidth = 0.0;
+    ZenoGuard zeno;
+};
+
+#endif
