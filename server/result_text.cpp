@@ -81,6 +81,15 @@ void appendProbabilityText(std::ostream& text, const AbstractJob& job, PropertyK
     }
 }
 
+// ---- Probability of a formula of metric interval temporal logic (kind 45) ----
+
+void appendMitlText(std::ostream& text, const AbstractJob& job, const Options& options, Outcome outcome) {
+    if (outcome > outcomeMaybeFound) return;
+    text << "Pr(MITL ) in [" << clampProbability(job.value - options.epsilon) << ','
+         << clampProbability(job.value + options.epsilon) << "]\nwith confidence " << 1 - options.alpha
+         << ".\n";
+}
+
 }  // namespace
 
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
@@ -96,6 +105,9 @@ void appendStatisticalResultText(std::string& resultText, const AbstractJob& job
         case kindProbaBoxEstimate:
         case kindProbaDiamondEstimate:
             appendProbabilityText(text, job, kind, options, outcome);
+            break;
+        case kindMitl:
+            appendMitlText(text, job, options, outcome);
             break;
         default:
             break;

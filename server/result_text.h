@@ -27,7 +27,8 @@ double clampProbability(double value) noexcept;
 // Appends the verdict line of a probability, expectation, comparison or formula query to the text the
 // statistical checker wrote ("(N runs) "), with the statistical parameters of `options`: "H0: Pr(<> ...)
 // >= θ+δ+" with confidence 1-β when the test is accepted, "H1: ... <= θ-δ-" with 1-α when rejected,
-// "Pr(<> ...) in [lo,hi]" with 1-α for an estimate (clamped). Nothing after an abandoned check.
+// "Pr(<> ...) in [lo,hi]" with 1-α for an estimate (clamped), "Pr(MITL ) in [p-ε,p+ε]" with 1-α
+// (clamped) for a formula query. Nothing after an abandoned check.
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
                                  Outcome outcome);
 

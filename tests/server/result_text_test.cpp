@@ -153,4 +153,29 @@ TEST_F(StatisticalTextTest, OnlyATestAgainstABoundAboveZeroIsReportedAsATest) {
     EXPECT_EQ(reportedKind(*job("E<> v == 1")), kindReachable);
 }
 
+// ---- Formula queries (kind 45) ----
+
+TEST_F(StatisticalTextTest, AFormulaEstimateIsWrittenWithinEpsilonCutToTheUnitInterval) {
+    const struct {
+        double value;
+        Outcome outcome;
+        const char* expected;
+    } cases[] = {
+        {0.5, outcomeFound, "(738 runs) Pr(MITL ) in [0.45,0.55]\nwith confidence 0.95.\n"},
+        {1.0, outcomeFound, "(738 runs) Pr(MITL ) in [0.95,1]\nwith confidence 0.95.\n"},
+        {0.01, outcomeFound, "(738 runs) Pr(MITL ) in [0,0.06]\nwith confidence 0.95.\n"},
+        // Only an aborted check answers false, and it keeps its diagnostic alone.
+        {0.5, outcomeNotFound, "(738 runs) "},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        std::unique_ptr<TestJob> checked = job("Pr (<>[0;10] v == 1)");
+        ASSERT_EQ(checked->getKind(), kindMitl);
+        checked->value = test.value;
+        std::string text = "(738 runs) ";
+        appendStatisticalResultText(text, *checked, options, test.outcome);
+        EXPECT_EQ(text, test.expected);
+    }
+}
+
 }  // namespace
