@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/concrete_state.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/system.h"
 #include "runtime/variables.h"
 #include "statistical/mitl_alterator.h"
@@ -171,6 +172,15 @@ TEST_F(MitlRewritingTest, AWindowMovesByEveryStepUntilItCloses) {
         EXPECT_EQ(expected[step], text(*current));
     }
     EXPECT_TRUE(alterator.alter(current, *state(false, true), 0)->isTrue());
+}
+
+TEST_F(MitlRewritingTest, AnAtomThatCannotBeEvaluatedEndsTheRewriting) {
+    const MitlHandle compiled = formula("(p U[0;5] 10 / v == 1)");
+    const std::string before = structure(*compiled);
+    EXPECT_THROW(alterator.alter(compiled, *state(true, false), 1), CannotEvaluateExpression);
+    EXPECT_EQ(before, structure(*compiled));
+    // The next rewriting starts afresh.
+    EXPECT_EQ("(true)", text(*alterator.alter(formula("q"), *state(false, true), 0)));
 }
 
 TEST_F(MitlRewritingTest, QuantifiersOverNoLiveInstanceAreDecidedAtOnce) {
