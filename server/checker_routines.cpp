@@ -24,6 +24,8 @@
 #include "server/model_checker.h"
 #include "server/statistical_key_columns.h"
 #include "statistical/probability_checker.h"
+// The checker of formula queries.
+#include "statistical/mitl_checker.h"
 
 #include "statistical/comparison_checker.h"
 #include "statistical/expectation_checker.h"
@@ -237,8 +239,9 @@ CheckResult ModelChecker::simulate() {
     notAvailable("simulate");
 }
 
+// ---- Probability of a formula of metric interval temporal logic, kind 45 ----
 CheckResult ModelChecker::checkMitl() {
-    notAvailable("checkMitl");
+    return runStatisticalChecker(std::make_unique<ProbaMitl>(), statisticalKeyColumn(job->getKind()));
 }
 
 void ModelChecker::composeScenario() {

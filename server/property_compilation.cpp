@@ -175,6 +175,8 @@ void ModelChecker::compileProperty(AbstractJob& job) {
             break;
         case kindMitl:
             job.addExpression(property[0], ExpressionHandle(compiler->buildMitlFormula(property[0]).get()));
+            // Not estimated until the check completes.
+            job.value = -1.0;
             break;
         default:
             throw Bug("Invalid property type");

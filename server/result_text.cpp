@@ -97,6 +97,15 @@ void appendExpectationText(std::ostream& text, const AbstractJob& job, Outcome o
     text << (job.takeMaximum != 0 ? "E(max) = " : "E(min) = ") << job.value << '\n';
 }
 
+// ---- Probability of a formula of metric interval temporal logic (kind 45) ----
+
+void appendMitlText(std::ostream& text, const AbstractJob& job, const Options& options, Outcome outcome) {
+    if (outcome > outcomeMaybeFound) return;
+    text << "Pr(MITL ) in [" << clampProbability(job.value - options.epsilon) << ','
+         << clampProbability(job.value + options.epsilon) << "]\nwith confidence " << 1 - options.alpha
+         << ".\n";
+}
+
 }  // namespace
 
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
@@ -118,6 +127,9 @@ void appendStatisticalResultText(std::string& resultText, const AbstractJob& job
             break;
         case kindProbaExpected:
             appendExpectationText(text, job, outcome);
+            break;
+        case kindMitl:
+            appendMitlText(text, job, options, outcome);
             break;
         default:
             break;

@@ -28,8 +28,8 @@ double clampProbability(double value) noexcept;
 // statistical checker wrote ("(N runs) "), with the statistical parameters of `options`: "H0: Pr(<> ...)
 // >= θ+δ+" with confidence 1-β when the test is accepted, "H1: ... <= θ-δ-" with 1-α when rejected,
 // "Pr(<> ...) in [lo,hi]" with 1-α for an estimate (clamped); "Pr(..)/Pr(..) >= u1" or "<= u0" with
-// 1-α for a comparison; "E(max) = mean" or "E(min) = mean" for an expected value. Nothing after an
-// abandoned check.
+// 1-α for a comparison; "E(max) = mean" or "E(min) = mean" for an expected value; "Pr(MITL ) in
+// [p-ε,p+ε]" with 1-α (clamped) for a formula query. Nothing after an abandoned check.
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
                                  Outcome outcome);
 

@@ -25,7 +25,7 @@ void RunBound::read(const AbstractJob& job) {
 bool ZenoGuard::isZeno(const BoundClock& clock, ConcreteState& state) {
     if (++steps <= stretch) return false;
     const double time = clock.getTime(state);
-    if (time <= mark + 0.3) return true;
+    if (time <= mark + minimumAdvance) return true;
     mark = time;
     steps = 0;
     return false;

@@ -46,10 +46,13 @@ struct RunBound {
     }
 };
 
-// Time must advance by more than 0.3 in every stretch of 100001 steps of a time-bounded run.
+// Time must advance by more than a minimum (0.3 unless the checker asks for another) in every
+// stretch of 100001 steps of a run.
 class ZenoGuard {
   public:
     static constexpr int32_t stretch = 100000;
+
+    explicit ZenoGuard(double minimumAdvance = 0.3) noexcept : minimumAdvance(minimumAdvance) {}
 
     // At the start of every run.
     void reset() noexcept {
@@ -61,6 +64,7 @@ class ZenoGuard {
     bool isZeno(const BoundClock& clock, ConcreteState& state);
 
   private:
+    double minimumAdvance;
     int32_t steps = 0;
     double mark = 0.0;
 };

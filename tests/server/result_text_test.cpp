@@ -185,6 +185,31 @@ TEST_F(StatisticalTextTest, ComparisonsAndExpectedValuesAppendTheirVerdictLineTo
     }
 }
 
+// ---- Formula queries (kind 45) ----
+
+TEST_F(StatisticalTextTest, AFormulaEstimateIsWrittenWithinEpsilonCutToTheUnitInterval) {
+    const struct {
+        double value;
+        Outcome outcome;
+        const char* expected;
+    } cases[] = {
+        {0.5, outcomeFound, "(738 runs) Pr(MITL ) in [0.45,0.55]\nwith confidence 0.95.\n"},
+        {1.0, outcomeFound, "(738 runs) Pr(MITL ) in [0.95,1]\nwith confidence 0.95.\n"},
+        {0.01, outcomeFound, "(738 runs) Pr(MITL ) in [0,0.06]\nwith confidence 0.95.\n"},
+        // Only an aborted check answers false, and it keeps its diagnostic alone.
+        {0.5, outcomeNotFound, "(738 runs) "},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        std::unique_ptr<TestJob> checked = job("Pr (<>[0;10] v == 1)");
+        ASSERT_EQ(checked->getKind(), kindMitl);
+        checked->value = test.value;
+        std::string text = "(738 runs) ";
+        appendStatisticalResultText(text, *checked, options, test.outcome);
+        EXPECT_EQ(text, test.expected);
+    }
+}
+
 TEST_F(StatisticalTextTest, AnAbandonedComparisonOrExpectationKeepsItsDiagnosticAlone) {
     const std::string zeno = "Run exceeds 100000 steps: probably Zeno behavior.\n";
     for (const char* query : {"Pr[<=10](<> v == 1) >= Pr[<=10]([] v == 0)", "E[<=10; 5](max: v)"}) {

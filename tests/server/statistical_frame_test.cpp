@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/mitl_formula.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/concrete_state.h"
 #include "runtime/location.h"
@@ -200,6 +201,63 @@ TEST(StatisticalFrameTest, TheComparisonAndExpectationRoutinesRunTheirCheckers) 
     EXPECT_TRUE(model.check(*comparison).found);
     EXPECT_EQ(model.checker->getResultText(), "(582 runs) ");
     EXPECT_EQ(comparison->comparison.count, 0u);
+}
+
+// ---- Formula queries (kind 45) ----
+
+TEST(StatisticalFrameTest, TheFormulaCheckerReceivesTheKeyColumnOfKind45InOrder) {
+    const std::vector<std::string> expected = {"sink",
+                                               "verifier:SYSTEM",
+                                               "verifier:SILENT",
+                                               "verifier:JOB",
+                                               "verifier:EXPRESSION",
+                                               "verifier:PROBABILITY",
+                                               "verifier:DELTAMINUS",
+                                               "verifier:DELTAPLUS",
+                                               "verifier:DELTATIME",
+                                               "verifier:ALPHA",
+                                               "verifier:BETA",
+                                               "verifier:EPSILON",
+                                               "verifier:HISTOWIDTH",
+                                               "verifier:HISTOBARS",
+                                               "verifier:SMCCOVER",
+                                               "verifier:FEEDBACK",
+                                               "verifier:SMCLOG",
+                                               "verifier:SMCLOGFILENAME",
+                                               "verifier:MEASUREMITLDEPTH",
+                                               "verifier:STATISTICS",
+                                               "start",
+                                               "put",
+                                               "finish"};
+    QueryModel model(modelDocument("int v; clock x;"), statisticalOptions());
+    std::unique_ptr<RecordingJob> job = model.job("Pr (<>[0;10] v == 1)");
+    model.prepare(*job);
+    ASSERT_EQ(job->getKind(), kindMitl);
+    // Not estimated until the check completes.
+    EXPECT_EQ(job->value, -1.0);
+    Recorded recorded;
+    model.checker->runStatisticalChecker(std::make_unique<RecordingChecker>(recorded, true),
+                                         statisticalKeyColumn(job->getKind()));
+    EXPECT_EQ(recorded.events, expected);
+    EXPECT_EQ(recorded.job, job.get());
+    EXPECT_EQ(recorded.feedback, &model.checker->getResultText());
+    // The formula itself.
+    EXPECT_EQ(recorded.expression, job->getExpression(0).get());
+    EXPECT_NE(dynamic_cast<MitlExpr*>(recorded.expression), nullptr);
+}
+
+TEST(StatisticalFrameTest, AFormulaHoldingAtTheFirstStepIsEstimatedOverTheDefaultRunCount) {
+    // P leaves a within 1 and stays in b.
+    QueryModel model(modelDocument("int v; clock x;", "P = T(); system P;", "", "x <= 1"),
+                     statisticalOptions());
+    std::unique_ptr<RecordingJob> job = model.job("Pr (<>[0;10] v == 0)");
+    EXPECT_TRUE(model.check(*job).found);
+    EXPECT_EQ(model.checker->getResultText(), "(738 runs) ");
+    EXPECT_EQ(job->value, 1.0);
+    EXPECT_EQ(job->lowerBound, 0.95);
+    EXPECT_EQ(job->upperBound, 1.0);
+    EXPECT_EQ(job->histogram.totalRuns, 738u);
+    EXPECT_EQ(job->histogram.label, "run duration in time");
 }
 
 }  // namespace
