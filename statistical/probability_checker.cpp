@@ -15,6 +15,7 @@
 #include "statistical/concrete_delay.h"
 #include "statistical/concrete_transitions.h"
 #include "statistical/run_sinks.h"
+#include "statistical/run_start.h"
 #include "statistical/sample_statistics.h"
 
 namespace property = pipeline::property;
@@ -178,22 +179,8 @@ bool ProbaChecker::run(const ConcreteState& initial, std::vector<SpawnRecord>& s
     stopCondition = false;
     steps = 0;
     delay->clearStoredDelays();
-    runState = std::make_unique<ConcreteState>(initial);
+    runState = newRunState(initial, spawnRecords);
     ConcreteState* state = runState.get();
-    // No spawned process is alive at the start of a run; their process objects survive from earlier
-    // runs and are taken up again when spawned.
-    for (SpawnRecord& record : spawnRecords) {
-        record.liveCount = 0;
-        record.activeIndices.clear();
-    }
-    state->setSpawnRecords(&spawnRecords, false);
-    const int32_t missing =
-        static_cast<int32_t>(system->getExtendedProcesses().size()) - state->getExtendedProcessCount();
-    if (missing > 0) state->extendLocations(missing);
-    const int32_t staticCount = state->getProcessCount();
-    for (int32_t process = staticCount; process < staticCount + state->getExtendedProcessCount(); ++process) {
-        state->setLocation(process, nullptr);
-    }
 
     query->put(state);
     zeno.reset();
