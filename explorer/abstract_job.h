@@ -69,6 +69,9 @@ class AbstractJob : public base::Object {
     // The probability interval of the statistical checkers.
     double lowerBound = 0.0;
     double upperBound = 0.0;
+    // A statistical check was abandoned (a Zeno run, a simulator diagnostic): its outcome decides
+    // nothing, so the reply carries the diagnostic but no verdict line, estimate or histogram.
+    bool aborted = false;
     // Expected values: the expression whose extremum is sought has clock type.
     bool boundIsClock = false;
     // The run bound of the (first) run: 0 steps, 1 time units, 2 a clock expression.

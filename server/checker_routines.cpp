@@ -22,6 +22,8 @@
 #include "runtime/successor.h"
 #include "runtime/value_vectors.h"
 #include "server/model_checker.h"
+#include "server/statistical_key_columns.h"
+#include "statistical/probability_checker.h"
 
 namespace {
 
@@ -212,8 +214,9 @@ CheckResult ModelChecker::checkRobustReachability() {
     return {false, -1, -1};
 }
 
+// Probability estimates and hypothesis tests, kinds 7 to 10.
 CheckResult ModelChecker::checkProbability() {
-    notAvailable("checkProbability");
+    return runStatisticalChecker(std::make_unique<ProbaChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
 CheckResult ModelChecker::compareProbabilities() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,13 +120,24 @@ class ModelChecker : public base::Object {
     // System; "$State_inconsistent_with_current_system" when the zone has another clock count.
     static void adoptStartState(const SymbolicState& sent, SymbolicState& state);
 
+    // ---- The frame of the statistical checkers ----
+    // Runs a statistical checker of the current job: a SimpleStop after it, the keys in order (the
+    // kind's column, `statisticalKeyColumn`) and then "verifier:STATISTICS", start, the concrete start
+    // state put once, finish (also when the run fails); the checker is deleted. The outcome is the
+    // SimpleStop's, with no trace.
+    CheckResult runStatisticalChecker(std::unique_ptr<pipeline::Filter<ConcreteState, bool>> checker,
+                                      std::span<const char* const> keys);
+    // The state every run of a statistical check is copied from: the initial concrete state, whose
+    // locations count as entered when location coverage is asked for (kinds 7 to 12 and 45).
+    std::unique_ptr<ConcreteState> createConcreteStart();
+
   protected:
     // The checker routines of the property kinds.
     virtual CheckResult checkReachability(bool supInf);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();
-    // The statistical routines; not part of this build.
+    // The statistical routines: each builds its kind's checker and runs it in the frame.
     virtual CheckResult checkProbability();
     virtual CheckResult compareProbabilities();
     virtual CheckResult checkExpectation();
@@ -142,6 +154,8 @@ class ModelChecker : public base::Object {
                       const Ardun::expression_t& valueChild, int32_t& boundKind, int32_t& boundValue);
     void compileSeries(AbstractJob& job, const Ardun::expression_t& property, uint32_t end);
     void compileSupInf(AbstractJob& job, const Ardun::expression_t& property);
+    // Sets one key of a statistical checker's column with the value the frame gives it.
+    void setStatisticalKey(pipeline::Connectable& stage, const char* key);
 
     std::vector<SupInfBound> boundTable;
 

@@ -1,5 +1,7 @@
 #include "server/query_reply.h"
 
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "explorer/trace.h"
@@ -11,14 +13,6 @@
 #include "server/verdict.h"
 
 namespace {
-
-// "M ", the escaped result text and a backslash; nothing when there is no text.
-void writeResultLine(std::ostream& out, const std::string& resultText) {
-    if (resultText.empty()) return;
-    writeText(out, "M ");
-    writeEscapedText(out, resultText);
-    writeText(out, "\\\n");
-}
 
 // The goal of the replay: where the search stopped for the kinds whose first expression is the state
 // sought; the other kinds end their traces where the recorded transitions end.
@@ -59,6 +53,13 @@ void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJ
 
 }  // namespace
 
+void writeResultLine(std::ostream& out, const std::string& resultText) {
+    if (resultText.empty()) return;
+    writeText(out, "M ");
+    writeEscapedText(out, resultText);
+    writeText(out, "\\\n");
+}
+
 char verdictLetter(int32_t status) {
     switch (status) {
         case statusSatisfied:
@@ -77,17 +78,18 @@ char verdictLetter(int32_t status) {
 }
 
 void writeQueryReply(std::ostream& out, ModelChecker& checker, AbstractJob& job, const Options& options) {
+    // The section is made before anything is written, so that a failure in it (a statistic outside
+    // its domain) is the whole reply rather than the tail of a partial one.
+    std::ostringstream section;
+    section.imbue(std::locale::classic());
+    if (isStatisticalKind(job.getKind())) {
+        writeStatisticalSection(section, checker, job, options);
+    } else {
+        writeResultLine(section, checker.getResultText());
+        writeText(section, ".\n");
+    }
     writeText(out, "ok\n");
     out << verdictLetter(job.getStatus()) << '\n';
-    if (isStatisticalKind(job.getKind())) {
-        writeStatisticalSection(out, checker, job, options);
-    } else {
-        writeResultLine(out, checker.getResultText());
-        writeText(out, ".\n");
-    }
+    writeText(out, section.str());
     writeTraceSection(out, checker, job);
-}
-
-void writeStatisticalSection(std::ostream&, const ModelChecker&, const AbstractJob&, const Options&) {
-    throw ProtocolError("Statistical results are not available in this build");
 }

@@ -5,6 +5,7 @@
 #define KALVEX_SERVER_QUERY_REPLY_H
 
 #include <ostream>
+#include <string>
 
 #include "explorer/abstract_job.h"
 #include "server/model_checker.h"
@@ -18,8 +19,13 @@ char verdictLetter(int32_t status);
 // replayed from the state the check started from).
 void writeQueryReply(std::ostream& out, ModelChecker& checker, AbstractJob& job, const Options& options);
 
-// The statistical section of probability, expectation, comparison, simulation and formula queries:
-// interval and mean lines and plots. Not available in this build.
+// The M line: "M ", the escaped result text and a backslash; nothing when the text is empty.
+void writeResultLine(std::ostream& out, const std::string& resultText);
+
+// The statistical section of probability, expectation, comparison, simulation and formula queries
+// (kinds 7 to 14 and 45): the M line, then the escaped block of interval or mean lines and plots and
+// the line "."; alpha and epsilon of `options` set the confidence levels. A statistic outside its
+// domain raises RuntimeException.
 void writeStatisticalSection(std::ostream& out, const ModelChecker& checker, const AbstractJob& job,
                              const Options& options);
 

@@ -1,7 +1,9 @@
 #include "server/result_text.h"
 
+#include <locale>
+#include <sstream>
+
 #include "language/model/node_kinds.h"
-#include "server/protocol_errors.h"
 
 namespace {
 
@@ -45,6 +47,58 @@ std::string supInfResultText(const AbstractJob& job, const SupInfBound* bounds) 
     return text;
 }
 
-void appendStatisticalResultText(std::string&, const AbstractJob&, const Options&, Outcome) {
-    throw ProtocolError("Statistical result texts are not available in this build");
+PropertyKind reportedKind(const AbstractJob& job) {
+    const PropertyKind kind = job.getKind();
+    if (kind != kindProbaBoxCompare && kind != kindProbaDiamondCompare) return kind;
+    const Ardun::expression_t& property = job.property;
+    if (property.empty() || property.getSize() < 4 || property[3].getDoubleValue() > 0) return kind;
+    return kind == kindProbaBoxCompare ? kindProbaBoxEstimate : kindProbaDiamondEstimate;
+}
+
+double clampProbability(double value) noexcept {
+    return value < 0 ? 0 : value > 1 ? 1 : value;
+}
+
+namespace {
+
+// ---- Probability estimates and hypothesis tests (kinds 7 to 10) ----
+
+void appendProbabilityText(std::ostream& text, const AbstractJob& job, PropertyKind kind,
+                           const Options& options, Outcome outcome) {
+    const bool box = kind == kindProbaBoxCompare || kind == kindProbaBoxEstimate;
+    const char* formula = box ? "[] ..." : "<> ...";
+    const bool holds = outcome <= outcomeMaybeFound;
+    if (kind == kindProbaBoxEstimate || kind == kindProbaDiamondEstimate) {
+        if (!holds) return;
+        text << "Pr(" << formula << ") in [" << clampProbability(job.lowerBound) << ','
+             << clampProbability(job.upperBound) << "]\nwith confidence " << 1 - options.alpha << ".\n";
+    } else if (holds) {
+        text << "H0: Pr(" << formula << ") >= " << job.value + options.deltaPlus << "\nwith confidence "
+             << 1 - options.beta << ".\n";
+    } else {
+        text << "H1: Pr(" << formula << ") <= " << job.value - options.deltaMinus << "\nwith confidence "
+             << 1 - options.alpha << ".\n";
+    }
+}
+
+}  // namespace
+
+void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
+                                 Outcome outcome) {
+    // An abandoned check decided nothing: its diagnostic stays the whole text.
+    if (job.aborted) return;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    const PropertyKind kind = reportedKind(job);
+    switch (kind) {
+        case kindProbaBoxCompare:
+        case kindProbaDiamondCompare:
+        case kindProbaBoxEstimate:
+        case kindProbaDiamondEstimate:
+            appendProbabilityText(text, job, kind, options, outcome);
+            break;
+        default:
+            break;
+    }
+    resultText += text.str();
 }

@@ -17,8 +17,17 @@
 // smallest value.
 std::string supInfResultText(const AbstractJob& job, const SupInfBound* bounds);
 
+// The kind a statistical job is reported as: its own, except that a hypothesis test whose bound θ is
+// not above 0 ran as an estimate and is reported as the estimate of its form (kind 9 or 10).
+PropertyKind reportedKind(const AbstractJob& job);
+
+// Below 0 gives 0, above 1 gives 1.
+double clampProbability(double value) noexcept;
+
 // Appends the verdict line of a probability, expectation, comparison or formula query to the text the
-// statistical checker wrote. Not available in this build.
+// statistical checker wrote ("(N runs) "), with the statistical parameters of `options`: "H0: Pr(<> ...)
+// >= θ+δ+" with confidence 1-β when the test is accepted, "H1: ... <= θ-δ-" with 1-α when rejected,
+// "Pr(<> ...) in [lo,hi]" with 1-α for an estimate (clamped). Nothing after an abandoned check.
 void appendStatisticalResultText(std::string& resultText, const AbstractJob& job, const Options& options,
                                  Outcome outcome);
 

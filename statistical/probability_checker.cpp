@@ -99,6 +99,7 @@ void ProbaChecker::finish() {
 
 bool ProbaChecker::put(ConcreteState* initial) {
     bool outcome = check(*initial);
+    if (abortFlag) job->aborted = true;
     if (!abortFlag && feedback != nullptr) {
         char text[32];
         std::snprintf(text, sizeof text, "(%d runs) ", runs);
@@ -128,10 +129,20 @@ bool ProbaChecker::check(const ConcreteState& initial) {
         if (lowerHypothesis <= 0 || lowerHypothesis >= 1) {
             throw RuntimeException("Invalid theta-delta = %g", lowerHypothesis);
         }
+        // With alpha or beta outside (0, 1) a threshold is not finite and the test may never decide.
+        if (!(alpha > 0 && alpha < 1))
+            throw RuntimeException("%s", "Bad value for statistical parameter alpha");
+        if (!(beta > 0 && beta < 1)) throw RuntimeException("%s", "Bad value for statistical parameter beta");
         successStep = std::log(lowerHypothesis / upperHypothesis);
         failureStep = std::log((1 - lowerHypothesis) / (1 - upperHypothesis));
         accept = std::log(beta / (1 - alpha));
         reject = std::log((1 - beta) / alpha);
+    } else {
+        // With alpha / 2 at 0 (also for the smallest positive alpha) the interval stays [0, 1], and
+        // none is at most 2 epsilon wide for epsilon <= 0: either way the estimate would never end.
+        if (!(alpha / 2 > 0 && alpha < 1))
+            throw RuntimeException("%s", "Bad value for statistical parameter alpha");
+        if (!(epsilon > 0)) throw RuntimeException("%s", "Bad value for statistical parameter epsilon");
     }
     std::vector<SpawnRecord> spawnRecords(system->getDynamicTemplates().size());
     size_t spawnedProcesses = system->getExtendedProcesses().size();

@@ -151,8 +151,6 @@ TEST_F(CheckerRoutinesTest, KindsOfLaterLayersAreRefusedByName) {
         const char* error;
     };
     const Case cases[] = {
-        {"Pr[<=10](<> P.b)", "checkProbability is not available in this build"},
-        {"Pr[<=10](<> P.b) >= 0.5", "checkProbability is not available in this build"},
         {"Pr[<=10](<> P.b) >= Pr[<=10](<> P.a)", "compareProbabilities is not available in this build"},
         {"E[<=10; 5](max: v)", "checkExpectation is not available in this build"},
         {"simulate 2 [<=10] {v}", "simulate is not available in this build"},

@@ -216,6 +216,52 @@ TEST(ProbaCheckerTest, TestParametersOutsideTheUnitIntervalAreRefusedBeforeAnyRu
     }
 }
 
+TEST(ProbaCheckerTest, ParametersWithWhichTheCheckWouldNeverEndAreRefusedBeforeAnyRun) {
+    struct Case {
+        const char* name;
+        PropertyKind kind;
+        double theta, alpha, beta, epsilon;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"estimate, alpha 0", kindProbaDiamondEstimate, -1, 0, 0.05, 0.05,
+         "Bad value for statistical parameter alpha"},
+        // Half of the smallest positive double is 0.
+        {"estimate, alpha too small to halve", kindProbaDiamondEstimate, -1, 5e-324, 0.05, 0.05,
+         "Bad value for statistical parameter alpha"},
+        {"estimate, alpha 1", kindProbaBoxEstimate, -1, 1, 0.05, 0.05,
+         "Bad value for statistical parameter alpha"},
+        {"estimate, epsilon 0", kindProbaDiamondEstimate, -1, 0.05, 0.05, 0,
+         "Bad value for statistical parameter epsilon"},
+        {"estimate, epsilon negative", kindProbaDiamondEstimate, -1, 0.05, 0.05, -0.1,
+         "Bad value for statistical parameter epsilon"},
+        {"test, alpha 0", kindProbaDiamondCompare, 0.5, 0, 0.05, 0.05,
+         "Bad value for statistical parameter alpha"},
+        {"test, alpha 1", kindProbaDiamondCompare, 0.5, 1, 0.05, 0.05,
+         "Bad value for statistical parameter alpha"},
+        {"test, beta 0", kindProbaBoxCompare, 0.5, 0.05, 0, 0.05, "Bad value for statistical parameter beta"},
+        {"test, beta above 1", kindProbaDiamondCompare, 0.5, 0.05, 1.5, 0.05,
+         "Bad value for statistical parameter beta"},
+    };
+    SimulationModel model(exponentialExit());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProbabilityJob job(test.kind);
+        Parameters parameters;
+        parameters.theta = test.theta;
+        parameters.alpha = test.alpha;
+        parameters.beta = test.beta;
+        parameters.epsilon = test.epsilon;
+        try {
+            check(model, job, new InLocation("l1"), parameters, 2);
+            ADD_FAILURE() << "checked";
+        } catch (const RuntimeException& e) {
+            EXPECT_STREQ(e.what(), test.message);
+        }
+        EXPECT_EQ(job.histogram.totalRuns, 0u);
+    }
+}
+
 TEST(ProbaCheckerTest, ZenoRunAbortsTheCheckWithoutARunCount) {
     SimulationModel model(
         nta("", templ("P", "", "", location("l0", {}, "urgent") + init("l0") + transition("l0", "l0")),
@@ -226,6 +272,7 @@ TEST(ProbaCheckerTest, ZenoRunAbortsTheCheckWithoutARunCount) {
     EXPECT_EQ(outcome.feedback, "Run exceeds 100000 steps: probably Zeno behavior.\n");
     EXPECT_EQ(job.value, -1.0);
     EXPECT_EQ(job.histogram.bucketCount, 0);
+    EXPECT_TRUE(job.aborted);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ std::unique_ptr<RecordingJob> QueryModel::job(const std::string& query) {
 }
 
 CheckResult QueryModel::check(RecordingJob& job) {
+    prepare(job);
+    return checker->checkProperty();
+}
+
+void QueryModel::prepare(RecordingJob& job) {
     checker->compileProperty(job);
     ExtrapolationInfo bounds;
     for (int32_t i = 0; i < job.getExpressionCount(); ++i)
@@ -48,7 +53,6 @@ CheckResult QueryModel::check(RecordingJob& job) {
                            !deadlock;
     checker->prepare(bounds, luAllowed);
     checker->compileProperty(job);
-    return checker->checkProperty();
 }
 
 std::string sharedModel(const std::string& name) {

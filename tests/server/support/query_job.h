@@ -36,6 +36,8 @@ struct QueryModel {
     // Compiles the job's property, prepares the model checker for it as a check does, compiles it
     // again and runs the checker routine of its kind.
     CheckResult check(RecordingJob& job);
+    // The same up to the checker routine, which is left to the caller.
+    void prepare(RecordingJob& job);
 
     std::unique_ptr<Ardun::TimedAutomataSystem> document;
     ModelCheckerHandle checker;
