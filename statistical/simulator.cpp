@@ -119,6 +119,7 @@ void ProbaSimulator::finish() {
 bool ProbaSimulator::put(ConcreteState* start) {
     simulate(*start);
     SimulationData& simulations = job->simulations;
+    if (aborted) job->aborted = true;
     bool outcome = !aborted && simulations.acceptedRuns != 0;
     if (simulations.filtered && !aborted && feedback != nullptr) {
         *feedback = "Tried " + std::to_string(performedRuns) + " runs in total and found " +

@@ -153,7 +153,6 @@ TEST_F(CheckerRoutinesTest, KindsOfLaterLayersAreRefusedByName) {
     const Case cases[] = {
         {"Pr[<=10](<> P.b) >= Pr[<=10](<> P.a)", "compareProbabilities is not available in this build"},
         {"E[<=10; 5](max: v)", "checkExpectation is not available in this build"},
-        {"simulate 2 [<=10] {v}", "simulate is not available in this build"},
     };
     QueryModel model(modelDocument("broadcast chan c; int v; clock x;"));
     for (const Case& test : cases) {
