@@ -270,8 +270,8 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     void compileProgressMeasures(const std::list<Ardun::progress_t>& measures);
     MitlHandle buildMitlFormula(const Ardun::expression_t& expression);
     // An ordinary expression of a statistical query as a run-time expression (the foreach form of
-    // compileToExpression). An observed series (`series`) that is real-valued or a clock is compiled
-    // to a double, and noted in realValuedSeries.
+    // compileToExpression). An observed series (`series`) is compiled to a double; one that is
+    // real-valued or a clock is noted in realValuedSeries.
     ExpressionHandle compileForeach(const Ardun::expression_t& expression, bool series);
     // Some series compiled since the flag was last cleared is real-valued.
     bool realValuedSeries = false;

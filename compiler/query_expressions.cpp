@@ -41,9 +41,15 @@ ExpressionHandle Compiler::compileForeach(const Ardun::expression_t& expression)
 }
 
 ExpressionHandle Compiler::compileForeach(const Ardun::expression_t& expression, bool series) {
-    const bool realValued = series && (isRealValued(expression) || expression.getType().is(Ardun::CLOCK));
+    if (!series) return compileToExpression(expression, false);
+    // The simulator reads every observed value as a double from the result slot; only a real-valued
+    // one makes the dynamics follow it in steps or marks the model as computing with doubles.
+    const bool realValued = isRealValued(expression) || expression.getType().is(Ardun::CLOCK);
     if (realValued) realValuedSeries = true;
-    return compileToExpression(expression, realValued);
+    const bool usedFloatingPoint = system->usesFloatingPoint;
+    ExpressionHandle compiled = compileToExpression(expression, true);
+    if (!realValued) system->usesFloatingPoint = usedFloatingPoint;
+    return compiled;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "explorer/leads_to_checker.h"
 #include "explorer/liveness_checker.h"
@@ -23,12 +24,11 @@
 #include "runtime/value_vectors.h"
 #include "server/model_checker.h"
 #include "server/statistical_key_columns.h"
-#include "statistical/probability_checker.h"
-// The checker of formula queries.
-#include "statistical/mitl_checker.h"
-
 #include "statistical/comparison_checker.h"
 #include "statistical/expectation_checker.h"
+#include "statistical/mitl_checker.h"
+#include "statistical/probability_checker.h"
+#include "statistical/simulator.h"
 
 namespace {
 
@@ -96,6 +96,11 @@ CheckResult ModelChecker::checkProperty() {
 void ModelChecker::adoptStartState(const SymbolicState& sent, SymbolicState& state) {
     if (sent.getZone().getDimension() != state.getZone().getDimension())
         throw SystemException("$State_inconsistent_with_current_system");
+    adoptDiscretePart(sent, state);
+    state.getZone() = sent.getZone();
+}
+
+void ModelChecker::adoptDiscretePart(const SymbolicState& sent, DiscreteState& state) {
     // The sent state may belong to an earlier compilation of the model: locations by number.
     System& current = *state.getSystem();
     const int32_t processes = std::min(sent.getProcessCount(), state.getProcessCount());
@@ -103,11 +108,10 @@ void ModelChecker::adoptStartState(const SymbolicState& sent, SymbolicState& sta
         const Location* location = sent.getLocation(process);
         if (location == nullptr) continue;
         const auto& locations = current.getProcess(process)->getLocations();
-        state.setLocation(process, locations.at(static_cast<size_t>(location->getNumber())));
+        state.setLocation(process, locations.at(static_cast<size_t>(location->getIndex())));
     }
     copyValues(sent.getVariableVector(), state.getVariableVector());
     copyValues(sent.getMetaVector(), state.getMetaVector());
-    state.getZone() = sent.getZone();
 }
 
 SymbolicState* ModelChecker::createStartState() {
@@ -235,8 +239,23 @@ CheckResult ModelChecker::checkExpectation() {
     return runStatisticalChecker(std::make_unique<ProbaEChecker>(), statisticalKeyColumn(job->getKind()));
 }
 
+// ---- Simulation of runs, kinds 13 and 14 ----
 CheckResult ModelChecker::simulate() {
-    notAvailable("simulate");
+    return runStatisticalChecker(std::make_unique<ProbaSimulator>(), statisticalKeyColumn(job->getKind()));
+}
+
+void ModelChecker::adoptConcreteStart(const SymbolicState& sent, ConcreteState& state) {
+    adoptDiscretePart(sent, state);
+    const dbm::fed_t& zone = sent.getZone();
+    const auto dimension = static_cast<int32_t>(zone.getDimension());
+    ClockValuation& clocks = state.getClockValuation();
+    if (dimension > clocks.total) throw SystemException("$State_inconsistent_with_current_system");
+    // std::out_of_range for an empty zone, before any run.
+    std::vector<double> valuation(static_cast<size_t>(dimension));
+    zone.getValuation(valuation.data());
+    std::copy(valuation.begin(), valuation.end(), clocks.values);
+    // "#time", which the checker added after the sent state's clocks, starts at 0.
+    if (clocks.total > dimension) clocks.values[clocks.total - 1] = clocks.values[0];
 }
 
 // ---- Probability of a formula of metric interval temporal logic, kind 45 ----

@@ -119,6 +119,10 @@ class ModelChecker : public base::Object {
     // The sent state's locations, values and zone, carried over by index into a state of this
     // System; "$State_inconsistent_with_current_system" when the zone has another clock count.
     static void adoptStartState(const SymbolicState& sent, SymbolicState& state);
+    // A simulation from a sent state: its locations and values, and one valuation of its zone, into
+    // a concrete state of this System, whose "#time" (last, when the checker added it) starts at 0.
+    // The std::out_of_range of an empty zone passes out.
+    static void adoptConcreteStart(const SymbolicState& sent, ConcreteState& state);
 
     // ---- The frame of the statistical checkers ----
     // Runs a statistical checker of the current job: a SimpleStop after it, the keys in order (the
@@ -154,6 +158,8 @@ class ModelChecker : public base::Object {
                       const Ardun::expression_t& valueChild, int32_t& boundKind, int32_t& boundValue);
     void compileSeries(AbstractJob& job, const Ardun::expression_t& property, uint32_t end);
     void compileSupInf(AbstractJob& job, const Ardun::expression_t& property);
+    // The sent state's locations, integer and meta values, by index.
+    static void adoptDiscretePart(const SymbolicState& sent, DiscreteState& state);
     // Sets one key of a statistical checker's column with the value the frame gives it.
     void setStatisticalKey(pipeline::Connectable& stage, const char* key);
 

@@ -42,6 +42,10 @@ std::unique_ptr<ConcreteState> ModelChecker::createConcreteStart() {
     const int32_t kind = job->getKind();
     if (options.cover && kind != kindSimulate && kind != kindSimulateFiltered)
         state->recordEnteredLocations();
+    // A simulation takes over the start state sent with its query.
+    const SymbolicState* sent = job->getStartState();
+    if ((kind == kindSimulate || kind == kindSimulateFiltered) && sent != nullptr)
+        adoptConcreteStart(*sent, *state);
     return state;
 }
 

@@ -64,7 +64,8 @@ void writeStatisticalSection(std::ostream& out, const ModelChecker& checker, con
     std::ostringstream block;
     block.imbue(std::locale::classic());
     if (kind == kindSimulate || kind == kindSimulateFiltered) {
-        if (job.simulations.filtered) writeAcceptanceInterval(block, job.simulations, alpha);
+        // An abandoned simulation keeps its kept runs' plot but estimates nothing.
+        if (job.simulations.filtered && !job.aborted) writeAcceptanceInterval(block, job.simulations, alpha);
         writePlot(block, job.simulations, job);
     } else if (!histogram.buckets.empty() && histogram.bucketWidth > 0) {
         if (hasInterval(kind)) {

@@ -20,6 +20,9 @@ constexpr double exponentialRateThreshold = 2.220446049250313e-16;
 constexpr double boundClockRateThreshold = 1e-12;
 constexpr double timeBoundMargin = 0.1;
 constexpr double snappingDistance = 1e-10;
+// A watched constraint that becomes true this close after the end of the delay counts as reached
+// within it: snapping the clocks may already make it true at the end.
+constexpr double watchTolerance = 1e-9;
 
 bool isFinite(double value) noexcept {
     return value <= std::numeric_limits<double>::max();
@@ -187,7 +190,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (hasWatchExpression) {
         decorator.reset();
         watchExpression->evaluate(decorator);
-        if (decorator.lower > 0 && decorator.lower <= delay) {
+        if (decorator.lower > 0 && decorator.lower <= delay + watchTolerance) {
             delay = decorator.lower;
             reached = true;
         }

@@ -14,6 +14,7 @@
 #include "statistical/concrete_delay.h"
 #include "statistical/concrete_transitions.h"
 #include "statistical/mitl_query.h"
+#include "statistical/run_start.h"
 #include "statistical/sample_statistics.h"
 
 namespace property = pipeline::property;
@@ -103,13 +104,12 @@ bool ProbaMitl::check(const ConcreteState& initial) {
     runsDone = 0;
     abort = false;
     job->value = -1.0;
-    std::vector<SpawnRecord> spawnRecords(system->getDynamicTemplates().size());
-    size_t spawnedProcesses = system->getExtendedProcesses().size();
+    RunStart runStart(*system);
     std::vector<double> durations;
     int32_t acceptedRuns = 0;
     while (runsDone < runCount) {
         double decisionTime = 0;
-        if (!run(initial, spawnRecords, spawnedProcesses, decisionTime)) return false;
+        if (!run(initial, runStart, decisionTime)) return false;
         if (accepted) {
             durations.push_back(std::isinf(decisionTime) ? std::numeric_limits<double>::max() : decisionTime);
             ++acceptedRuns;
@@ -125,40 +125,14 @@ bool ProbaMitl::check(const ConcreteState& initial) {
     return true;
 }
 
-void ProbaMitl::makeRoomForSpawnedProcesses(ConcreteState& state) const {
-    // An ended instance taken up again keeps the value slots it was given when it was first spawned,
-    // so the run state must hold them even though no process is alive yet.
-    const int32_t missingValues =
-        system->getExtendedIntSlotCount() - state.getVariableVector().getExtendedSize();
-    const int32_t missingFPValues = static_cast<int32_t>(system->getExtendedFPVariableIndices().size()) -
-                                    state.getFPVariableVector().getExtendedSize();
-    if ((missingValues > 0 && !state.getVariableVector().extend(missingValues)) ||
-        (missingFPValues > 0 && !state.getFPVariableVector().extend(missingFPValues)))
-        throw std::bad_alloc();
-    const int32_t missing =
-        static_cast<int32_t>(system->getExtendedProcesses().size()) - state.getExtendedProcessCount();
-    if (missing > 0 && !state.extendLocations(missing)) throw std::bad_alloc();
-    const int32_t staticCount = state.getProcessCount();
-    for (int32_t process = staticCount; process < staticCount + state.getExtendedProcessCount(); ++process)
-        state.setLocation(process, nullptr);
-}
-
-bool ProbaMitl::run(const ConcreteState& initial, std::vector<SpawnRecord>& spawnRecords,
-                    size_t& spawnedProcesses, double& decisionTime) {
+bool ProbaMitl::run(const ConcreteState& initial, RunStart& runStart, double& decisionTime) {
     decided = false;
     accepted = false;
     runEnded = false;
     transitionCount = 0;
     delayStage->clearStoredDelays();
-    ConcreteState state(initial);
-    // No spawned process is alive at the start of a run; their process objects survive from earlier
-    // runs and are taken up again when spawned.
-    for (SpawnRecord& record : spawnRecords) {
-        record.liveCount = 0;
-        record.activeIndices.clear();
-    }
-    state.setSpawnRecords(&spawnRecords, false);
-    makeRoomForSpawnedProcesses(state);
+    const std::unique_ptr<ConcreteState> runState = runStart.copy(initial);
+    ConcreteState& state = *runState;
 
     query->beginRun(formula, state);
     zeno.reset();
@@ -180,10 +154,7 @@ bool ProbaMitl::run(const ConcreteState& initial, std::vector<SpawnRecord>& spaw
             abort = true;
             return false;
         }
-        if (system->getExtendedProcesses().size() != spawnedProcesses) {
-            transitionStage->start();
-            spawnedProcesses = system->getExtendedProcesses().size();
-        }
+        runStart.takeUpSpawned(*transitionStage);
     }
     return true;
 }

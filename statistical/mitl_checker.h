@@ -25,6 +25,7 @@ class AbstractJob;
 class ConcreteDelay;
 class ConcreteMitlQuery;
 class ConcreteTrans;
+class RunStart;
 class System;
 template <class T>
 class JobProgressFilter;
@@ -54,11 +55,7 @@ class ProbaMitl : public pipeline::CompoundFilter<ConcreteState, bool>, private 
     bool check(const ConcreteState& initial);
     // One run until its formula is decided or time passes forever; false when the check was aborted.
     // `decisionTime` is the time at which the last step started.
-    bool run(const ConcreteState& initial, std::vector<SpawnRecord>& spawnRecords, size_t& spawnedProcesses,
-             double& decisionTime);
-    // The run state, copied from the initial state, gets a location slot and the value slots of every
-    // process object spawned in earlier runs, all ended.
-    void makeRoomForSpawnedProcesses(ConcreteState& state) const;
+    bool run(const ConcreteState& initial, RunStart& runStart, double& decisionTime);
 
     System* system = nullptr;
     bool silent = true;

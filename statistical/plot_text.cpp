@@ -7,6 +7,7 @@
 #include <string>
 
 #include "explorer/abstract_job.h"
+#include "statistical/run_bounds.h"
 #include "statistical/sample_statistics.h"
 
 namespace {
@@ -214,7 +215,7 @@ void writePlot(std::ostream& out, const SimulationData& simulations, const Abstr
     } else if (job.runBoundKind == 1 || job.runBoundKind < 0) {
         xTitle = "time";
     } else {
-        xTitle = job.getLastSourceExpression().toString();
+        xTitle = job.getSourceExpression(boundClockIndex(job)).toString();
     }
     out << "P 'Simulations (" << simulations.series.front().trajectories.size() << ")' '" << xTitle
         << "' 'value'" << lineEnd;

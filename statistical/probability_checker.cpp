@@ -15,6 +15,7 @@
 #include "statistical/concrete_delay.h"
 #include "statistical/concrete_transitions.h"
 #include "statistical/run_sinks.h"
+#include "statistical/run_start.h"
 #include "statistical/sample_statistics.h"
 
 namespace property = pipeline::property;
@@ -143,14 +144,13 @@ bool ProbaChecker::check(const ConcreteState& initial) {
             throw RuntimeException("%s", "Bad value for statistical parameter alpha");
         if (!(epsilon > 0)) throw RuntimeException("%s", "Bad value for statistical parameter epsilon");
     }
-    std::vector<SpawnRecord> spawnRecords(system->getDynamicTemplates().size());
-    size_t spawnedProcesses = system->getExtendedProcesses().size();
+    RunStart runStart(*system);
     query->setFlags(&stop, &satisfied);
     std::vector<double> values;
     std::unique_ptr<ConcreteState> finalState;
     for (;;) {
         bool aborted = false;
-        const bool flag = run(initial, spawnRecords, spawnedProcesses, finalState, aborted);
+        const bool flag = run(initial, runStart, finalState, aborted);
         if (aborted) return false;
         const bool outcome = invert ? !flag : flag;
         if (std::getenv("KALVEX_DUMP_STATE") != nullptr) {
@@ -181,30 +181,16 @@ bool ProbaChecker::check(const ConcreteState& initial) {
     }
 }
 
-bool ProbaChecker::run(const ConcreteState& initial, std::vector<SpawnRecord>& spawnRecords,
-                       size_t& spawnedProcesses, std::unique_ptr<ConcreteState>& runState, bool& aborted) {
+bool ProbaChecker::run(const ConcreteState& initial, RunStart& runStart,
+                       std::unique_ptr<ConcreteState>& runState, bool& aborted) {
     stop = false;
     satisfied = false;
     deadEnd = false;
     stopCondition = false;
     steps = 0;
     delay->clearStoredDelays();
-    runState = std::make_unique<ConcreteState>(initial);
+    runState = runStart.copy(initial);
     ConcreteState* state = runState.get();
-    // No spawned process is alive at the start of a run; their process objects survive from earlier
-    // runs and are taken up again when spawned.
-    for (SpawnRecord& record : spawnRecords) {
-        record.liveCount = 0;
-        record.activeIndices.clear();
-    }
-    state->setSpawnRecords(&spawnRecords, false);
-    const int32_t missing =
-        static_cast<int32_t>(system->getExtendedProcesses().size()) - state->getExtendedProcessCount();
-    if (missing > 0) state->extendLocations(missing);
-    const int32_t staticCount = state->getProcessCount();
-    for (int32_t process = staticCount; process < staticCount + state->getExtendedProcessCount(); ++process) {
-        state->setLocation(process, nullptr);
-    }
 
     query->put(state);
     zeno.reset();
@@ -222,10 +208,7 @@ bool ProbaChecker::run(const ConcreteState& initial, std::vector<SpawnRecord>& s
         } else if (bound.reached(0.0, steps)) {
             break;
         }
-        if (system->getExtendedProcesses().size() != spawnedProcesses) {
-            transitions->start();
-            spawnedProcesses = system->getExtendedProcesses().size();
-        }
+        runStart.takeUpSpawned(*transitions);
         firstStage->put(state);
         if (abortFlag) {
             aborted = true;

@@ -23,6 +23,7 @@ class AbstractJob;
 class ConcreteDelay;
 class ConcreteQuery;
 class ConcreteTrans;
+class RunStart;
 class System;
 template <class T>
 class JobProgressFilter;
@@ -43,8 +44,8 @@ class ProbaChecker : public pipeline::CompoundFilter<ConcreteState, bool>, priva
 
   private:
     // One run's outcome before inversion; sets `aborted` instead when the run had to be abandoned.
-    bool run(const ConcreteState& initial, std::vector<SpawnRecord>& spawnRecords, size_t& spawnedProcesses,
-             std::unique_ptr<ConcreteState>& runState, bool& aborted);
+    bool run(const ConcreteState& initial, RunStart& runStart, std::unique_ptr<ConcreteState>& runState,
+             bool& aborted);
     bool check(const ConcreteState& initial);
     std::string histogramLabel() const;
 

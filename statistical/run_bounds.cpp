@@ -14,7 +14,13 @@ double BoundClock::getTime(ConcreteState& state) const {
 }
 
 void BoundClock::takeBoundClock(const AbstractJob& job) {
-    if (job.runBoundKind >= 2) boundClock = job.getLastExpression();
+    if (job.runBoundKind >= 2) boundClock = job.getExpression(boundClockIndex(job));
+}
+
+int32_t boundClockIndex(const AbstractJob& job) {
+    const PropertyKind kind = job.getKind();
+    if (kind == kindSimulate || kind == kindSimulateFiltered) return 0;
+    return job.getExpressionCount() - 1;
 }
 
 void RunBound::read(const AbstractJob& job) {

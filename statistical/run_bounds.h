@@ -21,13 +21,17 @@ class BoundClock {
     Expression* getBoundClock() const noexcept { return boundClock.get(); }
 
   protected:
-    // From the job's run bound: for a bound on a clock, the job's last compiled expression, which
-    // gives the clock's number.
+    // From the job's run bound: for a bound on a clock, the job's compiled expression that gives the
+    // clock's number (boundClockIndex).
     void takeBoundClock(const AbstractJob& job);
 
     // Null: the global time.
     ExpressionHandle boundClock;
 };
+
+// The job's expression pair of a run bound on a clock: the pair appended when the bound was read,
+// which is the last one except in simulate queries, whose series follow it.
+int32_t boundClockIndex(const AbstractJob& job);
 
 // The bound of a query's runs as the job gives it.
 struct RunBound {

@@ -145,26 +145,6 @@ TEST_F(CheckerRoutinesTest, AJobWithAStartStateSearchesFromThatState) {
     job.reset();
 }
 
-TEST_F(CheckerRoutinesTest, KindsOfLaterLayersAreRefusedByName) {
-    struct Case {
-        const char* query;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"simulate 2 [<=10] {v}", "simulate is not available in this build"},
-    };
-    QueryModel model(modelDocument("broadcast chan c; int v; clock x;"));
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.query);
-        try {
-            check(model, test.query);
-            ADD_FAILURE() << "checked";
-        } catch (const SystemException& error) {
-            EXPECT_STREQ(error.what(), test.error);
-        }
-    }
-}
-
 TEST_F(CheckerRoutinesTest, AScenarioIsRefusedUntilItCanBeComposed) {
     QueryModel model(lazyModel());
     RecordingJob scenario(property_t{1, 0, kindScenario, Ardun::expression_t::createConstant(1)});

@@ -284,6 +284,23 @@ TEST(ConcreteDelayTest, WatchedExpressionCutsTheDelayAndGoesToTheQuerySink) {
     EXPECT_EQ(0, chain.successors.count);
 }
 
+TEST(ConcreteDelayTest, WatchedExpressionReachedJustAfterATimeStepIsNotMissed) {
+    SimulationModel model(nta("clock x;", templ("P", "", "", location("l0") + init("l0")), "system P;"));
+    model.system().queryUsesFPFunctions = true;
+    DelayChain chain(model.system());
+    double step = 0.01;
+    chain.delay.setProperty(pipeline::property::DELTATIME, &step);
+    chain.delay.setProperty(pipeline::property::EXPRESSION,
+                            new SimpleConstraintExpr({0, 1, dbm::lessEqual(-4)}));
+    // x >= 4 becomes true 1e-12 after the step, and the step's end is snapped to x = 4.
+    auto state = model.initialState();
+    setClock(*state, "x", 4 - step - 1e-12);
+    ASSERT_TRUE(chain.delay.put(state.get()));
+    EXPECT_EQ(4, clockValue(*state, "x"));
+    EXPECT_EQ(1, chain.querySink.count);
+    EXPECT_EQ(0, chain.successors.count);
+}
+
 TEST(ConcreteDelayTest, StopConditionReachedWithinTheDelaySetsTheStopFlag) {
     SimulationModel model(oneEdge("clock x;", {{"invariant", "x <= 6"}}, {{"guard", "x >= 6"}}));
     DelayChain chain(model.system());

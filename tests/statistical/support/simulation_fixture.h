@@ -37,6 +37,19 @@ class StateLog : public pipeline::Sink<ConcreteState> {
     int32_t count = 0;
 };
 
+// The outcome a statistical checker handed on, and how often it did.
+class OutcomeLog : public pipeline::Sink<bool> {
+  public:
+    bool put(bool* outcome) override {
+        received = *outcome;
+        ++count;
+        return true;
+    }
+
+    bool received = false;
+    int32_t count = 0;
+};
+
 // A compiled model and its initial concrete state.
 class SimulationModel {
   public:
