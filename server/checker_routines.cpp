@@ -4,8 +4,8 @@
 // Reachability (and supremum and infimum) runs the model checker's own search pipeline; liveness,
 // leads-to and robust reachability run a compound checker made for the job. The sink keeps a reached
 // state or a pair of trace indices; a universal property's counterexample is found the same way, the
-// verdict inverts it. The statistical kinds and the scenario composition come with their own layers;
-// until then their routines refuse the query.
+// verdict inverts it. The statistical kinds come with their own layer; until then their routines
+// refuse the query.
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -230,8 +230,4 @@ CheckResult ModelChecker::simulate() {
 
 CheckResult ModelChecker::checkMitl() {
     notAvailable("checkMitl");
-}
-
-void ModelChecker::composeScenario() {
-    notAvailable("composeScenario");
 }
