@@ -11,8 +11,10 @@
 //
 // The operations are spread over files by subject: the object and its two builder-level operations
 // (translator.cpp), the chart-message test and the expression helpers (chart_messages.cpp), the five
-// instrumentation passes over the system's templates (instrumentation.cpp) and the preparation of
-// the system for the observer (system_preparation.cpp).
+// instrumentation passes over the system's templates (instrumentation.cpp), the preparation of
+// the system for the observer (system_preparation.cpp), the observer's construction
+// (observer_construction.cpp) with its locations and edges (chart_cuts.cpp, idle_loops.cpp,
+// observer_exits.cpp), and the composition of the observer with the system (composition.cpp).
 #ifndef KALVEX_SCENARIO_TRANSLATOR_H
 #define KALVEX_SCENARIO_TRANSLATOR_H
 
@@ -181,6 +183,13 @@ class Translator : public SystemBuilder {
     // Erases the edges from a to b on the synchronisation whose guard is not the constant 1.
     void removeGuardedLoops(const std::string& a, const std::string& b, const expression_t& sync);
 
+    // ---- The observer ----
+
+    // Prepares the system, builds the observer template from the chart and declares the observer's
+    // instance, which is no process yet: observerName names it and observer points to its record.
+    // Errors the builder operations meet are recorded in the parsed system's error list.
+    void buildObserver();
+
     // The chart: the template of the scenario.
     const template_t& chart() const { return *scenario.templ; }
 
@@ -224,6 +233,11 @@ class Composer : public Translator {
   public:
     using Translator::Translator;
     ~Composer() override;
+
+    // Builds the observer, instruments the system's templates for it and makes it the last process,
+    // at priority 0. RuntimeError with the first error recorded while the observer was built: no
+    // system is instrumented for a half-built observer.
+    void compose();
 };
 
 }  // namespace Ardun

@@ -4,8 +4,8 @@
 // Reachability (and supremum and infimum) runs the model checker's own search pipeline; liveness,
 // leads-to and robust reachability run a compound checker made for the job. The sink keeps a reached
 // state or a pair of trace indices; a universal property's counterexample is found the same way, the
-// verdict inverts it. The statistical kinds and the scenario composition come with their own layers;
-// until then their routines refuse the query.
+// verdict inverts it. The statistical kinds come with their own layer; until then their routines
+// refuse the query.
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -36,10 +36,6 @@ namespace {
 void copyValues(const IntValueVector& from, IntValueVector& to) {
     const int32_t count = std::min(from.total(), to.total());
     std::copy_n(from.getValues(), count, to.getValues());
-}
-
-[[noreturn]] void notAvailable(const char* routine) {
-    throw SystemException("%s is not available in this build", routine);
 }
 
 // Start, one item, finish; the stage is finished also when the item's search fails.
@@ -261,8 +257,4 @@ void ModelChecker::adoptConcreteStart(const SymbolicState& sent, ConcreteState& 
 // ---- Probability of a formula of metric interval temporal logic, kind 45 ----
 CheckResult ModelChecker::checkMitl() {
     return runStatisticalChecker(std::make_unique<ProbaMitl>(), statisticalKeyColumn(job->getKind()));
-}
-
-void ModelChecker::composeScenario() {
-    notAvailable("composeScenario");
 }

@@ -110,9 +110,9 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 
 void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
     lastKind = jobKind();
-    if (lastKind == kindScenario) composeScenario();
     reset();
-    compiler = base::Handle<Compiler>(new Compiler(document));
+    if (lastKind == kindScenario) composeScenario();
+    compiler = base::Handle<Compiler>(new Compiler(compiledDocument()));
     system = compiler->compile();
     // The composition replaced the property: its formulas are compiled for the extended model.
     if (lastKind == kindScenario) compileProperty(*job);
@@ -256,4 +256,6 @@ void ModelChecker::reset() {
     ChannelRegistry::clear();
     EdgeArrayPool::clear();
     SymbolicState::setCostFunction(nullptr);
+    // After the compilation that may point into it.
+    scenarioCopy.reset();
 }

@@ -107,8 +107,6 @@ class ModelChecker : public base::Object {
     // Builds, runs and tears down the checker of the current job's kind; Bug "Unsupported property
     // type." for a kind without one.
     virtual CheckResult checkProperty();
-    // Rewrites a scenario query into the leads-to property over its observer (before compiling).
-    void composeScenario();
     // The state a check of the current job starts from: the initial state, or the job's start state
     // carried over to the current System (its locations, values and zone). The caller owns it; the
     // trace of a job is replayed from it.
@@ -134,6 +132,23 @@ class ModelChecker : public base::Object {
     // The state every run of a statistical check is copied from: the initial concrete state, whose
     // locations count as entered when location coverage is asked for (kinds 7 to 12 and 45).
     std::unique_ptr<ConcreteState> createConcreteStart();
+
+    // ---- Scenario queries ----
+    // A scenario query never changes the document: it is checked on a private copy of the model,
+    // read again from the text the document was read from, to which the chart's observer is added.
+    // The copy stays compiled until the next preparation, so that the reply's trace is replayed over
+    // it; restoreLoadedModel is that preparation, run when the query has been answered.
+
+    // The text the document was read from and whether it was read in the new syntax.
+    void keepModelText(std::string text, bool newSyntax);
+    // Reads the private copy, composes the chart the job names with it (the copy's observer built
+    // over its own first compilation) and replaces the job's property by the leads-to property over
+    // the observer's "lmin" and "lmax". RuntimeError with the first error that the copy's reading,
+    // the observer's construction or the check of the composed copy recorded.
+    void composeScenario();
+    // After a scenario query, whatever became of it: compiles the document again, as at
+    // construction, and drops the private copy. Nothing happens after any other query.
+    void restoreLoadedModel();
 
   protected:
     // The checker routines of the property kinds.
@@ -191,6 +206,14 @@ class ModelChecker : public base::Object {
     TraceStoreHandle traceStore;
     // Job check and verdict.
     std::string resultText;
+
+    // Scenario queries: the model text, and the composed copy while it is compiled.
+    Ardun::TimedAutomataSystem* compiledDocument() const noexcept {
+        return scenarioCopy ? scenarioCopy.get() : document;
+    }
+    std::string modelText;
+    bool modelNewSyntax = true;
+    std::unique_ptr<Ardun::TimedAutomataSystem> scenarioCopy;
 };
 
 using ModelCheckerHandle = base::Handle<ModelChecker>;

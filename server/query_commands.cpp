@@ -44,6 +44,12 @@ class JobInChecker {
     ModelChecker& checker;
 };
 
+void runQueryJob(Session& session, const property_t& property, OwnedState startState) {
+    JobHandle job(new Job(property, session.out));
+    job->setStartState(startState.release());
+    runJob(session, *job);
+}
+
 // Parses the query, makes its one property a job starting from `startState` (if any) and runs it.
 void checkQuery(Session& session, ModelChecker& checker, const std::string& query, OwnedState startState) {
     Ardun::TimedAutomataSystem& document = *checker.getDocument();
@@ -53,9 +59,19 @@ void checkQuery(Session& session, ModelChecker& checker, const std::string& quer
     if (document.hasErrors()) throw InputError(document.getErrors().front().message.c_str());
     if (builder->getProperties().size() != 1) throw ProtocolError("$Can_only_handle_one_property_at_a_time");
 
-    JobHandle job(new Job(builder->getProperties().front(), session.out));
-    job->setStartState(startState.release());
-    runJob(session, *job);
+    // The job is gone, on every way out of the run, before a scenario query's copy of the model,
+    // which it was compiled for. The copy goes after the answer and after the failures that keep the
+    // model checker; the others drop the model checker altogether.
+    try {
+        runQueryJob(session, builder->getProperties().front(), std::move(startState));
+    } catch (const ProtocolError&) {
+        checker.restoreLoadedModel();
+        throw;
+    } catch (const InputError&) {
+        checker.restoreLoadedModel();
+        throw;
+    }
+    checker.restoreLoadedModel();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ ModelChecker& ServerState::obtainModelChecker() {
     if (!currentChecker) {
         if (!currentSystem) throwNoSystem();
         currentChecker = ModelCheckerHandle(new ModelChecker(currentSystem.get(), options));
+        currentChecker->keepModelText(currentModelText, currentModelNewSyntax);
     }
     return *currentChecker;
 }

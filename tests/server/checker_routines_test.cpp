@@ -145,15 +145,11 @@ TEST_F(CheckerRoutinesTest, AJobWithAStartStateSearchesFromThatState) {
     job.reset();
 }
 
-TEST_F(CheckerRoutinesTest, AScenarioIsRefusedUntilItCanBeComposed) {
+TEST_F(CheckerRoutinesTest, AScenarioThatCannotBeComposedDropsTheCompilation) {
+    // This model checker keeps no model text to read the scenario's copy from.
     QueryModel model(lazyModel());
     RecordingJob scenario(property_t{1, 0, kindScenario, Ardun::expression_t::createConstant(1)});
-    try {
-        model.check(scenario);
-        ADD_FAILURE() << "checked";
-    } catch (const SystemException& error) {
-        EXPECT_STREQ(error.what(), "composeScenario is not available in this build");
-    }
+    EXPECT_ANY_THROW(model.check(scenario));
     // The failed preparation dropped the compilation.
     EXPECT_FALSE(model.checker->getSystem());
 }
