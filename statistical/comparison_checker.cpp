@@ -111,28 +111,18 @@ double curveValue(const ComparisonPoint& point) {
 
 }  // namespace
 
-ProbaCompareChecker::ProbaCompareChecker()
-    : delay(new ConcreteDelay),
-      transitions(new ConcreteTrans),
-      query(new ConcreteQuery),
-      progress(new JobProgressFilter<ConcreteState>) {
-    members.add(delay);
-    members.add(transitions);
+ProbaCompareChecker::ProbaCompareChecker() : query(new ConcreteQuery) {
+    members.add(chain.delay);
+    members.add(chain.transitions);
     members.add(query);
-    members.add(progress);
-    delay->setQuerySink(query);
-    delay->setErrorFlag(&abortFlag);
-    transitions->setErrorFlag(&abortFlag);
-    delay->setInfiniteDelayFlag(&deadEnd);
-    transitions->setStepCounter(&steps);
+    members.add(chain.progress);
+    chain.delay->setQuerySink(query);
+    chain.setFlags(&abortFlag, &deadEnd, &steps);
 }
 
 void ProbaCompareChecker::setProperty(const char* key, void* value) {
-    if (key == property::SYSTEM) {
-        system = static_cast<System*>(value);
-    } else if (key == property::SILENT) {
-        silent = *static_cast<bool*>(value);
-    } else if (key == property::JOB) {
+    chain.readProperty(key, value);
+    if (key == property::JOB) {
         job = static_cast<AbstractJob*>(value);
     } else if (key == property::DELTAMINUS) {
         deltaMinus = *static_cast<double*>(value);
@@ -159,25 +149,17 @@ void ProbaCompareChecker::setProperty(const char* key, void* value) {
 }
 
 void ProbaCompareChecker::start() {
-    if (system == nullptr || job == nullptr)
+    if (chain.system == nullptr || job == nullptr)
         throw Bug("ProbaCompareChecker: started without a system or a job");
-    if (silent) {
-        firstStage = delay;
-    } else {
-        firstStage = progress;
-        progress->setSink(delay);
-    }
-    delay->setSink(transitions);
-    transitions->setSink(query);
-    transitions->setHasStoredDelay(&delay->hasStoredDelay());
+    chain.chooseFirstStage();
+    chain.link(query);
     // Delays are not capped at the run bound: the end-of-run test applies it.
-    system->addTimeClock();
-    system->resetStatistics();
+    chain.startClock();
     members.start();
 }
 
 void ProbaCompareChecker::finish() {
-    if (system != nullptr) system->removeTimeClock();
+    chain.stopClock();
     members.finish();
 }
 
@@ -264,7 +246,7 @@ bool ProbaCompareChecker::check(const ConcreteState& initial) {
     }
 
     query->setFlags(&stop, &satisfied);
-    RunStart runStart(*system);
+    RunStart runStart(*chain.system);
     const bool curve = points.size() > 1;
     for (bool undecided = true; undecided;) {
         RunOutcome firstRun;
@@ -305,14 +287,14 @@ bool ProbaCompareChecker::check(const ConcreteState& initial) {
 
 bool ProbaCompareChecker::run(const ConcreteState& initial, RunStart& runStart, Formula& formula,
                               RunOutcome& outcome) {
-    delay->setBoundClock(formula.bound.timeBounded ? formula.clock.getBoundClock() : nullptr);
+    chain.delay->setBoundClock(formula.bound.timeBounded ? formula.clock.getBoundClock() : nullptr);
     query->setProperty(property::EXPRESSION, formula.expression.get());
-    delay->setProperty(property::EXPRESSION, formula.expression.get());
+    chain.delay->setProperty(property::EXPRESSION, formula.expression.get());
     stop = false;
     satisfied = false;
     deadEnd = false;
     steps = 0;
-    delay->clearStoredDelays();
+    chain.delay->clearStoredDelays();
     std::unique_ptr<ConcreteState> runState = runStart.copy(initial);
     ConcreteState& state = *runState;
     query->put(&state);
@@ -331,8 +313,8 @@ bool ProbaCompareChecker::run(const ConcreteState& initial, RunStart& runStart, 
             abortFlag = true;
             return false;
         }
-        runStart.takeUpSpawned(*transitions);
-        firstStage->put(&state);
+        runStart.takeUpSpawned(*chain.transitions);
+        chain.firstStage->put(&state);
         if (abortFlag) return false;
     }
     if (formula.bound.timeBounded) {

@@ -21,15 +21,11 @@
 #include "runtime/concrete_state.h"
 #include "runtime/expression.h"
 #include "statistical/run_bounds.h"
+#include "statistical/run_chain.h"
 
 class AbstractJob;
-class ConcreteDelay;
 class ConcreteQuery;
-class ConcreteTrans;
 class RunStart;
-class System;
-template <class T>
-class JobProgressFilter;
 
 class ProbaCompareChecker : public pipeline::CompoundFilter<ConcreteState, bool> {
   public:
@@ -78,14 +74,8 @@ class ProbaCompareChecker : public pipeline::CompoundFilter<ConcreteState, bool>
     // False when the run had to be abandoned.
     bool run(const ConcreteState& initial, RunStart& runStart, Formula& formula, RunOutcome& outcome);
 
-    ConcreteDelay* delay;
-    ConcreteTrans* transitions;
+    RunChain chain;
     ConcreteQuery* query;
-    JobProgressFilter<ConcreteState>* progress;
-    pipeline::Sink<ConcreteState>* firstStage = nullptr;
-
-    System* system = nullptr;
-    bool silent = true;
     bool abortFlag = false;
     bool deadEnd = false;
     bool parametric = false;

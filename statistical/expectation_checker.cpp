@@ -15,34 +15,24 @@
 
 namespace property = pipeline::property;
 
-ProbaEChecker::ProbaEChecker()
-    : delay(new ConcreteDelay),
-      transitions(new ConcreteTrans),
-      value(new ConcreteValue),
-      progress(new JobProgressFilter<ConcreteState>) {
-    members.add(delay);
-    members.add(transitions);
+ProbaEChecker::ProbaEChecker() : value(new ConcreteValue) {
+    members.add(chain.delay);
+    members.add(chain.transitions);
     members.add(value);
-    members.add(progress);
+    members.add(chain.progress);
     // A state in which the watched expression became true within a delay goes straight to the value.
-    delay->setQuerySink(value);
-    delay->setErrorFlag(&abortFlag);
-    transitions->setErrorFlag(&abortFlag);
-    delay->setInfiniteDelayFlag(&deadEnd);
-    transitions->setStepCounter(&steps);
+    chain.delay->setQuerySink(value);
+    chain.setFlags(&abortFlag, &deadEnd, &steps);
     value->setTarget(&current);
 }
 
 void ProbaEChecker::setProperty(const char* key, void* value) {
-    if (key == property::SYSTEM) {
-        system = static_cast<System*>(value);
-    } else if (key == property::SILENT) {
-        silent = *static_cast<bool*>(value);
-    } else if (key == property::JOB) {
+    chain.readProperty(key, value);
+    if (key == property::JOB) {
         job = static_cast<AbstractJob*>(value);
         bound.read(*job);
         takeBoundClock(*job);
-        if (boundClock) delay->setBoundClock(boundClock.get());
+        if (boundClock) chain.delay->setBoundClock(boundClock.get());
     } else if (key == property::NBRUNS) {
         runCount = *static_cast<int32_t*>(value);
     } else if (key == property::FEEDBACK) {
@@ -56,25 +46,18 @@ void ProbaEChecker::setProperty(const char* key, void* value) {
 }
 
 void ProbaEChecker::start() {
-    if (system == nullptr || job == nullptr) throw Bug("ProbaEChecker: started without a system or a job");
-    if (silent) {
-        firstStage = delay;
-    } else {
-        firstStage = progress;
-        progress->setSink(delay);
-    }
-    delay->setSink(transitions);
-    transitions->setSink(value);
-    transitions->setHasStoredDelay(&delay->hasStoredDelay());
+    if (chain.system == nullptr || job == nullptr)
+        throw Bug("ProbaEChecker: started without a system or a job");
+    chain.chooseFirstStage();
+    chain.link(value);
     // Delays are not capped at the run bound: the end-of-run test applies it.
-    system->addTimeClock();
-    system->resetStatistics();
+    chain.startClock();
     value->setIsClock(job->boundIsClock);
     members.start();
 }
 
 void ProbaEChecker::finish() {
-    if (system != nullptr) system->removeTimeClock();
+    chain.stopClock();
     members.finish();
 }
 
@@ -82,7 +65,7 @@ bool ProbaEChecker::put(ConcreteState* initial) {
     abortFlag = false;
     bool outcome = true;
     const bool maximum = job->takeMaximum != 0;
-    RunStart runStart(*system);
+    RunStart runStart(*chain.system);
     std::vector<double> values;
     double sum = 0.0;
     while (static_cast<int32_t>(values.size()) < runCount) {
@@ -106,7 +89,7 @@ bool ProbaEChecker::put(ConcreteState* initial) {
 bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart, bool maximum, double& best) {
     deadEnd = false;
     steps = 0;
-    delay->clearStoredDelays();
+    chain.delay->clearStoredDelays();
     std::unique_ptr<ConcreteState> runState = runStart.copy(initial);
     ConcreteState& state = *runState;
     value->put(&state);
@@ -122,8 +105,8 @@ bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart, bool m
         }
         // An equal or unordered (NaN) value leaves the extreme as it is.
         if (maximum ? current > best : current < best) best = current;
-        runStart.takeUpSpawned(*transitions);
-        firstStage->put(&state);
+        runStart.takeUpSpawned(*chain.transitions);
+        chain.firstStage->put(&state);
         if (abortFlag) return false;
     }
 }

@@ -17,15 +17,11 @@
 #include "foundation/pipeline/compound_filter.h"
 #include "runtime/concrete_state.h"
 #include "statistical/run_bounds.h"
+#include "statistical/run_chain.h"
 
 class AbstractJob;
-class ConcreteDelay;
-class ConcreteTrans;
 class ConcreteValue;
 class RunStart;
-class System;
-template <class T>
-class JobProgressFilter;
 
 class ProbaEChecker : public pipeline::CompoundFilter<ConcreteState, bool>, private BoundClock {
   public:
@@ -47,14 +43,8 @@ class ProbaEChecker : public pipeline::CompoundFilter<ConcreteState, bool>, priv
     bool run(const ConcreteState& initial, RunStart& runStart, bool maximum, double& best);
     void storeResults(const std::vector<double>& values, double sum);
 
-    ConcreteDelay* delay;
-    ConcreteTrans* transitions;
+    RunChain chain;
     ConcreteValue* value;
-    JobProgressFilter<ConcreteState>* progress;
-    pipeline::Sink<ConcreteState>* firstStage = nullptr;
-
-    System* system = nullptr;
-    bool silent = true;
     RunBound bound;
     bool abortFlag = false;
     bool deadEnd = false;

@@ -27,31 +27,21 @@ int32_t mitlRunCount(double alpha, double epsilon) {
     return static_cast<int32_t>(runs);
 }
 
-ProbaMitl::ProbaMitl()
-    : progressStage(new JobProgressFilter<ConcreteState>),
-      delayStage(new ConcreteDelay),
-      transitionStage(new ConcreteTrans),
-      query(new ConcreteMitlQuery) {
-    members.add(progressStage);
-    members.add(delayStage);
-    members.add(transitionStage);
+ProbaMitl::ProbaMitl() : query(new ConcreteMitlQuery) {
+    members.add(chain.progress);
+    members.add(chain.delay);
+    members.add(chain.transitions);
     members.add(query);
-    delayStage->setErrorFlag(&abort);
-    transitionStage->setErrorFlag(&abort);
-    delayStage->setInfiniteDelayFlag(&runEnded);
-    transitionStage->setStepCounter(&transitionCount);
+    chain.setFlags(&abort, &runEnded, &transitionCount);
 }
 
 void ProbaMitl::setProperty(const char* key, void* value) {
-    if (key == property::SYSTEM) {
-        system = static_cast<System*>(value);
-    } else if (key == property::SILENT) {
-        silent = *static_cast<bool*>(value);
-    } else if (key == property::JOB) {
+    chain.readProperty(key, value);
+    if (key == property::JOB) {
         job = static_cast<AbstractJob*>(value);
         formula = MitlHandle(dynamic_cast<MitlExpr*>(job->getExpression(0).get()));
         if (!formula) throw Bug("ProbaMitl: the job holds no formula");
-        delayStage->setProperty(property::SMCDELAYVARIABLE, &stepDelay);
+        chain.delay->setProperty(property::SMCDELAYVARIABLE, &stepDelay);
     } else if (key == property::EPSILON) {
         epsilon = *static_cast<double*>(value);
     } else if (key == property::ALPHA) {
@@ -67,22 +57,20 @@ void ProbaMitl::setProperty(const char* key, void* value) {
 }
 
 void ProbaMitl::start() {
-    if (system == nullptr) throw Bug("ProbaMitl: started without a system");
-    first = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delayStage) : progressStage;
-    progressStage->setSink(delayStage);
-    delayStage->setSink(transitionStage);
-    transitionStage->setSink(query);
-    system->addTimeClock();
-    system->resetStatistics();
+    if (chain.system == nullptr) throw Bug("ProbaMitl: started without a system");
+    // The progress stage is linked even when silent (and then left unused).
+    chain.progress->setSink(chain.delay);
+    chain.chooseFirstStage();
+    chain.link(query);
+    chain.startClock();
     // Runs end when the formula is decided, not at a time bound.
-    delayStage->setTimeBound(0);
-    transitionStage->setHasStoredDelay(&delayStage->hasStoredDelay());
+    chain.delay->setTimeBound(0);
     query->setFlags(&decided, &accepted, &stepDelay);
     members.start();
 }
 
 void ProbaMitl::finish() {
-    if (system != nullptr) system->removeTimeClock();
+    chain.stopClock();
     members.finish();
 }
 
@@ -104,7 +92,7 @@ bool ProbaMitl::check(const ConcreteState& initial) {
     runsDone = 0;
     abort = false;
     job->value = -1.0;
-    RunStart runStart(*system);
+    RunStart runStart(*chain.system);
     std::vector<double> durations;
     int32_t acceptedRuns = 0;
     while (runsDone < runCount) {
@@ -130,7 +118,7 @@ bool ProbaMitl::run(const ConcreteState& initial, RunStart& runStart, double& de
     accepted = false;
     runEnded = false;
     transitionCount = 0;
-    delayStage->clearStoredDelays();
+    chain.delay->clearStoredDelays();
     const std::unique_ptr<ConcreteState> runState = runStart.copy(initial);
     ConcreteState& state = *runState;
 
@@ -146,7 +134,7 @@ bool ProbaMitl::run(const ConcreteState& initial, RunStart& runStart, double& de
         }
         stepDelay = 0;
         decisionTime = getTime(state);
-        first->put(&state);
+        chain.firstStage->put(&state);
         if (abort) return false;
         query->holdStepDelay();
         if (zeno.isZeno(*this, state)) {
@@ -154,7 +142,7 @@ bool ProbaMitl::run(const ConcreteState& initial, RunStart& runStart, double& de
             abort = true;
             return false;
         }
-        runStart.takeUpSpawned(*transitionStage);
+        runStart.takeUpSpawned(*chain.transitions);
     }
     return true;
 }

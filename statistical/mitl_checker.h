@@ -20,15 +20,11 @@
 #include "foundation/pipeline/compound_filter.h"
 #include "runtime/concrete_state.h"
 #include "statistical/run_bounds.h"
+#include "statistical/run_chain.h"
 
 class AbstractJob;
-class ConcreteDelay;
 class ConcreteMitlQuery;
-class ConcreteTrans;
 class RunStart;
-class System;
-template <class T>
-class JobProgressFilter;
 
 // ⌈ln(2/α) / (2ε²)⌉, computed in double; SystemException "$Invalid_run_value" when it is not a
 // number of runs between 1 and the int range.
@@ -57,8 +53,6 @@ class ProbaMitl : public pipeline::CompoundFilter<ConcreteState, bool>, private 
     // `decisionTime` is the time at which the last step started.
     bool run(const ConcreteState& initial, RunStart& runStart, double& decisionTime);
 
-    System* system = nullptr;
-    bool silent = true;
     AbstractJob* job = nullptr;
     bool abort = false;
     bool runEnded = false;
@@ -66,10 +60,7 @@ class ProbaMitl : public pipeline::CompoundFilter<ConcreteState, bool>, private 
     double histogramWidth = 0;
     int32_t histogramBars = 0;
     std::string* feedback = nullptr;
-    pipeline::Sink<ConcreteState>* first = nullptr;
-    JobProgressFilter<ConcreteState>* progressStage;
-    ConcreteDelay* delayStage;
-    ConcreteTrans* transitionStage;
+    RunChain chain;
     ConcreteMitlQuery* query;
     int32_t runCount = 0;
     int32_t runsDone = 0;

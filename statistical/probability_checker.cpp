@@ -20,37 +20,27 @@
 
 namespace property = pipeline::property;
 
-ProbaChecker::ProbaChecker()
-    : delay(new ConcreteDelay),
-      transitions(new ConcreteTrans),
-      query(new ConcreteQuery),
-      progress(new JobProgressFilter<ConcreteState>) {
-    members.add(delay);
-    members.add(transitions);
+ProbaChecker::ProbaChecker() : query(new ConcreteQuery) {
+    members.add(chain.delay);
+    members.add(chain.transitions);
     members.add(query);
-    members.add(progress);
-    delay->setQuerySink(query);
-    delay->setErrorFlag(&abortFlag);
-    transitions->setErrorFlag(&abortFlag);
-    delay->setInfiniteDelayFlag(&deadEnd);
-    delay->setStopFlag(&stopCondition);
-    transitions->setStepCounter(&steps);
+    members.add(chain.progress);
+    chain.delay->setQuerySink(query);
+    chain.setFlags(&abortFlag, &deadEnd, &steps);
+    chain.delay->setStopFlag(&stopCondition);
 }
 
 void ProbaChecker::setProperty(const char* key, void* value) {
-    if (key == property::SYSTEM) {
-        system = static_cast<System*>(value);
-    } else if (key == property::SILENT) {
-        silent = *static_cast<bool*>(value);
-    } else if (key == property::JOB) {
+    chain.readProperty(key, value);
+    if (key == property::JOB) {
         job = static_cast<AbstractJob*>(value);
         invert = job->getKind() == kindProbaBoxCompare || job->getKind() == kindProbaBoxEstimate;
         bound.read(*job);
         takeBoundClock(*job);
-        if (boundClock) delay->setBoundClock(boundClock.get());
+        if (boundClock) chain.delay->setBoundClock(boundClock.get());
         if (job->getKind() == kindProbaDiamondEstimate) {
             ExpressionHandle stopExpression = job->getExpression(1);
-            delay->setProperty(property::SMCSTOPCONDITION, stopExpression.get());
+            chain.delay->setProperty(property::SMCSTOPCONDITION, stopExpression.get());
         }
     } else if (key == property::PROBABILITY) {
         theta = *static_cast<double*>(value);
@@ -76,24 +66,16 @@ void ProbaChecker::setProperty(const char* key, void* value) {
 }
 
 void ProbaChecker::start() {
-    if (system == nullptr) throw Bug("ProbaChecker: started without a system");
-    if (silent) {
-        firstStage = delay;
-    } else {
-        firstStage = progress;
-        progress->setSink(delay);
-    }
-    delay->setSink(transitions);
-    transitions->setSink(query);
-    transitions->setHasStoredDelay(&delay->hasStoredDelay());
+    if (chain.system == nullptr) throw Bug("ProbaChecker: started without a system");
+    chain.chooseFirstStage();
+    chain.link(query);
     // Delays are not capped at the run bound: the end-of-run test applies it.
-    system->addTimeClock();
-    system->resetStatistics();
+    chain.startClock();
     members.start();
 }
 
 void ProbaChecker::finish() {
-    if (system != nullptr) system->removeTimeClock();
+    chain.stopClock();
     members.finish();
 }
 
@@ -144,7 +126,7 @@ bool ProbaChecker::check(const ConcreteState& initial) {
             throw RuntimeException("%s", "Bad value for statistical parameter alpha");
         if (!(epsilon > 0)) throw RuntimeException("%s", "Bad value for statistical parameter epsilon");
     }
-    RunStart runStart(*system);
+    RunStart runStart(*chain.system);
     query->setFlags(&stop, &satisfied);
     std::vector<double> values;
     std::unique_ptr<ConcreteState> finalState;
@@ -188,7 +170,7 @@ bool ProbaChecker::run(const ConcreteState& initial, RunStart& runStart,
     deadEnd = false;
     stopCondition = false;
     steps = 0;
-    delay->clearStoredDelays();
+    chain.delay->clearStoredDelays();
     runState = runStart.copy(initial);
     ConcreteState* state = runState.get();
 
@@ -208,8 +190,8 @@ bool ProbaChecker::run(const ConcreteState& initial, RunStart& runStart,
         } else if (bound.reached(0.0, steps)) {
             break;
         }
-        runStart.takeUpSpawned(*transitions);
-        firstStage->put(state);
+        runStart.takeUpSpawned(*chain.transitions);
+        chain.firstStage->put(state);
         if (abortFlag) {
             aborted = true;
             return false;

@@ -18,15 +18,11 @@
 #include "foundation/pipeline/compound_filter.h"
 #include "runtime/concrete_state.h"
 #include "statistical/run_bounds.h"
+#include "statistical/run_chain.h"
 
 class AbstractJob;
-class ConcreteDelay;
 class ConcreteQuery;
-class ConcreteTrans;
 class RunStart;
-class System;
-template <class T>
-class JobProgressFilter;
 
 class ProbaChecker : public pipeline::CompoundFilter<ConcreteState, bool>, private BoundClock {
   public:
@@ -49,14 +45,9 @@ class ProbaChecker : public pipeline::CompoundFilter<ConcreteState, bool>, priva
     bool check(const ConcreteState& initial);
     std::string histogramLabel() const;
 
-    ConcreteDelay* delay;
-    ConcreteTrans* transitions;
+    RunChain chain;
     ConcreteQuery* query;
-    JobProgressFilter<ConcreteState>* progress;
-    pipeline::Sink<ConcreteState>* firstStage = nullptr;
 
-    System* system = nullptr;
-    bool silent = true;
     RunBound bound;
     bool abortFlag = false;
     bool deadEnd = false;

@@ -43,38 +43,27 @@ double observe(SimulationSeries& series, ConcreteState& state) {
 }  // namespace
 
 ProbaSimulator::ProbaSimulator()
-    : delay(new ConcreteDelay),
-      transitions(new ConcreteTrans),
-      sampler(new PostDelay),
-      query(new ConcreteQuery),
-      dummySink(new SMCDummySink),
-      progress(new JobProgressFilter<ConcreteState>) {
+    : sampler(new PostDelay), query(new ConcreteQuery), dummySink(new SMCDummySink) {
     members.add(dummySink);
     members.add(query);
-    members.add(progress);
-    members.add(delay);
-    members.add(transitions);
+    members.add(chain.progress);
+    members.add(chain.delay);
+    members.add(chain.transitions);
     members.add(sampler);
-    delay->setErrorFlag(&aborted);
-    delay->setInfiniteDelayFlag(&runOver);
-    delay->setStopFlag(&stopConditionMet);
-    transitions->setErrorFlag(&aborted);
-    transitions->setStepCounter(&steps);
+    chain.setFlags(&aborted, &runOver, &steps);
+    chain.delay->setStopFlag(&stopConditionMet);
     sampler->setStepCount(&steps);
 }
 
 ProbaSimulator::~ProbaSimulator() = default;
 
 void ProbaSimulator::setProperty(const char* key, void* value) {
-    if (key == property::SYSTEM) {
-        system = static_cast<System*>(value);
-    } else if (key == property::SILENT) {
-        silent = *static_cast<bool*>(value);
-    } else if (key == property::JOB) {
+    chain.readProperty(key, value);
+    if (key == property::JOB) {
         job = static_cast<AbstractJob*>(value);
         bound.read(*job);
         takeBoundClock(*job);
-        if (boundClock) delay->setBoundClock(boundClock.get());
+        if (boundClock) chain.delay->setBoundClock(boundClock.get());
     } else if (key == property::SMCRESOLUTION) {
         resolution = static_cast<uint32_t>(*static_cast<int32_t*>(value));
     } else if (key == property::FEEDBACK) {
@@ -84,35 +73,31 @@ void ProbaSimulator::setProperty(const char* key, void* value) {
 }
 
 void ProbaSimulator::start() {
-    if (system == nullptr || job == nullptr) throw Bug("ProbaSimulator: started without a system or a job");
+    if (chain.system == nullptr || job == nullptr)
+        throw Bug("ProbaSimulator: started without a system or a job");
     const SimulationData& simulations = job->simulations;
     pipeline::Sink<ConcreteState>* endStage = simulations.filtered ? query : dummySink;
-    if (silent) {
-        firstStage = delay;
-    } else {
-        firstStage = progress;
-        progress->setSink(delay);
-    }
-    delay->setSink(sampler);
-    sampler->setSink(transitions);
-    transitions->setSink(endStage);
-    system->addTimeClock();
-    system->resetStatistics();
+    chain.chooseFirstStage();
+    // The sampler sits between the delay and the transitions, so the chain's own link does not fit.
+    chain.delay->setSink(sampler);
+    sampler->setSink(chain.transitions);
+    chain.transitions->setSink(endStage);
+    chain.startClock();
     query->setFlags(&queryStop, &accepted);
     if (simulations.filtered) {
         // The delay stops exactly when the condition becomes true, and the state goes to the query.
         Expression* condition = simulations.predicate.get();
         query->setProperty(property::EXPRESSION, condition);
-        delay->setProperty(property::EXPRESSION, condition);
+        chain.delay->setProperty(property::EXPRESSION, condition);
     }
-    delay->setQuerySink(endStage);
-    if (bound.timeBounded) delay->setTimeBound(bound.value);
-    transitions->setHasStoredDelay(&delay->hasStoredDelay());
+    chain.delay->setQuerySink(endStage);
+    if (bound.timeBounded) chain.delay->setTimeBound(bound.value);
+    chain.transitions->setHasStoredDelay(&chain.delay->hasStoredDelay());
     members.start();
 }
 
 void ProbaSimulator::finish() {
-    if (system != nullptr) system->removeTimeClock();
+    chain.stopClock();
     members.finish();
 }
 
@@ -145,7 +130,7 @@ void ProbaSimulator::simulate(const ConcreteState& start) {
         series.instance = -1;
         series.ended = false;
     }
-    runStart = std::make_unique<RunStart>(*system);
+    runStart = std::make_unique<RunStart>(*chain.system);
     liveInstances.clear();
 
     // A count below 1 draws no run.
@@ -169,7 +154,7 @@ bool ProbaSimulator::run(const ConcreteState& start) {
     openRunSlot();
     runOver = false;
     steps = 0;
-    delay->clearStoredDelays();
+    chain.delay->clearStoredDelays();
 
     std::unique_ptr<ConcreteState> state = runStart->copy(start);
     accepted = false;
@@ -200,8 +185,8 @@ bool ProbaSimulator::run(const ConcreteState& start) {
             return false;
         }
         if (filtered && accepted) break;
-        runStart->takeUpSpawned(*transitions);
-        firstStage->put(state.get());
+        runStart->takeUpSpawned(*chain.transitions);
+        chain.firstStage->put(state.get());
     }
     return !aborted;
 }

@@ -19,17 +19,13 @@
 #include "foundation/pipeline/compound_filter.h"
 #include "runtime/concrete_state.h"
 #include "statistical/run_bounds.h"
+#include "statistical/run_chain.h"
 #include "statistical/trajectory_sampling.h"
 
 class AbstractJob;
-class ConcreteDelay;
 class ConcreteQuery;
-class ConcreteTrans;
 class RunStart;
 class SimulationTailLog;
-class System;
-template <class T>
-class JobProgressFilter;
 
 class ProbaSimulator : public pipeline::CompoundFilter<ConcreteState, bool>, private BoundClock {
   public:
@@ -68,16 +64,10 @@ class ProbaSimulator : public pipeline::CompoundFilter<ConcreteState, bool>, pri
     void dropOpenSlots();
     std::vector<TrajectoryPoint>& slot(SimulationSeries& series);
 
-    ConcreteDelay* delay;
-    ConcreteTrans* transitions;
+    RunChain chain;
     PostDelay* sampler;
     ConcreteQuery* query;
     pipeline::Sink<ConcreteState>* dummySink;
-    JobProgressFilter<ConcreteState>* progress;
-    pipeline::Sink<ConcreteState>* firstStage = nullptr;
-
-    System* system = nullptr;
-    bool silent = true;
     RunBound bound;
     bool aborted = false;
     bool runOver = false;

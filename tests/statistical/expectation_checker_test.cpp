@@ -18,6 +18,7 @@ using compiler_testing::nta;
 using compiler_testing::templ;
 using compiler_testing::transition;
 using statistical_testing::CheckerJob;
+using statistical_testing::checkOnce;
 using statistical_testing::expectationJob;
 using statistical_testing::OutcomeSink;
 using statistical_testing::SimulationModel;
@@ -51,18 +52,7 @@ Outcome check(SimulationModel& model, CheckerJob& job) {
     checker.setProperty(property::HISTOBARS, &bucketCount);
     checker.setProperty(property::FEEDBACK, &feedback);
     checker.setProperty(property::DELTATIME, &dt);
-    checker.start();
-    auto initial = model.initialState();
-    bool result;
-    try {
-        result = checker.put(initial.get());
-    } catch (...) {
-        checker.finish();
-        throw;
-    }
-    checker.finish();
-    EXPECT_EQ(sink.count, 1);
-    EXPECT_EQ(sink.received, result);
+    const bool result = checkOnce(checker, model, sink);
     return {result, feedback};
 }
 

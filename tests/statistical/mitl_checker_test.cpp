@@ -15,6 +15,7 @@
 #include "runtime/location.h"
 #include "runtime/system.h"
 #include "statistical/mitl_checker.h"
+#include "support/checker_job.h"
 #include "support/simulation_fixture.h"
 
 using compiler_testing::init;
@@ -22,6 +23,7 @@ using compiler_testing::location;
 using compiler_testing::nta;
 using compiler_testing::templ;
 using compiler_testing::transition;
+using statistical_testing::OutcomeSink;
 using statistical_testing::SimulationModel;
 
 namespace property = pipeline::property;
@@ -34,18 +36,6 @@ class MitlJob : public AbstractJob {
     bool done() override { return false; }
     void progress() override {}
     void error(const char*) override {}
-};
-
-class OutcomeSink : public pipeline::Sink<bool> {
-  public:
-    bool put(bool* outcome) override {
-        received = *outcome;
-        ++count;
-        return true;
-    }
-
-    bool received = false;
-    int32_t count = 0;
 };
 
 // A state predicate that records the location of process 0 in every state it is evaluated on.

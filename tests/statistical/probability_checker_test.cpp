@@ -13,6 +13,7 @@
 #include "runtime/basic_expressions.h"
 #include "runtime/location.h"
 #include "statistical/probability_checker.h"
+#include "support/checker_job.h"
 #include "support/simulation_fixture.h"
 
 using compiler_testing::init;
@@ -20,6 +21,8 @@ using compiler_testing::location;
 using compiler_testing::nta;
 using compiler_testing::templ;
 using compiler_testing::transition;
+using statistical_testing::checkOnce;
+using statistical_testing::OutcomeSink;
 using statistical_testing::SimulationModel;
 
 namespace property = pipeline::property;
@@ -43,18 +46,6 @@ class InLocation : public TrivialExpression {
 
   private:
     std::string name;
-};
-
-class OutcomeSink : public pipeline::Sink<bool> {
-  public:
-    bool put(bool* outcome) override {
-        received = *outcome;
-        ++count;
-        return true;
-    }
-
-    bool received = false;
-    int32_t count = 0;
 };
 
 // P leaves l0 at exponential rate 0.5: within 2 time units with probability 1 - e^-1.
@@ -111,18 +102,7 @@ Outcome check(SimulationModel& model, ProbabilityJob& job, Expression* query, co
     checker.setProperty(property::DELTAMINUS, &delta);
     checker.setProperty(property::DELTAPLUS, &delta);
     checker.setProperty(property::FEEDBACK, &feedback);
-    checker.start();
-    auto initial = model.initialState();
-    bool result;
-    try {
-        result = checker.put(initial.get());
-    } catch (...) {
-        checker.finish();
-        throw;
-    }
-    checker.finish();
-    EXPECT_EQ(sink.count, 1);
-    EXPECT_EQ(sink.received, result);
+    const bool result = checkOnce(checker, model, sink);
     return {result, feedback};
 }
 

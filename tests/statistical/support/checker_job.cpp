@@ -60,4 +60,21 @@ std::unique_ptr<CheckerJob> comparisonJob(SimulationModel& model, const std::str
     return job;
 }
 
+bool checkOnce(pipeline::CompoundFilter<ConcreteState, bool>& checker, const SimulationModel& model,
+               const OutcomeSink& sink) {
+    checker.start();
+    auto initial = model.initialState();
+    bool result;
+    try {
+        result = checker.put(initial.get());
+    } catch (...) {
+        checker.finish();
+        throw;
+    }
+    checker.finish();
+    EXPECT_EQ(sink.count, 1);
+    EXPECT_EQ(sink.received, result);
+    return result;
+}
+
 }  // namespace statistical_testing

@@ -1,6 +1,7 @@
 // Jobs for the statistical checkers, made from a query over a compiled model: the property is parsed
 // and checked by the front end and its expressions are compiled in the order the server compiles
-// them, so a checker reads what it reads in the server. A sink keeps the checker's outcome.
+// them, so a checker reads what it reads in the server. A sink keeps the checker's outcome, and
+// `checkOnce` runs one check with it.
 #ifndef KALVEX_TESTS_STATISTICAL_SUPPORT_CHECKER_JOB_H
 #define KALVEX_TESTS_STATISTICAL_SUPPORT_CHECKER_JOB_H
 
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "explorer/abstract_job.h"
+#include "foundation/pipeline/compound_filter.h"
 #include "foundation/pipeline/stage.h"
+#include "runtime/concrete_state.h"
 #include "support/simulation_fixture.h"
 
 namespace statistical_testing {
@@ -38,6 +41,11 @@ class OutcomeSink : public pipeline::Sink<bool> {
     bool received = false;
     int32_t count = 0;
 };
+
+// Starts `checker`, puts a copy of the model's initial state through it and finishes it (also when
+// the check throws); expects exactly that outcome at `sink` and returns it.
+bool checkOnce(pipeline::CompoundFilter<ConcreteState, bool>& checker, const SimulationModel& model,
+               const OutcomeSink& sink);
 
 }  // namespace statistical_testing
 
