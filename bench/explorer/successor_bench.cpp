@@ -35,19 +35,11 @@
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "support/benchmark_models.h"
+#include "tests/runtime/support/allocation_counter.h"
 
 namespace {
 
 constexpr int64_t expansionLimit = 200000;
-
-// Every allocation of the program goes through the counting operator new below.
-size_t allocations = 0;
-
-void* allocate(size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
 
 // The frontier of the breadth-first expansion: a ring of fixed room, filled by the chain's last stage.
 class Frontier : public pipeline::Sink<Successor> {
@@ -64,7 +56,7 @@ class Frontier : public pipeline::Sink<Successor> {
             if (!full) {
                 full = true;
                 successorsWhenFull = successors;
-                allocationsWhenFull = allocations;
+                allocationsWhenFull = allocation_counter::count();
             }
             successor->state->release();
         }
@@ -141,7 +133,7 @@ Exploration explore(System& system) {
         chain.transition.put(frontier.take());
     }
     const double seconds = cpuSeconds() - start;
-    const size_t allocationsAtEnd = allocations;
+    const size_t allocationsAtEnd = allocation_counter::count();
     while (frontier.count > 0)
         frontier.take()->release();
     const double steady =
@@ -203,30 +195,6 @@ void BM_ExpandTrainGate(benchmark::State& run) {
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    return allocate(size);
-}
-
-void* operator new[](size_t size) {
-    return allocate(size);
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory, size_t) noexcept {
-    std::free(memory);
-}
 
 BENCHMARK(BM_ExpandFischer)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandCsmaCd)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,9 +7,7 @@
 // Counters: steps per second, and the heap allocations per step once the stages' tables have grown.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "compiler/compiler.h"
@@ -22,16 +20,9 @@
 #include "runtime/system.h"
 #include "statistical/concrete_delay.h"
 #include "statistical/concrete_transitions.h"
+#include "tests/runtime/support/allocation_counter.h"
 
 namespace {
-
-size_t allocations = 0;
-
-void* allocate(size_t size) {
-    ++allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
 
 const char* const broadcastNetwork = R"(<?xml version="1.0" encoding="utf-8"?><nta>
 <declaration>typedef int[0,9] id_t; broadcast chan tick; int[0,999] ticks;</declaration>
@@ -87,9 +78,9 @@ void runSteps(benchmark::State& run, const char* xml) {
     size_t stepAllocations = 0;
     int64_t measured = 0;
     for (auto _ : run) {
-        const size_t before = allocations;
+        const size_t before = allocation_counter::count();
         delay.put(state.get());
-        stepAllocations += allocations - before;
+        stepAllocations += allocation_counter::count() - before;
         ++measured;
     }
     if (error) run.SkipWithError("a diagnostic ended the run");
@@ -106,30 +97,6 @@ void BM_ExponentialSelfLoopSteps(benchmark::State& run) {
 }
 
 }  // namespace
-
-void* operator new(size_t size) {
-    return allocate(size);
-}
-
-void* operator new[](size_t size) {
-    return allocate(size);
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory, size_t) noexcept {
-    std::free(memory);
-}
 
 BENCHMARK(BM_BroadcastNetworkSteps);
 BENCHMARK(BM_ExponentialSelfLoopSteps);

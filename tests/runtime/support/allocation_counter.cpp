@@ -1,4 +1,4 @@
-#include "support/allocation_counter.h"
+#include "tests/runtime/support/allocation_counter.h"
 
 #include <cstdlib>
 #include <new>
