@@ -14,8 +14,13 @@ bool RWaitingStack::put(Successor* successor) {
         item.unfoldingBound = currentBound;
         return true;
     }
+    // Positions count among the state's own transitions in the order they are taken (the newest
+    // first), not over everything waiting below: the unfolding bound grows with the branches the path
+    // has already finished, so a long stack cannot make the search unfold the same cycles over and
+    // over.
+    auto position = static_cast<int32_t>(pending.size());
     for (RSuccessor& item : pending) {
-        item.position = static_cast<int32_t>(items.size());
+        item.position = position--;
         item.covered = currentCovered;
         items.push_back(std::move(item));
     }

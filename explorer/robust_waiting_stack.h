@@ -1,8 +1,9 @@
 // The waiting stacks of the robust reachability check and their item.
 //
 // An item is a state on the search path and an interned transition out of it, with what the search
-// path needs to bound the unfolding of cycles: the item's position in the stack when it was
-// committed, its unfolding bound, and whether its source state was covered by a state on the path.
+// path needs to bound the unfolding of cycles: the item's position among its source's transitions
+// (1 for the one taken first), its unfolding bound, and whether its source state was covered by a
+// state on the path.
 // The transition stage delivers one state's transitions and then the end-of-state marker: the
 // transitions wait in a pending sequence and are committed together at the marker, so they all see
 // the covered flag that the search path set for their source.

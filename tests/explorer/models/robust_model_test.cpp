@@ -271,6 +271,65 @@ TEST(RobustReachability, TheTraceOfAGoalLeadsBackThroughTheStatesThatFailedTheGo
     expectPoolBalanced(*model.system);
 }
 
+namespace {
+
+// P(1) ... P(n) each go round three locations without guards; the clock of each is read nowhere.
+// Every state closes cycles on the search path, none of which bounds a clock.
+std::string roundabout(int n) {
+    return nta("typedef int[1," + std::to_string(n) + "] id_t;",
+               templ("P", "const id_t id", "clock x;",
+                     location("l0") + location("c") + location("l2") + init("l0") + transition("l0", "c") +
+                         transition("c", "l2") + transition("l2", "l0")),
+               "system P;");
+}
+
+// Fischer's mutual exclusion with n processes and delay 2: a process that finds the lock free writes
+// its id within 2 time units and enters when, more than 2 time units later, the id is still its own.
+std::string fischer(int n) {
+    return nta(
+        "const int N = " + std::to_string(n) + "; typedef int[1,N] id_t; int[0,N] owner;",
+        templ("P", "const id_t id", "clock x;",
+              location("idle") + location("req", {{"invariant", "x <= 2"}}) + location("wait") +
+                  location("cs") + init("idle") +
+                  transition("idle", "req", {{"guard", "owner == 0"}, {"assignment", "x = 0"}}) +
+                  transition("req", "wait", {{"guard", "x <= 2"}, {"assignment", "x = 0, owner = id"}}) +
+                  transition("wait", "req", {{"guard", "owner == 0"}, {"assignment", "x = 0"}}) +
+                  transition("wait", "cs", {{"guard", "x > 2 && owner == id"}}) +
+                  transition("cs", "idle", {{"assignment", "owner = 0"}})),
+        "system P;");
+}
+
+}  // namespace
+
+TEST(RobustReachability, SmallCyclicModelsEndWithThePlainVerdicts) {
+    // Every cycle of these models is closed on the search path over and over; the checker must not
+    // unfold them without end. Neither model gains anything from drift: the roundabout bounds no
+    // clock, and in Fischer's protocol what keeps the critical sections apart is the order of the
+    // events of one round (a process still requesting began before the last writer wrote), which
+    // no cycle carries on, since each round resets the clocks it compares.
+    struct Case {
+        std::string model;
+        const char* goal;
+        bool reached;
+    };
+    const Case cases[] = {
+        {roundabout(2), "false", false},           {roundabout(2), "P(1).c && P(2).c", true},
+        {roundabout(3), "false", false},           {roundabout(3), "P(1).c && P(2).l2 && P(3).c", true},
+        {fischer(2), "P(1).cs && P(2).cs", false}, {fischer(2), "P(2).cs", true},
+        {fischer(3), "P(1).cs && P(3).cs", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        CompiledSystem model(test.model);
+        {
+            RobustHarness harness(model);
+            EXPECT_EQ(harness.plain(test.goal), test.reached);
+            EXPECT_EQ(harness.robust(test.goal), test.reached);
+        }
+        expectPoolBalanced(*model.system);
+    }
+}
+
 TEST(RobustReachability, AnEvaluationErrorLeavesThePoolBalancedAndTheCheckerReusable) {
     // The guard indexes beyond the array once i reaches 2, while the transition stage expands a
     // state of the search path.
@@ -437,18 +496,28 @@ TEST(RobustWaitingStack, CommitsAtTheMarkerAndHandsItemsOutNewestFirst) {
         EXPECT_EQ(out.position, 1);
         EXPECT_EQ(out.unfoldingBound, 1);
         EXPECT_FALSE(out.covered);
-        // Pending items take the bound when they arrive and the covered flag at the marker.
+        // Pending items take the bound when they arrive and the covered flag at the marker. Positions
+        // count among the state's own transitions, whatever waits below them.
         stack.setCurrent(false, 4);
         stack.put(&a);
+        stack.put(&b);
         stack.setCurrent(true, 9);
         stack.put(&marker);
+        ASSERT_EQ(stack.size(), 3u);
         ASSERT_TRUE(stack.get(out));
+        EXPECT_EQ(out.edges[0], second[0]);
         EXPECT_EQ(out.position, 1);
         EXPECT_EQ(out.unfoldingBound, 4);
         EXPECT_TRUE(out.covered);
         ASSERT_TRUE(stack.get(out));
         EXPECT_EQ(out.edges[0], first[0]);
-        EXPECT_EQ(out.position, 0);
+        EXPECT_EQ(out.position, 2);
+        EXPECT_EQ(out.unfoldingBound, 4);
+        EXPECT_TRUE(out.covered);
+        ASSERT_TRUE(stack.get(out));
+        EXPECT_EQ(out.edges[0], first[0]);
+        EXPECT_EQ(out.position, 2);
+        EXPECT_FALSE(out.covered);
         EXPECT_FALSE(stack.get(out));
         // Pushed states belong to the stack until taken.
         stack.pushState(source->clone());
