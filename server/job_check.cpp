@@ -24,7 +24,7 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
     const int32_t kind = checkedJob.getKind();
     const bool statistical = isStatisticalKind(kind);
     if (system && !statistical) {
-        if (system->hasNumericInvariants) throw SystemException("$Property_cannot_be_checked_on_this_system");
+        if (system->usesFloatingPoint) throw SystemException("$Property_cannot_be_checked_on_this_system");
         if (system->hasClockGuardsOnUrgentEdges)
             throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges");
     }

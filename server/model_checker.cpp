@@ -140,9 +140,9 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     if (criterion == criterionTime)
         extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
     ExtrapolationInfo completed = extrapolationInfo;
-    // Floating-point clock constraints lie outside the symbolic semantics: their bounds are not
-    // collected.
-    if (!system->hasNumericInvariants) system->accept(completed);
+    // Floating-point values and floating clock dynamics lie outside the symbolic semantics: their
+    // bounds are not collected.
+    if (!system->hasNumericInvariants && !system->usesFloatingPoint) system->accept(completed);
     hasDifferenceConstraints = !completed.getDifferences().empty();
 
     if (hasDifferenceConstraints && criterion == criterionTime && job != nullptr) {

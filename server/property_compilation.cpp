@@ -25,6 +25,20 @@ bool hasClockType(const Ardun::expression_t& expression) {
     return expression.getType().is(Ardun::CLOCK);
 }
 
+// Compiling a query's doubles marks the System as using floating point; that mark describes the model
+// alone, so a query computing with doubles leaves it as the model set it.
+class KeepFloatingPointMark {
+  public:
+    explicit KeepFloatingPointMark(System& system) : system(system), marked(system.usesFloatingPoint) {}
+    KeepFloatingPointMark(const KeepFloatingPointMark&) = delete;
+    KeepFloatingPointMark& operator=(const KeepFloatingPointMark&) = delete;
+    ~KeepFloatingPointMark() { system.usesFloatingPoint = marked; }
+
+  private:
+    System& system;
+    const bool marked;
+};
+
 }  // namespace
 
 void ModelChecker::readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
@@ -86,6 +100,7 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
 }
 
 void ModelChecker::compileProperty(AbstractJob& job) {
+    const KeepFloatingPointMark keepMark(*system);
     ExpressionHandle deadlock(new DeadlockExpr(registry, system.get()));
     job.clearExpressions();
     job.simulations.series.clear();

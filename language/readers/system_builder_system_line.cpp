@@ -154,7 +154,13 @@ void SystemBuilder::declDynamicTemplate(const char* name) {
     reportIfDeclaredHere(name);
     for (uint32_t i = 0; i < params.getSize(); ++i) {
         const type_t type = params[i].getType();
-        if ((!type.is(INT) && !type.is(BOOL)) || type.is(REF)) {
+        // Integers and booleans, by value or by reference, and references to anything but a broadcast
+        // channel. A spawn binds a reference to its argument's cell; a constant reference may be given
+        // a value, which has no cell that belongs to the one process spawned with it.
+        const bool reference = type.is(REF);
+        const bool accepted = (type.is(INT) || type.is(BOOL) || (reference && !type.get(0).is(BROADCAST))) &&
+                              !(reference && type.isConstant());
+        if (!accepted) {
             reportError(
                 "Parameters to a dynamic template must be either booleans or integers and cannot be "
                 "references");

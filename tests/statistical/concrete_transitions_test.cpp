@@ -234,6 +234,31 @@ TEST(ConcreteTransTest, AllowedSynchronisationsRestrictTheCandidates) {
     }
 }
 
+// P spawns S with the channel go; S's send on its channel reference reaches the receiver of go and not
+// the receiver of the other channel.
+TEST(ConcreteTransTest, ASpawnedProcessSendsOnTheChannelItsReferenceWasGiven) {
+    SimulationModel model(nta("chan go, other; dynamic S(chan &c);",
+                              templ("S", "chan &c", "",
+                                    location("s0") + location("s1") + init("s0") +
+                                        transition("s0", "s1", {{"synchronisation", "c!"}})) +
+                                  templ("P", "", "",
+                                        location("p0") + location("p1") + init("p0") +
+                                            transition("p0", "p1", {{"assignment", "spawn S(go)"}})) +
+                                  templ("R", "chan &in", "",
+                                        location("r0") + location("r1") + init("r0") +
+                                            transition("r0", "r1", {{"synchronisation", "in?"}})),
+                              "Go = R(go); Other = R(other); system P, Go, Other;"));
+    TransitionChain chain(model.system());
+    auto state = model.initialState();
+    ASSERT_TRUE(chain.step(*state, 0));
+    const int32_t spawned = state->getProcessCount();
+    ASSERT_EQ(1, state->getExtendedProcessCount());
+    ASSERT_TRUE(chain.step(*state, spawned));
+    EXPECT_EQ("s1", locationName(*state, spawned));
+    EXPECT_EQ("r1", locationName(*state, 1));
+    EXPECT_EQ("r0", locationName(*state, 2));
+}
+
 TEST(ConcreteTransTest, CoverageCountsVisitsAndEntries) {
     SimulationModel model(
         nta("", templ("P", "", "", location("l0") + init("l0") + transition("l0", "l0")), "system P;"));

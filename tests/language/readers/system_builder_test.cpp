@@ -276,6 +276,46 @@ TEST_F(SystemBuilderTest, DynamicTemplatesAreDeclaredThenDefined) {
     EXPECT_EQ(2u, dynamic.parameters.getSize());
 }
 
+// Integers and booleans, by value or by reference, and references to anything but a broadcast channel;
+// no constant reference, whose argument may be a value with no cell of its own.
+TEST(SystemBuilderDynamicTemplates, ParameterTypesTheyTake) {
+    const std::string refused =
+        "Parameters to a dynamic template must be either booleans or integers and cannot be references";
+    const struct {
+        const char* name;
+        std::vector<ScriptedCall> type;
+        bool byReference;
+        bool accepted;
+    } cases[] = {
+        {"int", {TYPE(typeInt(0))}, false, true},
+        {"bool", {TYPE(typeBool(0))}, false, true},
+        {"const int", {TYPE(typeInt(1))}, false, true},
+        {"int &", {TYPE(typeInt(0))}, true, true},
+        {"bool &", {TYPE(typeBool(0))}, true, true},
+        {"chan &", {TYPE(typeChannel(0))}, true, true},
+        {"urgent chan &", {TYPE(typeChannel(2))}, true, true},
+        {"clock &", {TYPE(typeClock())}, true, true},
+        {"double &", {TYPE(typeDouble(0))}, true, true},
+        {"int[2] &", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, true, true},
+        {"const int &", {TYPE(typeInt(1))}, true, false},
+        {"const bool &", {TYPE(typeBool(1))}, true, false},
+        {"broadcast chan &", {TYPE(typeChannel(4))}, true, false},
+        {"urgent broadcast chan &", {TYPE(typeChannel(6))}, true, false},
+        {"clock", {TYPE(typeClock())}, false, false},
+        {"double", {TYPE(typeDouble(0))}, false, false},
+        {"chan", {TYPE(typeChannel(0))}, false, false},
+        {"int[2]", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimedAutomataSystem system;
+        ScriptedBuilder<SystemBuilder> run(system);
+        run(c.type);
+        run({STEP(0, -1, declParameter("p", c.byReference)), STEP(0, 0, declDynamicTemplate("D"))});
+        EXPECT_EQ(c.accepted ? std::vector<std::string>{} : std::vector<std::string>{refused}, run.errors());
+    }
+}
+
 TEST_F(SystemBuilderTest, GlobalDeclarationsOfTheSystemLine) {
     declareTemplateP();
     run({TYPE(typeInt(0)), PUSH(exprId("x")), STEP(-1, -1, declVar("y", true)), PUSH(exprId("x")),
