@@ -45,7 +45,7 @@ class JobInChecker {
 };
 
 void runQueryJob(Session& session, const property_t& property, OwnedState startState) {
-    JobHandle job(new Job(property, session.out));
+    JobHandle job(new Job(property, session.progress));
     job->setStartState(startState.release());
     runJob(session, *job);
 }
