@@ -25,18 +25,26 @@ bool System::checkInvariants(PublicState& state, const char* mask) {
 
 SymbolicState* System::createInitialSymbolicState(const char* mask) {
     SymbolicState* state = newSymbolicState();
-    IntValueVector& ints = state->getVariableVector();
-    base::fillInts(ints.getValues(), static_cast<size_t>(ints.total()), 0);
-    IntValueVector& metas = state->getMetaVector();
-    base::fillInts(metas.getValues(), static_cast<size_t>(metas.total()), 0);
-    for (const ProcessHandle& process : staticProcesses)
-        state->setLocation(process->getIndex(), process->initialLocation);
-    state->getZone().setZero();
-    for (int32_t index : stateVariableIndices) {
-        Variable* variable = getVariable(index);
-        variable->setValue(*state, variable->getInitialValue());
+    bool defined;
+    // An invariant that cannot be evaluated fails the call too; the state goes back to the pool either way.
+    try {
+        IntValueVector& ints = state->getVariableVector();
+        base::fillInts(ints.getValues(), static_cast<size_t>(ints.total()), 0);
+        IntValueVector& metas = state->getMetaVector();
+        base::fillInts(metas.getValues(), static_cast<size_t>(metas.total()), 0);
+        for (const ProcessHandle& process : staticProcesses)
+            state->setLocation(process->getIndex(), process->initialLocation);
+        state->getZone().setZero();
+        for (int32_t index : stateVariableIndices) {
+            Variable* variable = getVariable(index);
+            variable->setValue(*state, variable->getInitialValue());
+        }
+        defined = checkInvariants(*state, mask);
+    } catch (...) {
+        state->release();
+        throw;
     }
-    if (!checkInvariants(*state, mask)) {
+    if (!defined) {
         state->release();
         throw InitialStateUndefinedException();
     }

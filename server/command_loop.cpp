@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -20,11 +21,17 @@ const Command* findCommand(std::span<const Command> commands, std::string_view l
 
 enum class Outcome { carryOn, internalError };
 
-// Runs one handler; the reply to a failure is written here, the only place failures are caught.
+// Runs one handler; the reply to a failure is written here, the only place failures are caught. The
+// handler's reply is built whole before any of it is written, so a failure part-way through it is
+// answered by the error reply alone.
 Outcome execute(Session& session, const Command* command, const std::string& line) {
     try {
         if (command == nullptr) throw ProtocolError("%s: Unknown command", line.c_str());
-        command->handler(session);
+        std::ostringstream reply;
+        reply.imbue(session.out.getloc());
+        Session handlerSession{session.in, reply, session.state, session.progress};
+        command->handler(handlerSession);
+        writeText(session.out, reply.view());
     } catch (const ProtocolError& error) {
         writeErrorReply(session.out, error.what());
     } catch (const InputError& error) {

@@ -86,10 +86,10 @@ void writeEnabledTransitions(Session& session, ModelChecker& checker, ConcreteSt
         createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", stages);
     auto* successorStage = createStage<SuccessorStage>(registry, "successor-filter", stages);
     auto* copy = createStage<SuccessorStage>(registry, "copy-filter", stages);
-    auto* printer = new PrintConcreteTransitionFilter(successor, session.out);
-    stages.add(printer);
     auto* sink = new SuccessorSink();
     stages.add(sink);
+    auto* printer = new PrintConcreteTransitionFilter(successor, *sink, session.out);
+    stages.add(printer);
     if (transition == nullptr) throw Bug("No transition filter");
 
     pipeline::Sink<Successor>* tail = sink;

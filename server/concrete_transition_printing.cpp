@@ -31,12 +31,22 @@ void writeWindow(std::ostream& out, const DelayWindow& window) {
     writeBound(out, window.upperStrict, window.upper);
 }
 
+// The window of delays from the concrete clock values within which taking the transition reaches the
+// target: the target zone taken back through the edges, within the guarded source.
+bool targetWindow(const ConcreteState& state, SymbolicState& source, SymbolicState& target,
+                  const Edge* const* edges, DelayWindow& window) {
+    dbm::fed_t before = target.getZone();
+    target.getSystem()->stepBack(target, edges, before, nullptr);
+    before &= source.getZone();
+    return findWindow(before, state, window);
+}
+
 }  // namespace
 
 bool PrintConcreteTransitionFilter::put(Successor* successor) {
     if (successor == nullptr) return true;
     SymbolicState* source = successor->state;
-    SymbolicState* guarded = nullptr;
+    SymbolicState* target = nullptr;
     try {
         for (const Edge* const* edge = successor->edges; *edge != nullptr; ++edge)
             if (!(*edge)->evaluateClockGuard(*source)) {
@@ -51,23 +61,20 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
         out << (EdgeArray::isControllable(successor->edges) ? "0 " : "1 ");
         writeWindow(out, guardWindow);
 
-        guarded = source->clone();
-        const bool reached = next->put(successor);
-        DelayWindow targetWindow;
+        Successor copy{source->clone(), successor->edges, successor->predicate};
+        next->put(&copy);
+        next->put(nullptr);
+        target = sink.takeTarget();
+        DelayWindow window;
         bool written = false;
-        if (reached) {
-            dbm::fed_t before = source->getZone();
-            source->getSystem()->stepBack(*source, successor->edges, before, nullptr);
-            before &= guarded->getZone();
-            if (findWindow(before, state, targetWindow)) {
-                if (guarded->canDelay(static_cast<const char*>(nullptr))) {
-                    writeWindow(out, targetWindow);
-                    written = true;
-                } else if (targetWindow.firstDelay == 0 && !targetWindow.lowerStrict) {
-                    writeBound(out, false, 0);
-                    writeBound(out, false, 0);
-                    written = true;
-                }
+        if (target != nullptr && targetWindow(state, *source, *target, successor->edges, window)) {
+            if (source->canDelay(static_cast<const char*>(nullptr))) {
+                writeWindow(out, window);
+                written = true;
+            } else if (window.firstDelay == 0 && !window.lowerStrict) {
+                writeBound(out, false, 0);
+                writeBound(out, false, 0);
+                written = true;
             }
         }
         if (!written) {
@@ -78,17 +85,42 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
         writeTransition(out, successor->edges);
         out << "\n.\n ";
     } catch (...) {
-        releaseState(guarded);
+        releaseState(target);
         source->release();
         throw;
     }
-    guarded->release();
+    releaseState(target);
     source->release();
     return true;
 }
 
+SuccessorSink::~SuccessorSink() {
+    releaseState(target);
+}
+
 bool SuccessorSink::put(Successor* successor) {
-    SymbolicState* target = successor->state;
-    if (!target->isUrgentOrCommitted(-1) && !target->hasUrgentSynchronisation(-1, nullptr)) target->delay();
-    return target->getSystem()->checkInvariants(*target, nullptr);
+    if (successor == nullptr) return true;
+    SymbolicState* reached = successor->state;
+    bool accepted;
+    try {
+        if (!reached->isUrgentOrCommitted(-1) && !reached->hasUrgentSynchronisation(-1, nullptr))
+            reached->delay();
+        accepted = reached->getSystem()->checkInvariants(*reached, nullptr);
+    } catch (...) {
+        reached->release();
+        throw;
+    }
+    if (!accepted) {
+        reached->release();
+        return false;
+    }
+    releaseState(target);
+    target = reached;
+    return true;
+}
+
+SymbolicState* SuccessorSink::takeTarget() noexcept {
+    SymbolicState* taken = target;
+    target = nullptr;
+    return taken;
 }

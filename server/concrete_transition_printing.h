@@ -11,23 +11,41 @@
 #include "runtime/successor.h"
 
 class ConcreteState;
+class SymbolicState;
 
+// The end of the concrete chain: lets the target delay unless it is urgent or committed and accepts
+// it when its invariants leave a zone. Like every stage it owns the state it is given: an accepted
+// target is kept for the printer to take, a rejected one goes back to the pool.
+class SuccessorSink : public pipeline::Sink<Successor> {
+  public:
+    SuccessorSink() = default;
+    SuccessorSink(const SuccessorSink&) = delete;
+    SuccessorSink& operator=(const SuccessorSink&) = delete;
+    ~SuccessorSink() override;
+
+    // A null put answers true.
+    bool put(Successor* successor) override;
+    // The target of the last accepting put, now the caller's; null when none was accepted since.
+    SymbolicState* takeTarget() noexcept;
+
+  private:
+    SymbolicState* target = nullptr;
+};
+
+// Writes one record per transition and puts a copy of its guarded source through the stages behind
+// it, which own that copy; the target they reach comes back through the sink. The end of the source
+// is signalled after every transition, so a stage that holds successors back passes them on at once.
 class PrintConcreteTransitionFilter : public pipeline::AbstractFilter<Successor, Successor> {
   public:
-    PrintConcreteTransitionFilter(const ConcreteState& state, std::ostream& out) : state(state), out(out) {}
+    PrintConcreteTransitionFilter(const ConcreteState& state, SuccessorSink& sink, std::ostream& out)
+        : state(state), sink(sink), out(out) {}
 
     bool put(Successor* successor) override;
 
   private:
     const ConcreteState& state;
+    SuccessorSink& sink;
     std::ostream& out;
-};
-
-// The end of the concrete chain: lets the target delay unless it is urgent or committed and accepts
-// it when its invariants leave a zone. The caller keeps the target.
-class SuccessorSink : public pipeline::Sink<Successor> {
-  public:
-    bool put(Successor* successor) override;
 };
 
 #endif

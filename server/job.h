@@ -1,5 +1,5 @@
-// The server's job: one query being checked. While the checker runs it writes progress lines on the
-// reply stream, about one a second, without looking at the clock for every explored state; the
+// The server's job: one query being checked. While the checker runs it writes progress lines ahead of
+// the reply, about one a second, without looking at the clock for every explored state; the
 // checkers' protocol complaints become protocol errors.
 #ifndef KALVEX_SERVER_JOB_H
 #define KALVEX_SERVER_JOB_H

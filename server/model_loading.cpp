@@ -1,8 +1,13 @@
 #include "server/model_loading.h"
 
 #include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "foundation/base/exceptions.h"
 #include "language/typecheck/load_xml_model.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/symbolic_state.h"
@@ -12,18 +17,28 @@
 
 namespace {
 
-void writeRejection(std::ostream& out, const Ardun::TimedAutomataSystem& system) {
+// An error of the model as a whole, with no place in its text.
+void writeModelError(std::ostream& out, std::string_view message) {
+    writeText(out, "error\n");
+    writeEscaped(out, "/nta");
+    writeText(out, "0 0 0 0\n");
+    writeEscaped(out, message);
+}
+
+// The model's errors, then the failure that stopped it from being read or built (if any), then its
+// warnings.
+void writeRejection(std::ostream& out, const Ardun::TimedAutomataSystem& system,
+                    const std::optional<std::string>& failure) {
     writeText(out, "ok\n");
     writeDiagnostics(out, "error", system.getErrors());
+    if (failure) writeModelError(out, *failure);
     writeDiagnostics(out, "warning", system.getWarnings());
     writeText(out, ".\n0\n");
 }
 
 void writeUndefinedInitialState(std::ostream& out) {
-    writeText(out, "ok\nerror\n");
-    writeEscaped(out, "/nta");
-    writeText(out, "0 0 0 0\n");
-    writeEscaped(out, "$The_initial_state_is_undefined");
+    writeText(out, "ok\n");
+    writeModelError(out, "$The_initial_state_is_undefined");
     writeText(out, ".\n0\n");
 }
 
@@ -88,6 +103,25 @@ bool initialStateDefined(System& system) {
     }
 }
 
+// Runs one step of the load. Whatever stops it (memory running out, a value the model cannot have)
+// is a fault of the model, returned as its message; a Bug is none and goes on to the command loop.
+template <class Step>
+std::optional<std::string> failureOf(Step step) {
+    try {
+        step();
+        return std::nullopt;
+    } catch (const Bug&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "$memory_exhausted";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+// A model that cannot be read is answered by an error reply and changes nothing. One that can is either
+// loaded whole or rejected; one that cannot be built is rejected with the failure as an error of the
+// whole model and leaves no current system, as compile errors do.
 void loadSystem(Session& session, int variant) {
     ServerState& state = session.state;
     state.dropModelChecker();
@@ -98,7 +132,7 @@ void loadSystem(Session& session, int variant) {
     auto loaded = std::make_unique<Ardun::TimedAutomataSystem>();
     loadXmlModelBuffer(text.c_str(), *loaded, newSyntax);
     if (loaded->hasErrors()) {
-        writeRejection(session.out, *loaded);
+        writeRejection(session.out, *loaded, std::nullopt);
         return;
     }
 
@@ -106,20 +140,24 @@ void loadSystem(Session& session, int variant) {
     state.currentSystem = std::move(loaded);
     state.currentModelText = std::move(text);
     state.currentModelNewSyntax = newSyntax;
-    ModelChecker& checker = state.obtainModelChecker();
     Ardun::TimedAutomataSystem& document = *state.currentSystem;
-    if (document.hasErrors()) {
-        writeRejection(session.out, document);
+    bool defined = false;
+    std::ostringstream description;
+    const std::optional<std::string> failure = failureOf([&] {
+        SystemHandle system = state.obtainModelChecker().getSystem();
+        if (document.hasErrors()) return;
+        defined = initialStateDefined(*system);
+        if (defined) writeDescription(description, document, *system, variant);
+    });
+    if (failure || document.hasErrors()) {
+        writeRejection(session.out, document, failure);
         state.dropSystem();
-        return;
-    }
-    SystemHandle system = checker.getSystem();
-    if (!initialStateDefined(*system)) {
+    } else if (!defined) {
         writeUndefinedInitialState(session.out);
         state.dropSystem();
-        return;
+    } else {
+        writeText(session.out, description.view());
     }
-    writeDescription(session.out, document, *system, variant);
 }
 
 }  // namespace

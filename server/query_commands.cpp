@@ -45,7 +45,7 @@ class JobInChecker {
 };
 
 void runQueryJob(Session& session, const property_t& property, OwnedState startState) {
-    JobHandle job(new Job(property, session.out));
+    JobHandle job(new Job(property, session.progress));
     job->setStartState(startState.release());
     runJob(session, *job);
 }
@@ -96,6 +96,9 @@ void handleModelCheckFromState(Session& session) {
     // must not take that System away before the job gives the state back.
     SystemHandle stateSystem = checker.getSystem();
     OwnedState startState(readState(*stateSystem, stateText));
+    // No search can start from a state without a clock valuation; the words are those of the
+    // simulation that picks one.
+    if (startState->getZone().isEmpty()) throw ProtocolError("No clock valuation for empty federations");
     checkQuery(session, checker, query, std::move(startState));
 }
 

@@ -83,6 +83,7 @@ class expression_t {
     // Dependency and rewriting operations. The symbol sets are the caller's and only grow.
     void collectLvalueSymbols(std::set<ident_t>& symbols) const;
     bool designatesAnyOf(const std::set<ident_t>& symbols) const;
+    // A spawn or an exit adds the empty symbol: it changes the state without writing a symbol.
     void collectChanges(std::set<ident_t>& symbols) const;
     bool hasSideEffects() const;
     bool changesAnyOf(const std::set<ident_t>& symbols) const;

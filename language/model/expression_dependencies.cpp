@@ -72,6 +72,10 @@ void expression_t::collectChanges(std::set<ident_t>& symbols) const {
     nodekind_t kind = getKind();
     if (isAssignment(kind) || isIncrementOrDecrement(kind)) {
         (*this)[0].collectLvalueSymbols(symbols);
+    } else if (kind == SPAWN || kind == EXIT) {
+        // Starting or ending a process changes the state without writing any symbol; the empty symbol
+        // stands for that change, also in the change set of a function that does it.
+        symbols.insert(ident_t());
     } else if (kind == CALL) {
         const function_t* function = calledFunction(*this);
         if (function == nullptr) return;

@@ -47,7 +47,8 @@ void TypeChecker::checkType(const type_t& type, bool underConstOrMeta, bool insi
             }
             const auto [lower, upper] = type.getRange();
             for (const expression_t& bound : {lower, upper}) {
-                if (bound.empty() || !inferExpressionType(bound)) continue;
+                if (bound.empty() || !inferSideEffectFreeType(bound, "$Must_be_computable_at_compile_time"))
+                    continue;
                 if (!typeOf(bound).is(INT)) reportExpressionError(system, bound, "$Integer_expected");
                 if (!isCompileTimeComputable(bound)) {
                     reportExpressionError(system, bound, "$Must_be_computable_at_compile_time");

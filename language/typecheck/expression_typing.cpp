@@ -420,6 +420,14 @@ RuleOutcome applyTypingRule(const TypingContext& context, const expression_t& ex
     }
 }
 
+bool TypeChecker::inferSideEffectFreeType(const expression_t& expression, const char* message) {
+    const size_t errors = system.getErrors().size();
+    if (inferExpressionType(expression)) return true;
+    if (system.getErrors().size() == errors && expression.hasSideEffects())
+        reportExpressionError(system, expression, message);
+    return false;
+}
+
 bool TypeChecker::inferExpressionType(expression_t expression) {
     if (expression.empty()) return true;
     bool childrenTyped = true;

@@ -121,7 +121,9 @@ int32_t TypeChecker::visitBlockStatement(BlockStatement* statement) {
         const ident_t symbol = frame[i];
         checkType(symbol.getType());
         auto* variable = static_cast<variable_t*>(symbol.getData());
-        if (variable == nullptr || variable->expr.empty() || !inferExpressionType(variable->expr)) continue;
+        if (variable == nullptr || variable->expr.empty() ||
+            !inferSideEffectFreeType(variable->expr, "$Initialiser_must_be_side-effect_free"))
+            continue;
         // Locals are set when the function runs, so their initialisers need not be constant.
         if (variable->expr.hasSideEffects()) {
             reportExpressionError(system, variable->expr, "$Initialiser_must_be_side-effect_free");

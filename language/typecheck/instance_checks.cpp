@@ -51,7 +51,8 @@ void TypeChecker::visitInstance(instance_t& instance) {
         const auto bound = instance.mapping.find(parameter);
         if (bound == instance.mapping.end()) continue;
         const expression_t argument = bound->second;
-        if (argument.empty() || !inferExpressionType(argument)) continue;
+        if (argument.empty() || !inferSideEffectFreeType(argument, "$Argument_must_be_side-effect_free"))
+            continue;
         if (argument.hasSideEffects()) {
             reportExpressionError(system, argument, "$Argument_must_be_side-effect_free");
             continue;

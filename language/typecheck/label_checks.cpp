@@ -19,7 +19,7 @@ std::string cannotBeUsedAs(const expression_t& expression, const char* use) {
 
 void TypeChecker::visitLocation(location_t& location) {
     const expression_t invariant = location.invariant;
-    if (!invariant.empty() && inferExpressionType(invariant)) {
+    if (!invariant.empty() && inferSideEffectFreeType(invariant, "$Invariant_must_be_side-effect_free")) {
         if (!hasInvariantWithRateType(invariant)) {
             reportExpressionError(system, invariant, cannotBeUsedAs(invariant, "an_invariant"));
         } else if (invariant.hasSideEffects()) {
@@ -39,7 +39,7 @@ void TypeChecker::visitLocation(location_t& location) {
     }
 
     const expression_t rate = location.exponentialRate;
-    if (!rate.empty() && inferExpressionType(rate)) {
+    if (!rate.empty() && inferSideEffectFreeType(rate, "$Number_expected")) {
         if (!hasIntegralType(rate) && !typeOf(rate).is(DOUBLE) && rate.getKind() != FRACTION) {
             reportExpressionError(system, rate, "$Number_expected");
         }
@@ -60,7 +60,7 @@ void TypeChecker::visitEdge(edge_t& edge) {
     const expression_t guard = edge.guard;
     bool hasStrictBound = false;
     // The builders give every edge a guard and a probability (the constant 1 when none is written).
-    if (!guard.empty() && inferExpressionType(guard)) {
+    if (!guard.empty() && inferSideEffectFreeType(guard, "$Guard_must_be_side-effect_free")) {
         if (!typeOf(guard).isGuard()) {
             reportExpressionError(system, guard, cannotBeUsedAs(guard, "a_guard"));
         } else if (guard.hasSideEffects()) {
@@ -74,7 +74,7 @@ void TypeChecker::visitEdge(edge_t& edge) {
     }
 
     const expression_t sync = edge.sync;
-    if (!sync.empty() && inferExpressionType(sync)) {
+    if (!sync.empty() && inferSideEffectFreeType(sync, "$Synchronisation_must_be_side-effect_free")) {
         const expression_t channel = operandOf(sync, 0);
         const type_t channelType = typeOf(channel);
         if (!channelType.is(CHANNEL)) {
@@ -105,7 +105,8 @@ void TypeChecker::visitEdge(edge_t& edge) {
     checkAssignmentExpression(edge.assign);
 
     const expression_t probability = edge.prob;
-    if (!probability.empty() && inferExpressionType(probability)) {
+    if (!probability.empty() &&
+        inferSideEffectFreeType(probability, "$Probability_must_be_side-effect_free")) {
         if (!typeOf(probability).isProbability()) {
             reportExpressionError(system, probability, cannotBeUsedAs(probability, "a_probability"));
         } else if (probability.hasSideEffects()) {
@@ -116,7 +117,7 @@ void TypeChecker::visitEdge(edge_t& edge) {
 
 void TypeChecker::visitMessage(message_t& message) {
     const expression_t label = message.label;
-    if (label.empty() || !inferExpressionType(label)) return;
+    if (label.empty() || !inferSideEffectFreeType(label, "$Message_must_be_side-effect_free")) return;
     const expression_t channel = operandOf(label, 0);
     if (!typeOf(channel).is(CHANNEL)) {
         reportExpressionError(system, channel, "$Channel_expected");
@@ -127,7 +128,7 @@ void TypeChecker::visitMessage(message_t& message) {
 
 void TypeChecker::visitCondition(condition_t& condition) {
     const expression_t label = condition.label;
-    if (label.empty() || !inferExpressionType(label)) return;
+    if (label.empty() || !inferSideEffectFreeType(label, "$Condition_must_be_side-effect_free")) return;
     if (!typeOf(label).isGuard()) {
         reportExpressionError(system, label, cannotBeUsedAs(label, "a_condition"));
     } else if (label.hasSideEffects()) {

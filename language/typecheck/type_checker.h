@@ -69,6 +69,10 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
     // Gives expression and every node below it its type. False means the expression cannot be
     // typed, and a diagnostic at it or below it says why; the empty expression is valid.
     bool inferExpressionType(expression_t expression);
+    // inferExpressionType for an expression that must yield a value free of side effects. A spawn is
+    // left untyped without a diagnostic, and every expression around it with it; here that spawn is
+    // the side effect it is, and `message` is reported over the expression.
+    bool inferSideEffectFreeType(const expression_t& expression, const char* message);
 
     // Judges a declared type and the types nested in it; the flags are set only by its own recursion.
     void checkType(const type_t& type, bool underConstOrMeta = false, bool insideStruct = false);

@@ -82,7 +82,9 @@ expression_t TypeChecker::checkInitialiser(const type_t& type, const expression_
 void TypeChecker::visitVariable(variable_t& variable) {
     const type_t type = variable.uid.getType();
     checkType(type);
-    if (variable.expr.empty() || !inferExpressionType(variable.expr)) return;
+    if (variable.expr.empty() ||
+        !inferSideEffectFreeType(variable.expr, "$Initialiser_must_be_side-effect_free"))
+        return;
     if (!isCompileTimeComputable(variable.expr)) {
         // The refused text is also written out for the modeller.
         std::cerr << variable.expr.toString() << '\n';

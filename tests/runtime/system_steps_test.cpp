@@ -79,6 +79,15 @@ class CopyClock : public TrivialExpression {
     int32_t j;
 };
 
+// An expression the state cannot answer, as a clock rate out of range is.
+class Unevaluable : public TrivialExpression {
+  public:
+    void accept(ExpressionVisitor&) override {}
+    int32_t evaluate(PublicState&) override {
+        throw CannotEvaluateExpression("Clock rate(-1) must be 0 or 1", 0, 0);
+    }
+};
+
 ExpressionHandle constant(int32_t value) {
     return ExpressionHandle(new Constant(value));
 }
@@ -144,6 +153,14 @@ TEST_F(SystemStepsTest, FailingInitialInvariantRefusesTheStateUnlessMaskedOut) {
     EXPECT_EQ(masked->getLocation(1), qLocation);
     masked->release();
     EXPECT_THROW(system->createInitialConcreteState(), InitialStateUndefinedException);
+}
+
+TEST_F(SystemStepsTest, AnInitialInvariantThatCannotBeEvaluatedGivesTheStateBack) {
+    qLocation->setInvariant(ExpressionHandle(new Unevaluable()), "y' == -1");
+    const size_t pooled = system->getFreeStateCount();
+    EXPECT_THROW(system->createInitialSymbolicState(nullptr), CannotEvaluateExpression);
+    EXPECT_EQ(system->getFreeStateCount(), pooled + 1) << "the state is back in the pool";
+    EXPECT_THROW(system->createInitialConcreteState(), CannotEvaluateExpression);
 }
 
 TEST_F(SystemStepsTest, InitialConcreteStateTakesInitialValuesAndClockValues) {

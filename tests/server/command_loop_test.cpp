@@ -7,6 +7,7 @@
 
 #include "compiler/expression_analyser.h"
 #include "foundation/base/exceptions.h"
+#include "runtime/runtime_errors.h"
 #include "server/command_loop.h"
 #include "server/protocol_errors.h"
 #include "support/loaded_model.h"
@@ -26,6 +27,17 @@ constexpr Command failingCommands[] = {
     {"logic", [](Session&) { throw std::out_of_range("No clock valuation for empty federations"); }},
     {"domain", [](Session&) { throw std::domain_error("Error in function: Domain error on argument -1"); }},
     {"range", [](Session&) { throw UndefinedRangeException("$Undefined_range"); }},
+    {"partial",
+     [](Session& session) {
+         session.out << "ok\n1 0 ";
+         throw CannotEvaluateExpression("Clock rate(-1) must be 0 or 1", 0, 0);
+     }},
+    {"progress",
+     [](Session& session) {
+         session.progress << "progress\n0 .\n";
+         session.out << "ok\n";
+         throw ProtocolError("$Cannot_generate_trace");
+     }},
 };
 
 struct CommandLoopTest : testing::Test {
@@ -75,6 +87,15 @@ TEST_F(CommandLoopTest, AFailedModelOrQueryIsAnsweredAndDropsTheModelChecker) {
               "error\nError in function: Domain error on argument -1.\n"
               "error\n$Undefined_range.\n"
               "ok\n.\n");
+}
+
+TEST_F(CommandLoopTest, AReplyCutByAFailureGivesWayToTheErrorReplyAlone) {
+    EXPECT_EQ(run("partial\nprogress\nok\n", true), 0);
+    EXPECT_EQ(reply,
+              "error\nClock rate(-1) must be 0 or 1.\n"
+              "progress\n0 .\nerror\n$Cannot_generate_trace.\n"
+              "ok\n.\n");
+    EXPECT_TRUE(state.currentSystem);
 }
 
 TEST_F(CommandLoopTest, ABugIsAnsweredAndEndsTheLoopWithStatusOne) {

@@ -8,6 +8,7 @@
 #include "server/model_loading.h"
 #include "server/protocol_errors.h"
 #include "server/standard_stages.h"
+#include "support/allocation_limit.h"
 #include "support/loaded_model.h"
 
 namespace {
@@ -74,6 +75,19 @@ TEST_F(ModelLoadingTest, AModelThatFailsToCompileLeavesNoSystem) {
     EXPECT_FALSE(state.currentSystem);
     EXPECT_FALSE(state.currentChecker);
     EXPECT_THROW(state.obtainModelChecker(), ProtocolError);
+}
+
+TEST_F(ModelLoadingTest, AModelThatRunsOutOfMemoryWhileBuiltIsRejectedAndLeavesNoSystem) {
+    load(modelDocument("int v; clock x;"));
+    std::string reply;
+    {
+        AllocationLimit limit(1 << 20);
+        reply = load(modelDocument("int a[1000000];"));
+    }
+    EXPECT_EQ(reply, "ok\nerror\n/nta.\n0 0 0 0\n$memory_exhausted.\n.\n0\n");
+    EXPECT_FALSE(state.currentSystem);
+    EXPECT_FALSE(state.currentChecker);
+    EXPECT_NE(load(modelDocument("int v; clock x;")).find("\n.\n1\n"), std::string::npos);
 }
 
 TEST_F(ModelLoadingTest, AnUndefinedInitialStateGivesItsOwnReplyAndLeavesNoSystem) {

@@ -136,6 +136,42 @@ TEST(LabelChecks, LocationLabelsAreJudged) {
     }
 }
 
+// A spawn is left untyped without a diagnostic, and with it the label around it; where the label must
+// be free of side effects, the spawn (also one inside a called function) is reported as one.
+TEST(LabelChecks, StartingAProcessIsASideEffectWhereAValueIsNeeded) {
+    struct Case {
+        Labels location;
+        Labels edge;
+        std::vector<Finding> errors;
+        std::vector<Finding> warnings;
+    };
+    const std::vector<Case> cases = {
+        {{}, {{"assignment", "spawn D()"}}, {}, {}},
+        {{}, {{"assignment", "start()"}}, {}, {}},
+        {{}, {{"guard", "spawn D() > 0"}}, {{"$Guard_must_be_side-effect_free", "spawn D() > 0"}}, {}},
+        {{}, {{"guard", "start()"}}, {{"$Guard_must_be_side-effect_free", "start()"}}, {}},
+        {{}, {{"probability", "spawn D()"}}, {{"$Probability_must_be_side-effect_free", "spawn D()"}}, {}},
+        {{{"invariant", "spawn D() > 0"}},
+         {},
+         {{"$Invariant_must_be_side-effect_free", "spawn D() > 0"}},
+         {}},
+        {{{"exponentialrate", "spawn D()"}}, {}, {{"$Number_expected", "spawn D()"}}, {}},
+        // A label that failed to type for another reason gets no second diagnostic.
+        {{}, {{"guard", "spawn D() > x % 2"}}, {{"$Type_error", "x % 2"}}, {}},
+    };
+    const std::string dynamic = templ("D", "", "", location("d") + init("d"));
+    for (const Case& c : cases) {
+        const std::string document =
+            nta("dynamic D(); clock x; bool start() { spawn D(); return true; }",
+                dynamic +
+                    templ("P", "", "", location("l", c.location) + init("l") + transition("l", "l", c.edge)),
+                "system P;");
+        CheckedDocument checked(document);
+        EXPECT_EQ(c.errors, checked.errors()) << document;
+        EXPECT_EQ(c.warnings, checked.warnings()) << document;
+    }
+}
+
 // Cost variables come from the engine, not from declarations, so the model is made by hand here.
 TEST(LabelChecks, AnInvariantIsSplitFromItsCostRate) {
     TypedModel model("clock x, y; int i;");
