@@ -71,7 +71,10 @@ class ClockExpr : public Expression {
     enum class Strategy { FirstEvaluation, Cached, PerEvaluation };
 
     friend ExpressionHandle conjoin(const ExpressionHandle& a, const ExpressionHandle& b);
+    friend ExpressionHandle conjoinAll(const std::vector<ExpressionHandle>& operands);
     ClockExpr(const ClockExpr& first, const ClockExpr& second);
+    // The terms of every operand in order; flags and writes as the first one's. All are ClockExprs.
+    ClockExpr(const ExpressionHandle* first, const ExpressionHandle* last);
 
     bool hasConstantTerms() const;
     int32_t evaluateTerms(PublicState& state);
@@ -182,5 +185,10 @@ class ClockInfExpr : public ClockSupExpr {
 // a and b joined: an empty side gives the other; two plain ClockExprs merge into a new one holding
 // a's terms then b's; anything else gives AndExpr(a, b). Neither input changes.
 ExpressionHandle conjoin(const ExpressionHandle& a, const ExpressionHandle& b);
+
+// The same as conjoining the operands one by one from the left (empty ones skipped), in time linear in
+// the number of terms: the leading run of plain ClockExprs becomes one ClockExpr, built once, and
+// every operand after it one more AndExpr.
+ExpressionHandle conjoinAll(const std::vector<ExpressionHandle>& operands);
 
 #endif

@@ -70,3 +70,25 @@ ExpressionHandle conjoin(const ExpressionHandle& a, const ExpressionHandle& b) {
             new ClockExpr(static_cast<const ClockExpr&>(*a), static_cast<const ClockExpr&>(*b)));
     return ExpressionHandle(new AndExpr(a, b));
 }
+
+ExpressionHandle conjoinAll(const std::vector<ExpressionHandle>& operands) {
+    std::vector<ExpressionHandle> present;
+    present.reserve(operands.size());
+    for (const ExpressionHandle& operand : operands)
+        if (operand) present.push_back(operand);
+    if (present.empty()) return ExpressionHandle();
+    size_t run = 0;
+    while (run < present.size() && isPlainClockExpr(present[run]))
+        ++run;
+    ExpressionHandle result;
+    size_t next = 1;
+    if (run > 1) {
+        result = ExpressionHandle(new ClockExpr(present.data(), present.data() + run));
+        next = run;
+    } else {
+        result = present.front();
+    }
+    for (; next < present.size(); ++next)
+        result = ExpressionHandle(new AndExpr(result, present[next]));
+    return result;
+}
