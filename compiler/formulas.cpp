@@ -8,6 +8,7 @@
 // sums and difference constraints) that the symbolic engine applies to zones.
 #include <cstdint>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -117,18 +118,11 @@ ExpressionHandle Compiler::buildQuantifiedFormula(const expression_t& expression
                 buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
         return sum;
     }
-    if (kind == FORALL) {
-        // Joined once at the end: conjoining value by value copies the clock terms gathered so far
-        // every time.
-        std::vector<ExpressionHandle> operands;
-        for (int64_t value = lower; value <= upper; ++value)
-            operands.push_back(
-                buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
-        return conjoinAll(operands);
-    }
-    ExpressionHandle result = buildFormula(substituteSymbol(body, variable, lower), deadlock);
-    for (int64_t value = int64_t{lower} + 1; value <= upper; ++value)
-        result = ExpressionHandle(new OrExpr(
-            result, buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock)));
-    return result;
+    // Joined once at the end: conjoining value by value copies the clock terms gathered so far every
+    // time, and a fold would nest as deep as the range is wide.
+    std::vector<ExpressionHandle> operands;
+    for (int64_t value = lower; value <= upper; ++value)
+        operands.push_back(
+            buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
+    return kind == FORALL ? conjoinAll(operands) : joinInOrder(std::move(operands), false);
 }
