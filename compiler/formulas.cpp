@@ -8,6 +8,8 @@
 // sums and difference constraints) that the symbolic engine applies to zones.
 #include <cstdint>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include <boost/format.hpp>
 
@@ -116,11 +118,11 @@ ExpressionHandle Compiler::buildQuantifiedFormula(const expression_t& expression
                 buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
         return sum;
     }
-    ExpressionHandle result = buildFormula(substituteSymbol(body, variable, lower), deadlock);
-    for (int64_t value = int64_t{lower} + 1; value <= upper; ++value) {
-        ExpressionHandle term =
-            buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock);
-        result = kind == FORALL ? conjoin(result, term) : ExpressionHandle(new OrExpr(result, term));
-    }
-    return result;
+    // Joined once at the end: conjoining value by value copies the clock terms gathered so far every
+    // time, and a fold would nest as deep as the range is wide.
+    std::vector<ExpressionHandle> operands;
+    for (int64_t value = lower; value <= upper; ++value)
+        operands.push_back(
+            buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
+    return kind == FORALL ? conjoinAll(operands) : joinInOrder(std::move(operands), false);
 }

@@ -75,6 +75,21 @@ ClockExpr::ClockExpr(const ClockExpr& first, const ClockExpr& second)
     terms.insert(terms.end(), second.terms.begin(), second.terms.end());
 }
 
+ClockExpr::ClockExpr(const ExpressionHandle* first, const ExpressionHandle* last)
+    : Expression(first->get()->isTrivial(), first->get()->isConvex()) {
+    doubleUse = first->get()->usesDouble();
+    writes = first->get()->getWrites();
+    size_t termCount = 0;
+    for (const ExpressionHandle* operand = first; operand != last; ++operand)
+        termCount += static_cast<const ClockExpr&>(**operand).terms.size();
+    terms.reserve(termCount);
+    for (const ExpressionHandle* operand = first; operand != last; ++operand) {
+        const ClockExpr& clockExpr = static_cast<const ClockExpr&>(**operand);
+        addAll(reads, clockExpr.reads);
+        terms.insert(terms.end(), clockExpr.terms.begin(), clockExpr.terms.end());
+    }
+}
+
 void ClockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitClockExpr(this);
 }

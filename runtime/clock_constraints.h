@@ -10,6 +10,7 @@
 #ifndef KALVEX_RUNTIME_CLOCK_CONSTRAINTS_H
 #define KALVEX_RUNTIME_CLOCK_CONSTRAINTS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,8 @@ class ClockExpr : public Expression {
     explicit ClockExpr(Term term);
 
     void accept(ExpressionVisitor& visitor) override;
-    // One negated term for a single term, else a left-nested disjunction of the negated terms.
+    // One negated term for a single term, else the disjunction of the negated terms in order
+    // (joinInOrder).
     ExpressionHandle negate() override;
     int32_t evaluate(PublicState& state) override;
     const std::vector<Term>& getTerms() const noexcept { return terms; }
@@ -71,7 +73,10 @@ class ClockExpr : public Expression {
     enum class Strategy { FirstEvaluation, Cached, PerEvaluation };
 
     friend ExpressionHandle conjoin(const ExpressionHandle& a, const ExpressionHandle& b);
+    friend ExpressionHandle conjoinAll(const std::vector<ExpressionHandle>& operands);
     ClockExpr(const ClockExpr& first, const ClockExpr& second);
+    // The terms of every operand in order; flags and writes as the first one's. All are ClockExprs.
+    ClockExpr(const ExpressionHandle* first, const ExpressionHandle* last);
 
     bool hasConstantTerms() const;
     int32_t evaluateTerms(PublicState& state);
@@ -182,5 +187,16 @@ class ClockInfExpr : public ClockSupExpr {
 // a and b joined: an empty side gives the other; two plain ClockExprs merge into a new one holding
 // a's terms then b's; anything else gives AndExpr(a, b). Neither input changes.
 ExpressionHandle conjoin(const ExpressionHandle& a, const ExpressionHandle& b);
+
+// The same as conjoining the operands one by one from the left (empty ones skipped), in time linear in
+// the number of terms: the leading run of plain ClockExprs becomes one ClockExpr, built once, and it
+// and every operand after it are joined by AndExprs in order (joinInOrder).
+ExpressionHandle conjoinAll(const std::vector<ExpressionHandle>& operands);
+
+// The terms (at least one) joined in order by AndExprs (conjunction) or OrExprs: runs of up to
+// joinedRunLength terms nest to the left as a fold would nest them, and the runs are joined pairwise,
+// so that the recursive walks over the result stay shallow however many terms there are.
+constexpr size_t joinedRunLength = 256;
+ExpressionHandle joinInOrder(std::vector<ExpressionHandle> terms, bool conjunction);
 
 #endif

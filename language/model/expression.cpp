@@ -2,6 +2,7 @@
 
 #include "language/model/expression_node.h"
 
+#include <algorithm>
 #include <cassert>
 #include <ostream>
 #include <utility>
@@ -21,6 +22,13 @@ expression_t::expression_data::~expression_data() {
         children.pop_back();
     type = type_t();
     symbol = ident_t();
+}
+
+void expression_t::expression_data::measureHeight() {
+    uint32_t highest = 0;
+    for (const expression_t& child : children)
+        highest = std::max(highest, child.getHeight());
+    height = highest + 1;
 }
 
 // ---------------------------------------------------------------- handle
@@ -61,6 +69,7 @@ expression_t expression_t::copyNodeFields(uint32_t childCount) const {
     copy.node->doubleValue = node->doubleValue;
     copy.node->symbol = node->symbol;
     copy.node->type = node->type;
+    copy.node->height = node->height;
     return copy;
 }
 
@@ -102,6 +111,10 @@ int32_t expression_t::getIndex() const {
 
 int32_t expression_t::getSync() const {
     return node->value;
+}
+
+uint32_t expression_t::getHeight() const {
+    return node ? node->height : 0;
 }
 
 expression_t& expression_t::operator[](uint32_t index) {
@@ -210,6 +223,7 @@ expression_t expression_t::createNary(nodekind_t kind, const std::vector<express
     nary.node->children = children;
     nary.node->value = static_cast<int32_t>(children.size());
     nary.node->type = type;
+    nary.node->measureHeight();
     return nary;
 }
 
@@ -218,6 +232,7 @@ expression_t expression_t::createUnary(nodekind_t kind, const expression_t& chil
     expression_t unary = makeNode(kind, position, 1);
     unary.node->children[0] = child;
     unary.node->type = type;
+    unary.node->measureHeight();
     return unary;
 }
 
@@ -227,6 +242,7 @@ expression_t expression_t::createBinary(nodekind_t kind, const expression_t& lef
     binary.node->children[0] = left;
     binary.node->children[1] = right;
     binary.node->type = type;
+    binary.node->measureHeight();
     return binary;
 }
 
@@ -238,6 +254,7 @@ expression_t expression_t::createTernary(nodekind_t kind, const expression_t& fi
     ternary.node->children[1] = second;
     ternary.node->children[2] = third;
     ternary.node->type = type;
+    ternary.node->measureHeight();
     return ternary;
 }
 
@@ -247,6 +264,7 @@ expression_t expression_t::createDot(const expression_t& record, int32_t index, 
     dot.node->children[0] = record;
     dot.node->value = index;
     dot.node->type = type;
+    dot.node->measureHeight();
     return dot;
 }
 
@@ -255,6 +273,7 @@ expression_t expression_t::createSync(const expression_t& channel, int32_t direc
     expression_t sync = makeNode(SYNC, position, 1);
     sync.node->children[0] = channel;
     sync.node->value = direction;
+    sync.node->measureHeight();
     return sync;
 }
 

@@ -53,6 +53,9 @@ class expression_t {
     int32_t getIndex() const;
     // Direction of a SYNC.
     int32_t getSync() const;
+    // The number of nodes on the longest path from this node down to a leaf: 1 for a leaf, 0 for the
+    // empty expression.
+    uint32_t getHeight() const;
 
     // Child i; i must be below getSize().
     expression_t& operator[](uint32_t index);

@@ -182,6 +182,7 @@ expression_t expression_t::substitute(const ident_t& symbol, const expression_t&
     expression_t copy = clone();
     for (uint32_t i = 0; i < getSize(); ++i)
         copy[i] = (*this)[i].substitute(symbol, replacement);
+    copy.node->measureHeight();
     return copy;
 }
 

@@ -24,10 +24,15 @@ struct expression_t::expression_data {
     ident_t symbol;
     type_t type;
     std::vector<expression_t> children;
+    // The number of nodes on the longest path down from this one (a leaf has 1); readers bound it so
+    // that the recursive walks over a tree stay within the stack.
+    uint32_t height = 1;
 
     expression_data(nodekind_t kind, const position_t& position, uint32_t childCount);
     // Children are released last first, then the type, then the symbol.
     ~expression_data();
+    // Sets height from the children's.
+    void measureHeight();
     expression_data(const expression_data&) = delete;
     expression_data& operator=(const expression_data&) = delete;
 };

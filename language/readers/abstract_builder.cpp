@@ -37,6 +37,10 @@ bool AbstractBuilder::isTypeName(const char*) {
     return false;
 }
 
+bool AbstractBuilder::dropTooDeepExpression() {
+    return false;
+}
+
 void AbstractBuilder::modelDone() {}
 
 std::optional<AbstractBuilder::StackDepths> AbstractBuilder::stackDepths() const {

@@ -26,6 +26,7 @@ class AbstractBuilder : public ParserBuilder {
 
     void setCurrentSpan(int start, int end) override;
     bool isTypeName(const char* name) override;
+    bool dropTooDeepExpression() override;
 
     void typeDuplicate() override;
     void typePop() override;

@@ -49,6 +49,12 @@ bool ExpressionBuilder::isTypeName(const char* name) {
     return resolveWithTopKind(name, TYPEDEF, symbol);
 }
 
+bool ExpressionBuilder::dropTooDeepExpression() {
+    if (expressions.empty() || expressions.back().getHeight() <= maxExpressionHeight) return false;
+    expressions.pop_back();
+    return true;
+}
+
 bool ExpressionBuilder::isPropertyBuilder() {
     return false;
 }

@@ -29,6 +29,11 @@ namespace Ardun {
 class TimedAutomataSystem;
 struct template_t;
 
+// The highest expression tree a reader may build. Long chains of left-associative operators grow a
+// tree without growing the parser's stack, and the type checker, the printers and the compilers walk
+// trees recursively; this bound keeps those walks well inside the stack, also in instrumented builds.
+constexpr uint32_t maxExpressionHeight = 2000;
+
 class ExpressionBuilder : public AbstractBuilder {
   public:
     // The global scope of system is the first and outermost scope; the system is not owned.
@@ -38,6 +43,8 @@ class ExpressionBuilder : public AbstractBuilder {
     void reportError(const std::string& message) override;
     void reportWarning(const std::string& message) override;
     bool isTypeName(const char* name) override;
+    // Every operation pushes what it makes, so the top of the expression stack is the one to measure.
+    bool dropTooDeepExpression() override;
 
     void typeDuplicate() override;
     void typePop() override;

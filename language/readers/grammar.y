@@ -51,9 +51,10 @@ SourceSpan spanOf(const SourceSpan& from, const SourceSpan& to) {
 }
 
 // One builder operation: the span is set outside the handler, a type error is reported at it and
-// the effects that follow still run.
+// the effects that follow still run. False when the operation made an expression too deep to keep:
+// that is reported at its span like a full parser stack, and the parse stops.
 template <class Operation>
-void build(const SourceSpan& span, Operation&& operation) {
+bool build(const SourceSpan& span, Operation&& operation) {
     ParserBuilder& builder = parsing::currentBuilder();
     builder.setCurrentSpan(static_cast<int>(span.first), static_cast<int>(span.last));
     try {
@@ -61,6 +62,9 @@ void build(const SourceSpan& span, Operation&& operation) {
     } catch (const TypeException& e) {
         parsing::reportAtCurrentSpan(e.what());
     }
+    if (!builder.dropTooDeepExpression()) return true;
+    parsing::reportAtCurrentSpan(YY_("memory exhausted"));
+    return false;
 }
 
 int& dimensions() {
@@ -77,7 +81,11 @@ void saveSource(const char* name) {
 
 }  // namespace
 
-#define BUILD(span, ...) build((span), [&](Ardun::ParserBuilder& builder) { builder.__VA_ARGS__; })
+#define BUILD(span, ...)                                                                 \
+    do {                                                                                 \
+        if (!build((span), [&](Ardun::ParserBuilder& builder) { builder.__VA_ARGS__; })) \
+            YYABORT;                                                                     \
+    } while (false)
 #define SPAN(from, to) spanOf((from), (to))
 #define NO_SPAN (Ardun::SourceSpan{})
 }

@@ -30,6 +30,10 @@ class ParserBuilder {
     virtual void reportError(const std::string& message) = 0;
     virtual void reportWarning(const std::string& message) = 0;
     virtual bool isTypeName(const char* name) = 0;
+    // Whether the expression the last operation made is nested deeper than the walks over expression
+    // trees can take. Such an expression is dropped, and the reader stops as when its own stack is
+    // full.
+    virtual bool dropTooDeepExpression() = 0;
 
     // Types (the type stack)
     virtual void typeDuplicate() = 0;

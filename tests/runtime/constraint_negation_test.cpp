@@ -1,5 +1,6 @@
 // Conjunction and negation of constraint expressions: what `conjoin` merges and what it leaves as a
-// conjunction, and the negation of each class down to its atomic constraints.
+// conjunction, `conjoinAll` against conjoining one by one, and the negation of each class down to its
+// atomic constraints.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +72,60 @@ TEST(Conjoin, AnythingButTwoClockExprsGivesAnAndExpr) {
     const AndExpr* conjunction = dynamic_cast<const AndExpr*>(joined.get());
     ASSERT_NE(conjunction, nullptr);
     EXPECT_NE(dynamic_cast<const ClockExpr*>(conjunction->getLeft().get()), nullptr);
+}
+
+// The structure of a conjunction: "C" with the batch and reads of a ClockExpr, "s" for a simple
+// constraint, "(left & right)" for an AndExpr.
+std::string shape(const ExpressionHandle& expression) {
+    if (!expression) return "null";
+    if (const auto* conjunction = dynamic_cast<const AndExpr*>(expression.get()))
+        return "(" + shape(conjunction->getLeft()) + " & " + shape(conjunction->getRight()) + ")";
+    if (dynamic_cast<const SimpleConstraintExpr*>(expression.get()) != nullptr) return "s";
+    std::string text = "C[";
+    for (const dbm::ClockConstraint& constraint : appliedBy(expression))
+        text += std::to_string(constraint.i) + "<=" + std::to_string(constraint.value) + " ";
+    text += "reads";
+    for (int32_t read : expression->getReads())
+        text += " " + std::to_string(read);
+    return text + "]";
+}
+
+TEST(ConjoinAll, GivesWhatConjoiningOneByOneGives) {
+    // One operand per letter: c a one-term ClockExpr, s a simple constraint, - an empty handle.
+    const char* const sequences[] = {"",    "-",   "c",    "s",  "cc",  "ccc",  "c-c",
+                                     "-cc", "ccs", "ccsc", "sc", "scc", "cscc", "--s-c"};
+    for (const char* sequence : sequences) {
+        std::vector<ExpressionHandle> operands;
+        int32_t position = 0;
+        for (const char* letter = sequence; *letter != '\0'; ++letter) {
+            ++position;
+            const int32_t clock = 1 + position % 3;
+            if (*letter == 'c') operands.push_back(upperBound(clock, position, false, 10 + position));
+            if (*letter == 's') operands.push_back(simple(static_cast<uint32_t>(clock), 0, 3));
+            if (*letter == '-') operands.emplace_back();
+        }
+        ExpressionHandle folded;
+        for (const ExpressionHandle& operand : operands)
+            folded = conjoin(folded, operand);
+        EXPECT_EQ(shape(conjoinAll(operands)), shape(folded)) << sequence;
+    }
+}
+
+TEST(ConjoinAll, ALongRunOfClockExprsBecomesOneWithEveryTermInOrder) {
+    constexpr int32_t count = 20000;
+    std::vector<ExpressionHandle> operands;
+    for (int32_t bound = 0; bound < count; ++bound)
+        operands.push_back(upperBound(1 + bound % 3, bound));
+    const ExpressionHandle joined = conjoinAll(operands);
+    const std::vector<ClockExpr::Term>& terms = asClockExpr(joined).getTerms();
+    ASSERT_EQ(terms.size(), static_cast<size_t>(count));
+    const Constraints applied = appliedBy(joined);
+    ASSERT_EQ(applied.size(), static_cast<size_t>(count));
+    for (int32_t bound : {0, 1, count / 2, count - 1}) {
+        const auto index = static_cast<size_t>(bound);
+        EXPECT_EQ(applied[index],
+                  (dbm::ClockConstraint{static_cast<uint32_t>(1 + bound % 3), 0, dbm::lessEqual(bound)}));
+    }
 }
 
 TEST(Negation, SimpleConstraintFlipsClocksAndBound) {
