@@ -269,6 +269,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runCommandLoop(after, serverCommands());
     if (!startsWith(versionReply.str(), "ok\n") || !endsWith(versionReply.str(), ".\n"))
         finding("version not answered after the session", input.sent(), replies.str() + versionReply.str());
+    // For reading what a session did when an input is run on its own.
+    if (std::getenv("SESSION_FUZZER_SHOW") != nullptr)
+        std::fprintf(stderr, "--- session sent\n%s\n--- replies\n%s\n", input.sent().c_str(),
+                     replies.str().c_str());
     state.dropSystem();
     return 0;
 }
