@@ -5,7 +5,8 @@
 //   @model              the current model text becomes the following lines, up to a line "."
 //   @edit OFFSET LEN T  replaces LEN characters of the current model text at OFFSET by the text T
 //   @load, @load2       sends the current model with newXMLSystem3 or newXMLSystem2
-//   @state              sends the symbolic state of the last getInitialState reply
+//   @state K            sends symbolic state K (modulo their number, 0 without K) of those the
+//                       last getInitialState reply and the getTransitions replies since gave
 //   @cstate REST        sends the concrete state of the last concrete simulation reply, in request
 //                       form, followed by REST (the delay and the transition) on the same line
 // The seed models are the example and benchmark models and the XML fuzzer's corpus. Each reply must
@@ -153,7 +154,10 @@ class SessionInput : public std::streambuf {
                 pending.push_back(std::move(modelLine));
             pending.push_back(".");
         } else if (word == "state") {
-            for (std::string& stateLine : splitLines(symbolicState))
+            size_t index = 0;
+            words >> index;
+            if (symbolicStates.empty()) return;
+            for (std::string& stateLine : splitLines(symbolicStates[index % symbolicStates.size()]))
                 pending.push_back(std::move(stateLine));
         } else if (word == "cstate") {
             std::string rest;
@@ -203,7 +207,9 @@ class SessionInput : public std::streambuf {
         if (!startsWith(reply, "ok\n")) return;
         const std::string_view body = reply.substr(3);
         if (command == "getInitialState") {
-            symbolicState = body;
+            symbolicStates.assign(1, std::string(body));
+        } else if (command == "getTransitions") {
+            captureTargets(splitLines(body));
         } else if (command == "concreteGetInitial" || command == "concreteGetSuccessor") {
             // Reply form "P l_1 .. l_P N" then a value and a rate per value; request form "0 P l_1 ..
             // l_P N" then the values.
@@ -226,6 +232,34 @@ class SessionInput : public std::streambuf {
         }
     }
 
+    // Keeps the target state of each record of a getTransitions reply: the record kind, the source
+    // state, the edges up to an end mark, the target state.
+    void captureTargets(const std::vector<std::string>& lines) {
+        size_t at = 0;
+        // A state: the locations, each constraint followed by its end mark, a "." line, the variables.
+        auto skipState = [&]() {
+            if (at + 1 >= lines.size() || lines[at + 1] != ".") return false;
+            at += 2;
+            while (at < lines.size() && lines[at] != ".") {
+                if (at + 1 >= lines.size() || lines[at + 1] != ".") return false;
+                at += 2;
+            }
+            at += 3;
+            return at <= lines.size();
+        };
+        while (at < lines.size() && lines[at] == "0") {
+            ++at;
+            if (!skipState()) return;
+            at += 2;
+            const size_t start = at;
+            if (!skipState()) return;
+            std::string state;
+            for (size_t line = start; line < at; ++line)
+                state += lines[line] + '\n';
+            symbolicStates.push_back(std::move(state));
+        }
+    }
+
     const std::ostringstream& replies;
     std::deque<std::string> script;
     std::deque<std::string> pending;
@@ -233,7 +267,8 @@ class SessionInput : public std::streambuf {
     std::string transcript;
     std::string command;
     std::string model;
-    std::string symbolicState;
+    // The last initial state, then the targets of the getTransitions replies since.
+    std::vector<std::string> symbolicStates;
     std::string concreteState;
     size_t checked = 0;
 };
