@@ -8,7 +8,8 @@
 //   @state K            sends symbolic state K (modulo their number, 0 without K) of those the
 //                       last getInitialState reply and the getTransitions replies since gave
 //   @cstate REST        sends the concrete state of the last concrete simulation reply, in request
-//                       form, followed by REST (the delay and the transition) on the same line
+//                       form, followed by REST (the delay and the transition) on the same line,
+//                       then its end mark
 // The seed models are the example and benchmark models and the XML fuzzer's corpus. Each reply must
 // be framed: it starts with "ok" or "error" (after any progress lines) and ends as its command's reply
 // ends, an error reply is one escaped message, and no second header follows the first. The loop may
@@ -163,6 +164,7 @@ class SessionInput : public std::streambuf {
             std::string rest;
             std::getline(words >> std::ws, rest);
             pending.push_back(concreteState + rest);
+            pending.push_back(".");
         }
     }
 
