@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in a build of their own and runs each for a while over
-# its seed corpus (the XML target also over the example models); a crash leaves its input in the
-# working directory and fails the script.
+# its seed corpus (the XML target also over the example models); a crash, a hang or a memory blow-up
+# leaves its input in the working directory and fails the script.
 # Usage: scripts/fuzz.sh [build-dir] [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +15,10 @@ for corpus in tests/fuzz/corpus/*/; do
     found="$build_dir/fuzz-found/$target"
     mkdir -p "$found"
     seeds=("$corpus")
+    flags=()
     [ "$target" = xml_fuzzer ] && seeds+=(tests/models)
-    "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$found" "${seeds[@]}"
+    # A session that hangs or blows up the server's memory is a finding too.
+    [ "$target" = session_fuzzer ] && flags+=(-dict=tests/fuzz/session_fuzzer.dict -timeout=30 -rss_limit_mb=3072)
+    "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "${flags[@]}" "$found" \
+        "${seeds[@]}"
 done

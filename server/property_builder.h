@@ -22,7 +22,7 @@ class PropertyBuilder : public Ardun::StatementBuilder, public base::Object {
     ~PropertyBuilder() override;
 
     // Parses the query text with this builder; the parser's status (0, or -1 when it gave up).
-    int parse(const char* text);
+    int parse(const char* text) override;
     const std::vector<property_t>& getProperties() const noexcept { return properties; }
 
     void property() override;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/raw_bound.h"
 #include "runtime/process.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
@@ -48,7 +49,10 @@ void readConstraints(std::istream& in, SymbolicState& state) {
             w = readInteger(in);
         }
         if (i < 0 || i >= dim || j < 0 || j >= dim) throwInconsistent();
-        dbm::constrain(zone, static_cast<uint32_t>(i), static_cast<uint32_t>(j), w ^ 1);
+        // The zone kernels take only bounds whose sums cannot overflow.
+        const dbm::RawBound bound = w ^ 1;
+        if (bound != dbm::infinity && !dbm::isRepresentableValue(dbm::boundValue(bound))) throwInconsistent();
+        dbm::constrain(zone, static_cast<uint32_t>(i), static_cast<uint32_t>(j), bound);
         if (!skipToEndMark(in)) throwInconsistent();
     }
 }

@@ -1,12 +1,12 @@
 #include "foundation/pipeline/connectable_collection.h"
 
-#include <ranges>
-
+// Members are visited last first through reverse iterators: the clang of the fuzz build cannot compile
+// the standard library's reversed view.
 namespace pipeline {
 
 ConnectableCollection::~ConnectableCollection() {
-    for (Connectable* member : members | std::views::reverse)
-        delete member;
+    for (auto member = members.rbegin(); member != members.rend(); ++member)
+        delete *member;
 }
 
 void ConnectableCollection::add(Connectable* stage) {
@@ -14,18 +14,18 @@ void ConnectableCollection::add(Connectable* stage) {
 }
 
 void ConnectableCollection::start() {
-    for (Connectable* member : members | std::views::reverse)
-        member->start();
+    for (auto member = members.rbegin(); member != members.rend(); ++member)
+        (*member)->start();
 }
 
 void ConnectableCollection::finish() {
-    for (Connectable* member : members | std::views::reverse)
-        member->finish();
+    for (auto member = members.rbegin(); member != members.rend(); ++member)
+        (*member)->finish();
 }
 
 void ConnectableCollection::setProperty(const char* key, void* value) {
-    for (Connectable* member : members | std::views::reverse)
-        member->setProperty(key, value);
+    for (auto member = members.rbegin(); member != members.rend(); ++member)
+        (*member)->setProperty(key, value);
 }
 
 }  // namespace pipeline
