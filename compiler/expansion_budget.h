@@ -16,8 +16,9 @@
 
 #include "foundation/base/memory_info.h"
 
-// The bytes one element of each kind of expansion takes, measured on what the compiler makes of it and
-// rounded down, so that an estimate errs towards letting an expansion through.
+// The bytes one element of each kind of expansion takes, from measurements of what the compiler makes
+// of it (Release build) and near the low end of them, so that an estimate errs towards letting an
+// expansion through.
 namespace elementBytes {
 // A node of a quantifier's or sum's body, unrolled into byte code.
 constexpr uint64_t unrolledCodeNode = 32;
