@@ -163,17 +163,10 @@ std::vector<edge_t> Compiler::expandSelect(const edge_t& edge) {
         if (upper[i] < lower[i]) return {};
     }
     uint64_t combinations = 1;
-    std::string names;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
         combinations =
             ExpansionBudget::bytesOf(combinations, static_cast<uint64_t>(int64_t{upper[i]} - lower[i] + 1));
-        names += (i == 0 ? "select " : ", ") + edge.select[i].getName();
-    }
-    // The select variables' types are made without a place in the text; their bounds have one.
-    claimExpansion(combinations, elementBytes::edgeCopy,
-                   {edge.select[0].getType().getRange().first.getPosition().start,
-                    edge.select[count - 1].getType().getRange().second.getPosition().end},
-                   names);
+    claimExpansion(combinations, elementBytes::edgeCopy, selectSpan(edge), selectNames(edge));
     std::vector<edge_t> copies;
     std::vector<int32_t> values = lower;
     while (true) {

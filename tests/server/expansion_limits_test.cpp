@@ -59,6 +59,16 @@ std::string processSetDocument(const std::string& parameter) {
            "</template><system>system T;</system></nta>";
 }
 
+// An edge with a select into a branch point and one with a select out of it: each copy of the first
+// is joined with each copy of the second.
+std::string branchDocument(const std::string& incoming, const std::string& outgoing) {
+    return "<nta><declaration>clock x;</declaration><template><name>T</name><location id=\"a\"><name>a</name>"
+           "</location><location id=\"b\"><name>b</name></location><branchpoint id=\"bp\"/><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"bp\"/>" +
+           selectLabel(incoming) + "</transition><transition><source ref=\"bp\"/><target ref=\"b\"/>" +
+           selectLabel(outgoing) + "</transition></template><system>P = T(); system P;</system></nta>";
+}
+
 TEST(ExpansionLimits, ModelsWithExpansionsBeyondMemoryAreRejectedAtTheExpansion) {
     struct Case {
         std::string document;
@@ -83,6 +93,9 @@ TEST(ExpansionLimits, ModelsWithExpansionsBeyondMemoryAreRejectedAtTheExpansion)
         {modelDocument("clock x;", "P = T(); system P;", selectLabel("i : int[0,65535], j : int[1,65536]")),
          "/nta/template[1]/transition[1]/label[1]", "i : int[0,65535], j : int[1,65536]",
          "0,65535], j : int[1,65536", "select i, j"},
+        // 65536 copies of each edge fit; their 2^32 pairs do not.
+        {branchDocument("i : int[0,65535]", "j : int[0,65535]"), "/nta/template[1]/transition[2]/label[1]",
+         "j : int[0,65535]", "0,65535", "select j"},
         {modelDocument("int a[2147483647];"), "/nta/declaration", "int a[2147483647];", "[2147483647]",
          "array a"},
         {modelDocument("typedef scalar[2147483647] S; S s;"), "/nta/declaration",
