@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/symbol.h"
+#include "runtime/location_table.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/system.h"
 
@@ -51,6 +53,7 @@ SystemHandle Compiler::compileSteps() {
     const bool hasGlobalState = layoutGlobalDeclarations();
 
     uint64_t locationCount = 0;
+    std::vector<uint64_t> instanceCounts;
     for (const Ardun::instance_t& process : document->getProcesses()) {
         uint64_t instances = 1;
         const Symbol* node = rootSymbol->resolve(process.uid);
@@ -58,8 +61,23 @@ SystemHandle Compiler::compileSteps() {
             const int64_t range = static_cast<int64_t>(node->upper) - node->lower + 1;
             instances = saturatedProduct(instances, range > 0 ? static_cast<uint64_t>(range) : 0);
         }
+        instanceCounts.push_back(instances);
         locationCount =
             saturatedSum(locationCount, saturatedProduct(instances, process.templ->locations.size()));
+    }
+    LocationTable::checkLocationCount(saturatedLocationCount(locationCount));
+    // Within the table's limit a process set can still be too large for the memory.
+    size_t processNumber = 0;
+    for (const Ardun::instance_t& process : document->getProcesses()) {
+        const uint64_t instances = instanceCounts[processNumber++];
+        if (process.unbound == 0) continue;
+        const uint64_t parts = process.templ->locations.size() + process.templ->edges.size();
+        claimExpansion(
+            instances,
+            saturatedSum(elementBytes::process, saturatedProduct(parts, elementBytes::processPart)),
+            {process.parameters[0].getType().getPosition().start,
+             process.parameters[process.unbound - 1].getType().getPosition().end},
+            "process set " + process.uid.getName());
     }
     system->reserveLocations(saturatedLocationCount(locationCount));
 

@@ -3,9 +3,11 @@
 #include "compiler/compiler.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "foundation/base/exceptions.h"
 #include "language/model/template.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/variables.h"
 
 using namespace Ardun;
@@ -62,6 +64,34 @@ Compiler::IntInitialValue Compiler::nextInitialValue() {
 Compiler::DoubleInitialValue Compiler::nextDoubleInitialValue() {
     if (nextDoubleInitial >= doubleInitialValues.size()) throw Bug("Layout read past the initial values");
     return doubleInitialValues[nextDoubleInitial++];
+}
+
+void Compiler::claimExpansion(uint64_t count, uint64_t bytesEach, const position_t& span,
+                              const std::string& what) {
+    if (!expansionBudget.claim(ExpansionBudget::bytesOf(count, bytesEach)))
+        refuseExpansion(count, bytesEach, span, what);
+}
+
+void Compiler::claimUnrolling(const expression_t& quantifier, uint64_t bytesPerNode) {
+    const uint64_t count = unrolledSize(quantifier);
+    if (expansionBudget.claim(ExpansionBudget::bytesOf(count, bytesPerNode))) return;
+    const nodekind_t kind = quantifier.getKind();
+    const std::string what = std::string(kind == FORALL   ? "forall"
+                                         : kind == EXISTS ? "exists"
+                                                          : "sum") +
+                             " over " + quantifier[0].getSymbol().getName() + ", " +
+                             std::to_string(rangeCount(quantifier[0])) + " values";
+    refuseExpansion(count, bytesPerNode, quantifier.getPosition(), what);
+}
+
+void Compiler::refuseExpansion(uint64_t count, uint64_t bytesEach, const position_t& span,
+                               const std::string& what) const {
+    constexpr uint64_t megabyte = uint64_t{1} << 20;
+    throw CompileError("Too large to expand in the available memory: " + what + " (" + std::to_string(count) +
+                           " elements, about " +
+                           std::to_string(ExpansionBudget::bytesOf(count, bytesEach) / megabyte) + " MB; " +
+                           std::to_string(expansionBudget.left() / megabyte) + " MB available)",
+                       span.start, span.end);
 }
 
 void Compiler::startCompilation() {

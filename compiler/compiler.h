@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/expansion_budget.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/mitl_formula.h"
 #include "compiler/opcode.h"
@@ -145,6 +146,19 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // The channel numbers held in the cells of the places.
     void collectChannelNumbers(const PossibleCells& places, std::set<int32_t>& numbers);
 
+    // CompileError at the span, naming `what`, when `count` elements of about `bytesEach` bytes
+    // (elementBytes) do not fit in the memory the machine has left; otherwise they are claimed.
+    void claimExpansion(uint64_t count, uint64_t bytesEach, const Ardun::position_t& span,
+                        const std::string& what);
+    // The same for a quantifier or sum unrolled with its body's nodes of bytesPerNode each, named by
+    // its kind, variable and number of values.
+    void claimUnrolling(const Ardun::expression_t& quantifier, uint64_t bytesPerNode);
+    // The number of values of a quantifier's, sum's or select's bound variable.
+    uint64_t rangeCount(const Ardun::expression_t& boundVariable);
+    // The number of nodes of the expression once every quantifier and sum in it is unrolled,
+    // saturated at the largest 64-bit value.
+    uint64_t unrolledSize(const Ardun::expression_t& expression);
+
   private:
     // Kinds of compileExpression that take more than a few lines.
     Symbol* compileIdentifier(const Ardun::expression_t& expression);
@@ -165,8 +179,11 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     bool layoutArray(Process* process, const std::string& name, Symbol* symbol, bool extended);
     bool layoutInteger(Process* process, const std::string& name, Symbol* symbol, bool extended);
     bool isNonZeroClockAssignment(const Ardun::expression_t& expression);
+    [[noreturn]] void refuseExpansion(uint64_t count, uint64_t bytesEach, const Ardun::position_t& span,
+                                      const std::string& what) const;
 
     bool dynamicMode = false;
+    ExpansionBudget expansionBudget;
     ScalarsetInfo scalarsets;
     Ardun::TimedAutomataSystem* document;
     SystemHandle system;

@@ -162,6 +162,11 @@ std::vector<edge_t> Compiler::expandSelect(const edge_t& edge) {
         upper[i] = evaluateConstant(upperBound);
         if (upper[i] < lower[i]) return {};
     }
+    uint64_t combinations = 1;
+    for (uint32_t i = 0; i < count; ++i)
+        combinations =
+            ExpansionBudget::bytesOf(combinations, static_cast<uint64_t>(int64_t{upper[i]} - lower[i] + 1));
+    claimExpansion(combinations, elementBytes::edgeCopy, selectSpan(edge), selectNames(edge));
     std::vector<edge_t> copies;
     std::vector<int32_t> values = lower;
     while (true) {

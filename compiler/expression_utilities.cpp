@@ -107,3 +107,15 @@ void Compiler::collectChannelNumbers(const PossibleCells& places, std::set<int32
         numbers.insert(getVariable(static_cast<int32_t>(place.base))->evaluate(noValues));
     }
 }
+
+position_t selectSpan(const edge_t& edge) {
+    return {edge.select[0].getType().getRange().first.getPosition().start,
+            edge.select[edge.select.getSize() - 1].getType().getRange().second.getPosition().end};
+}
+
+std::string selectNames(const edge_t& edge) {
+    std::string names;
+    for (uint32_t i = 0; i < edge.select.getSize(); ++i)
+        names += (i == 0 ? "select " : ", ") + edge.select[i].getName();
+    return names;
+}

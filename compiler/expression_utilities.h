@@ -1,16 +1,18 @@
 // Small operations on front-end expressions that several parts of the compiler share: putting a
 // constant in place of a symbol, splitting a linear clock expression into x - y ~ bound, telling clock
-// references and real-valued expressions apart, and taking the clock part out of a guard. None keeps
-// state.
+// references and real-valued expressions apart, taking the clock part out of a guard, and naming an
+// edge's select variables. None keeps state.
 #ifndef KALVEX_COMPILER_EXPRESSION_UTILITIES_H
 #define KALVEX_COMPILER_EXPRESSION_UTILITIES_H
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "compiler/expression_analyser.h"
 #include "language/model/expression.h"
 #include "language/model/symbols.h"
+#include "language/model/template.h"
 
 // A copy of the expression with every identifier of the symbol replaced by the integer constant (at
 // the identifier's span). Nodes without children are shared; the input is never changed.
@@ -36,5 +38,11 @@ bool isRealValued(const Ardun::expression_t& expression);
 Ardun::expression_t extractClockGuard(const Ardun::expression_t& expression);
 // Adds the cell where the place starts to the set.
 void insertCellIndex(CellSet& cells, const PossibleCell& place);
+
+// From the first select variable's lower bound to the last one's upper bound (the variables' types
+// are made without a place in the text); the edge must have a select.
+Ardun::position_t selectSpan(const Ardun::edge_t& edge);
+// "select i, j" for the select variables i and j.
+std::string selectNames(const Ardun::edge_t& edge);
 
 #endif

@@ -104,6 +104,7 @@ ExpressionHandle Compiler::buildFormula(const expression_t& expression, const Ex
 // neutral element (1, 0, 0).
 ExpressionHandle Compiler::buildQuantifiedFormula(const expression_t& expression,
                                                   const ExpressionHandle& deadlock) {
+    claimUnrolling(expression, elementBytes::unrolledFormulaNode);
     const nodekind_t kind = expression.getKind();
     const ident_t variable = expression[0].getSymbol();
     const auto [lowerBound, upperBound] = variable.getType().getRange();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/expression_utilities.h"
 #include "compiler/symbol.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
@@ -108,6 +109,11 @@ ProcessHandle Compiler::instantiateTemplate(const std::string& declaredName, Sym
         for (const Ardun::edge_t& continuation : templ.edges) {
             if (continuation.srcb != parsed.dstb) continue;
             const std::vector<Ardun::edge_t> continuations = expandSelect(continuation);
+            // Every copy of the incoming edge is joined with every copy of this one.
+            const Ardun::edge_t& selecting = continuation.select.getSize() > 0 ? continuation : parsed;
+            if (selecting.select.getSize() > 0)
+                claimExpansion(ExpansionBudget::bytesOf(copies.size(), continuations.size()),
+                               elementBytes::edgeCopy, selectSpan(selecting), selectNames(selecting));
             for (const Ardun::edge_t& incoming : copies)
                 for (const Ardun::edge_t& outgoing : continuations) {
                     EdgeHandle edge = compileBranchEdge(*process, incoming, outgoing);

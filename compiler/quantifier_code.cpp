@@ -8,6 +8,8 @@
 // while spawned cells exist. Spawning, exiting, counting instances and reading a member of a bound
 // process are single machine operations.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/expression_utilities.h"
@@ -85,6 +87,31 @@ Symbol* Compiler::compileProcessVariable(const Ardun::expression_t& expression) 
     return nullptr;
 }
 
+uint64_t Compiler::rangeCount(const Ardun::expression_t& boundVariable) {
+    const auto [lowerBound, upperBound] = boundVariable.getSymbol().getType().getRange();
+    const int64_t count = int64_t{evaluateConstant(upperBound)} - evaluateConstant(lowerBound) + 1;
+    return count > 0 ? static_cast<uint64_t>(count) : 0;
+}
+
+// Each node counts once per combination of values of the quantifiers and sums around it.
+uint64_t Compiler::unrolledSize(const Ardun::expression_t& expression) {
+    uint64_t size = 0;
+    std::vector<std::pair<const Ardun::expression_t*, uint64_t>> pending{{&expression, 1}};
+    while (!pending.empty() && size != UINT64_MAX) {
+        const auto [node, copies] = pending.back();
+        pending.pop_back();
+        size = copies > UINT64_MAX - size ? UINT64_MAX : size + copies;
+        const Ardun::nodekind_t kind = node->getKind();
+        if (kind == Ardun::FORALL || kind == Ardun::EXISTS || kind == Ardun::SUM) {
+            pending.emplace_back(&(*node)[1], ExpansionBudget::bytesOf(copies, rangeCount((*node)[0])));
+            continue;
+        }
+        for (uint32_t i = 0; i < node->getSize(); ++i)
+            if (!(*node)[i].empty()) pending.emplace_back(&(*node)[i], copies);
+    }
+    return size;
+}
+
 std::vector<int32_t> Compiler::boundValues(const Ardun::expression_t& boundVariable) {
     const auto [lowerBound, upperBound] = boundVariable.getSymbol().getType().getRange();
     const int32_t lower = evaluateConstant(lowerBound);
@@ -101,6 +128,7 @@ void Compiler::compileStaticQuantifier(const Ardun::expression_t& expression) {
     const Ardun::position_t& span = expression.getPosition();
     const bool isForall = expression.getKind() == Ardun::FORALL;
     const Ardun::ident_t bound = expression[0].getSymbol();
+    claimUnrolling(expression, elementBytes::unrolledCodeNode);
     const std::vector<int32_t> values = boundValues(expression[0]);
     if (values.empty()) {
         emit(*program, span, Opcode::Push, {isForall ? 1 : 0});
@@ -127,6 +155,7 @@ void Compiler::compileStaticQuantifier(const Ardun::expression_t& expression) {
 }
 
 void Compiler::compileStaticSum(const Ardun::expression_t& expression) {
+    claimUnrolling(expression, elementBytes::unrolledCodeNode);
     const Ardun::position_t& span = expression.getPosition();
     const Ardun::ident_t bound = expression[0].getSymbol();
     const bool integral = expression[1].getType().isIntegral();

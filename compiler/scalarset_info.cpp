@@ -34,6 +34,10 @@ size_t ScalarsetInfo::findOrCreate(const type_t& type) {
     const int32_t upper = compiler->evaluateConstant(upperBound);
     ScalarsetRecord record;
     record.size = upper >= lower ? upper - lower + 1 : 0;
+    const type_t named = withoutQualifiers(type);
+    compiler->claimExpansion(static_cast<uint64_t>(record.size), elementBytes::scalarsetElement,
+                             type.getPosition(),
+                             named.getKind() == LABEL ? "scalar set " + named.getLabel(0) : "scalar set");
     record.elements.resize(static_cast<size_t>(record.size));
     for (int32_t k = 0; k < record.size; ++k)
         record.elements[static_cast<size_t>(k)].value = k;

@@ -56,6 +56,8 @@ void Compiler::computeSize(Symbol* symbol) {
         const int64_t size = (static_cast<int64_t>(symbol->upper) - symbol->lower + 1) * element->size;
         if (size > std::numeric_limits<int32_t>::max())
             throw RuntimeError("Array too large: " + symbol->name);
+        claimExpansion(static_cast<uint64_t>(size), elementBytes::arrayCell, type.getPosition(),
+                       "array " + symbol->name);
         symbol->size = static_cast<int32_t>(size);
     } else if (type.is(PROCESS_SET)) {
         const auto* instance = static_cast<const instance_t*>(symbol->data);

@@ -1,0 +1,41 @@
+#include "compiler/expansion_budget.h"
+
+#include <utility>
+
+namespace {
+
+constexpr uint64_t largest = UINT64_MAX;
+
+uint64_t saturatedSum(uint64_t a, uint64_t b) noexcept {
+    return b > largest - a ? largest : a + b;
+}
+
+}  // namespace
+
+ExpansionBudget::ExpansionBudget(std::string memoryStatusPath)
+    : memoryStatusPath(std::move(memoryStatusPath)) {}
+
+uint64_t ExpansionBudget::bytesOf(uint64_t count, uint64_t bytesEach) noexcept {
+    return count != 0 && bytesEach > largest / count ? largest : count * bytesEach;
+}
+
+bool ExpansionBudget::claim(uint64_t bytes) {
+    if (saturatedSum(sinceReading, bytes) >= readingStep) read();
+    if (bytes > remaining) return false;
+    sinceReading = saturatedSum(sinceReading, bytes);
+    if (remaining != largest) remaining -= bytes;
+    return true;
+}
+
+void ExpansionBudget::read() {
+    base::MemoryInfo memory;
+    memory.read(memoryStatusPath.c_str());
+    sinceReading = 0;
+    // A file that could not be read leaves every count 0.
+    if (memory.total == 0) {
+        remaining = largest;
+        return;
+    }
+    const uint64_t kilobytes = saturatedSum(saturatedSum(memory.free, memory.cached), memory.swapFree);
+    remaining = bytesOf(kilobytes, 1024);
+}
