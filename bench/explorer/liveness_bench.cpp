@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
+#include "compiled_bench_model.h"
 #include "explorer/css.h"
 #include "explorer/leads_to_checker.h"
 #include "explorer/liveness_checker.h"
@@ -25,25 +25,10 @@
 #include "explorer/successor_filter.h"
 #include "explorer/transition_filter.h"
 #include "foundation/pipeline/property_keys.h"
-#include "language/model/system.h"
-#include "language/readers/parser.h"
-#include "language/readers/system_builder.h"
-#include "language/typecheck/load_xml_model.h"
-#include "language/typecheck/type_checker.h"
-#include "runtime/channel_registry.h"
 #include "support/benchmark_models.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-// Keeps the property the parser reports instead of handing it on.
-class PropertyKeepingBuilder : public Ardun::SystemBuilder {
-  public:
-    using SystemBuilder::SystemBuilder;
-    void property() override { properties.push_back(popExpression()); }
-
-    std::vector<Ardun::expression_t> properties;
-};
 
 pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const char*) {
     return createCSSPassedList().release();
@@ -52,45 +37,29 @@ pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const cha
 // One model loaded and compiled, with the registry and store of its checks.
 class LivenessBench {
   public:
-    LivenessBench(const char* file, int64_t n) {
-        Ardun::loadXmlModelBuffer(benchmarkModelText(file, n).c_str(), document, true);
-        if (document.hasErrors()) return;
-        ChannelRegistry::clear();
-        compiler = new Compiler(&document);
-        system = compiler->compile();
-        system->finaliseProcesses();
-        options.trace = false;
+    LivenessBench(const char* file, int64_t n) : model(file, n) {
+        if (!model.loaded()) return;
         // Per-location maximal constants: with the lower/upper kind the train-gate leads-to
         // properties come out wrong (see the note).
-        options.extrapolation = 3;
-        registerExplorerStages(registry, options, *system);
+        model.options.extrapolation = 3;
+        System& system = *model.system;
+        registerExplorerStages(registry, model.options, system);
         registry.set("passed-list", createBenchPassedList);
-        const bool special = system->hasPriorities || system->hasGuardedBroadcastReceivers;
+        const bool special = system.hasPriorities || system.hasGuardedBroadcastReceivers;
         registry.set("transition-filter-liveness", !special ? createTransitionFilter
-                                                   : system->hasPriorities
+                                                   : system.hasPriorities
                                                        ? createSpecialLivenessTransitionFilterPriorities
                                                        : createSpecialLivenessTransitionFilterBroadcast);
         registry.set("successor-filter-liveness",
                      special ? createBlockingSuccessorFilter : createSuccessorFilter);
     }
 
-    bool loaded() const { return system.get() != nullptr; }
-
-    // A state formula compiled as a checker expression, its clock bounds entered for extrapolation.
-    ExpressionHandle formula(const std::string& text) {
-        PropertyKeepingBuilder builder(&document);
-        Ardun::parsePropertyText(("E<> " + text).c_str(), builder);
-        Ardun::TypeChecker checker(document);
-        checker.checkProperty(builder.properties.front());
-        ExpressionHandle compiled = compiler->buildFormula(builder.properties.front()[0], nullptr);
-        compiled->accept(queryInfo);
-        return compiled;
-    }
+    bool loaded() const { return model.loaded(); }
 
     // E[] with this path condition: whether a witness path exists.
     bool existsAlways(const std::string& pathCondition) {
         CountingJob job(kindExistsAlways);
-        ExpressionHandle condition = formula(pathCondition);
+        ExpressionHandle condition = model.formula(pathCondition);
         std::unique_ptr<pipeline::Connectable> checker(createLivenessChecker(registry, "liveness"));
         configure(*checker, job);
         checker->setProperty(pipeline::property::EXPRESSION, condition.get());
@@ -100,8 +69,8 @@ class LivenessBench {
     // left --> right: whether it holds.
     bool leadsTo(const std::string& left, const std::string& right) {
         CountingJob job(kindLeadsTo);
-        job.addExpression(Ardun::expression_t(), formula(left));
-        job.addExpression(Ardun::expression_t(), formula(right)->negate());
+        job.addExpression(Ardun::expression_t(), model.formula(left));
+        job.addExpression(Ardun::expression_t(), model.formula(right)->negate());
         std::unique_ptr<pipeline::Connectable> reachabilityOwner(registry.create("reachability-filter"));
         auto* reachability = dynamic_cast<pipeline::Filter<Successor, Successor>*>(reachabilityOwner.get());
         std::unique_ptr<LeadsToChecker> checker(createLeadsToChecker(*reachability, registry));
@@ -109,30 +78,17 @@ class LivenessBench {
         return !run(*checker, job);
     }
 
-    Ardun::TimedAutomataSystem document;
-    base::Handle<Compiler> compiler;
-    SystemHandle system;
-    SearchOptions options;
+    CompiledBenchModel model;
     pipeline::StageRegistry registry;
-    CSSHandle store;
-    ExtrapolationInfo queryInfo;
     int64_t explored = 0;
     int64_t stored = 0;
 
   private:
     void configure(pipeline::Connectable& checker, CountingJob& job) {
         using namespace pipeline::property;
-        store = new CSS(*system, false);
-        checker.setProperty(SYSTEM, system.get());
-        checker.setProperty(COLOR_STATE_SET, store.get());
-        checker.setProperty(TRACESTORE, nullptr);
+        model.configure(checker);
         bool silent = false;
         checker.setProperty(SILENT, &silent);
-        int32_t reduction = 0;
-        checker.setProperty(SPACEOPT, &reduction);
-        bool lowerUpper = options.extrapolation == 4;
-        checker.setProperty(EXTRAPOLATE_LU, &lowerUpper);
-        checker.setProperty(EXPRESSION_INFO, &queryInfo);
         checker.setProperty(STATISTICS, &job.getStatistics());
         checker.setProperty(JOB, &job);
     }
@@ -143,9 +99,9 @@ class LivenessBench {
         TraceStopSink sink(checker);
         checker.setSink(&sink);
         checker.start();
-        Successor start{system->createInitialSymbolicState(nullptr), Trace::emptyTransition(), {}};
+        Successor start{model.system->createInitialSymbolicState(nullptr), Trace::emptyTransition(), {}};
         checker.put(&start);
-        stored = static_cast<int64_t>(store->getNodeCount());
+        stored = static_cast<int64_t>(model.store->getNodeCount());
         checker.finish();
         explored = job.progressCalls;
         return sink.isFound();

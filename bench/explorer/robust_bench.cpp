@@ -13,31 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
+#include "compiled_bench_model.h"
 #include "explorer/css.h"
 #include "explorer/passed_list.h"
 #include "explorer/robust_reachability_checker.h"
 #include "explorer/stop_sinks.h"
 #include "foundation/pipeline/property_keys.h"
-#include "language/model/system.h"
-#include "language/readers/parser.h"
-#include "language/readers/system_builder.h"
-#include "language/typecheck/load_xml_model.h"
-#include "language/typecheck/type_checker.h"
-#include "runtime/channel_registry.h"
 #include "support/benchmark_models.h"
 #include "tests/explorer/support/search_harness.h"
 
 namespace {
-
-// Keeps the property the parser reports instead of handing it on.
-class PropertyKeepingBuilder : public Ardun::SystemBuilder {
-  public:
-    using SystemBuilder::SystemBuilder;
-    void property() override { properties.push_back(popExpression()); }
-
-    std::vector<Ardun::expression_t> properties;
-};
 
 // Counts the states it passes on.
 class CountingStage : public pipeline::AbstractFilter<Successor, Successor> {
@@ -72,62 +57,38 @@ pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const cha
 // One model loaded and compiled, with the registry and store of its check.
 class RobustBench {
   public:
-    RobustBench(const char* file, int64_t n) {
-        Ardun::loadXmlModelBuffer(benchmarkModelText(file, n).c_str(), document, true);
-        if (document.hasErrors()) return;
-        ChannelRegistry::clear();
-        compiler = new Compiler(&document);
-        system = compiler->compile();
-        system->finaliseProcesses();
-        options.trace = false;
-        registerExplorerStages(registry, options, *system);
+    RobustBench(const char* file, int64_t n) : model(file, n) {
+        if (!model.loaded()) return;
+        registerExplorerStages(registry, model.options, *model.system);
         registry.set("passed-list", createBenchPassedList);
     }
 
-    bool loaded() const { return system.get() != nullptr; }
+    bool loaded() const { return model.loaded(); }
 
     // E<>* goal: whether the goal is robustly reachable.
     bool reachable(const std::string& goal) {
-        PropertyKeepingBuilder builder(&document);
-        Ardun::parsePropertyText(("E<> " + goal).c_str(), builder);
-        Ardun::TypeChecker typeChecker(document);
-        typeChecker.checkProperty(builder.properties.front());
-        ExpressionHandle expression = compiler->buildFormula(builder.properties.front()[0], nullptr);
-        expression->accept(queryInfo);
+        ExpressionHandle expression = model.formula(goal);
 
         using namespace pipeline::property;
         std::unique_ptr<pipeline::Connectable> owner(createRobustReachabilityChecker(registry, "robust"));
         auto& checker = dynamic_cast<RobustReachabilityChecker&>(*owner);
         CountingPassedList* passed = lastPassedList;
-        store = new CSS(*system, false);
-        checker.setProperty(SYSTEM, system.get());
-        checker.setProperty(COLOR_STATE_SET, store.get());
-        checker.setProperty(TRACESTORE, nullptr);
-        int32_t reduction = 0;
-        checker.setProperty(SPACEOPT, &reduction);
-        bool lowerUpper = options.extrapolation == 4;
-        checker.setProperty(EXTRAPOLATE_LU, &lowerUpper);
-        checker.setProperty(EXPRESSION_INFO, &queryInfo);
+        model.configure(checker);
         checker.setProperty(EXPRESSION, expression.get());
         StopSink sink(checker, nullptr);
         checker.setSink(&sink);
         checker.start();
-        Successor start{system->createInitialSymbolicState(nullptr), Trace::emptyTransition(), {}};
+        Successor start{model.system->createInitialSymbolicState(nullptr), Trace::emptyTransition(), {}};
         checker.put(&start);
         const bool reached = sink.getReached() != nullptr;
-        stored = static_cast<int64_t>(store->getNodeCount());
+        stored = static_cast<int64_t>(model.store->getNodeCount());
         explored = passed->passedOn();
         checker.finish();
         return reached;
     }
 
-    Ardun::TimedAutomataSystem document;
-    base::Handle<Compiler> compiler;
-    SystemHandle system;
-    SearchOptions options;
+    CompiledBenchModel model;
     pipeline::StageRegistry registry;
-    CSSHandle store;
-    ExtrapolationInfo queryInfo;
     int64_t explored = 0;
     int64_t stored = 0;
 };
