@@ -27,16 +27,6 @@ uint32_t saturatedLocationCount(uint64_t count) {
                                                         : static_cast<uint32_t>(count);
 }
 
-constexpr uint64_t saturated = std::numeric_limits<uint64_t>::max();
-
-uint64_t saturatedProduct(uint64_t a, uint64_t b) {
-    return a != 0 && b > saturated / a ? saturated : a * b;
-}
-
-uint64_t saturatedSum(uint64_t a, uint64_t b) {
-    return b > saturated - a ? saturated : a + b;
-}
-
 }  // namespace
 
 SystemHandle Compiler::compile() {
@@ -58,8 +48,7 @@ SystemHandle Compiler::compileSteps() {
         uint64_t instances = 1;
         const Symbol* node = rootSymbol->resolve(process.uid);
         for (uint32_t parameter = 0; parameter < process.unbound; ++parameter, node = node->getFirstChild()) {
-            const int64_t range = static_cast<int64_t>(node->upper) - node->lower + 1;
-            instances = saturatedProduct(instances, range > 0 ? static_cast<uint64_t>(range) : 0);
+            instances = saturatedProduct(instances, valueCount(node->lower, node->upper));
         }
         instanceCounts.push_back(instances);
         locationCount =

@@ -68,13 +68,13 @@ Compiler::DoubleInitialValue Compiler::nextDoubleInitialValue() {
 
 void Compiler::claimExpansion(uint64_t count, uint64_t bytesEach, const position_t& span,
                               const std::string& what) {
-    if (!expansionBudget.claim(ExpansionBudget::bytesOf(count, bytesEach)))
+    if (!expansionBudget.claim(saturatedProduct(count, bytesEach)))
         refuseExpansion(count, bytesEach, span, what);
 }
 
 void Compiler::claimUnrolling(const expression_t& quantifier, uint64_t bytesPerNode) {
     const uint64_t count = unrolledSize(quantifier);
-    if (expansionBudget.claim(ExpansionBudget::bytesOf(count, bytesPerNode))) return;
+    if (expansionBudget.claim(saturatedProduct(count, bytesPerNode))) return;
     const nodekind_t kind = quantifier.getKind();
     const std::string what = std::string(kind == FORALL   ? "forall"
                                          : kind == EXISTS ? "exists"
@@ -89,7 +89,7 @@ void Compiler::refuseExpansion(uint64_t count, uint64_t bytesEach, const positio
     constexpr uint64_t megabyte = uint64_t{1} << 20;
     throw CompileError("Too large to expand in the available memory: " + what + " (" + std::to_string(count) +
                            " elements, about " +
-                           std::to_string(ExpansionBudget::bytesOf(count, bytesEach) / megabyte) + " MB; " +
+                           std::to_string(saturatedProduct(count, bytesEach) / megabyte) + " MB; " +
                            std::to_string(expansionBudget.left() / megabyte) + " MB available)",
                        span.start, span.end);
 }

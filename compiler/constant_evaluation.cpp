@@ -164,9 +164,8 @@ std::vector<edge_t> Compiler::expandSelect(const edge_t& edge) {
     }
     uint64_t combinations = 1;
     for (uint32_t i = 0; i < count; ++i)
-        combinations =
-            ExpansionBudget::bytesOf(combinations, static_cast<uint64_t>(int64_t{upper[i]} - lower[i] + 1));
-    claimExpansion(combinations, elementBytes::edgeCopy, selectSpan(edge), selectNames(edge));
+        combinations = saturatedProduct(combinations, valueCount(lower[i], upper[i]));
+    claimExpansion(combinations, elementBytes::edgeCopy, rangesSpan(edge.select), selectNames(edge));
     std::vector<edge_t> copies;
     std::vector<int32_t> values = lower;
     while (true) {

@@ -6,18 +6,22 @@ namespace {
 
 constexpr uint64_t largest = UINT64_MAX;
 
+}  // namespace
+
+uint64_t saturatedProduct(uint64_t a, uint64_t b) noexcept {
+    return a != 0 && b > largest / a ? largest : a * b;
+}
+
 uint64_t saturatedSum(uint64_t a, uint64_t b) noexcept {
     return b > largest - a ? largest : a + b;
 }
 
-}  // namespace
+uint64_t valueCount(int64_t lower, int64_t upper) noexcept {
+    return upper < lower ? 0 : static_cast<uint64_t>(upper - lower) + 1;
+}
 
 ExpansionBudget::ExpansionBudget(std::string memoryStatusPath)
     : memoryStatusPath(std::move(memoryStatusPath)) {}
-
-uint64_t ExpansionBudget::bytesOf(uint64_t count, uint64_t bytesEach) noexcept {
-    return count != 0 && bytesEach > largest / count ? largest : count * bytesEach;
-}
 
 bool ExpansionBudget::claim(uint64_t bytes) {
     if (saturatedSum(sinceReading, bytes) >= readingStep) read();
@@ -37,5 +41,5 @@ void ExpansionBudget::read() {
         return;
     }
     const uint64_t kilobytes = saturatedSum(saturatedSum(memory.free, memory.cached), memory.swapFree);
-    remaining = bytesOf(kilobytes, 1024);
+    remaining = saturatedProduct(kilobytes, 1024);
 }

@@ -38,6 +38,12 @@ constexpr uint64_t scalarsetElement = 96;
 constexpr uint64_t ganttCopy = 512;
 }  // namespace elementBytes
 
+// a * b and a + b, saturated at the largest 64-bit value: expansion counts multiply without bound.
+uint64_t saturatedProduct(uint64_t a, uint64_t b) noexcept;
+uint64_t saturatedSum(uint64_t a, uint64_t b) noexcept;
+// The number of integers from lower to upper, 0 when upper is below lower.
+uint64_t valueCount(int64_t lower, int64_t upper) noexcept;
+
 class ExpansionBudget {
   public:
     // Claims since the last reading that make the file be read again; a claim this large reads it
@@ -45,9 +51,6 @@ class ExpansionBudget {
     static constexpr uint64_t readingStep = uint64_t{64} << 20;
 
     explicit ExpansionBudget(std::string memoryStatusPath = base::MemoryInfo::defaultPath);
-
-    // count * bytesEach, saturated at the largest 64-bit value.
-    static uint64_t bytesOf(uint64_t count, uint64_t bytesEach) noexcept;
 
     // Whether `bytes` fit in what is left; a claim that fits is taken off it.
     bool claim(uint64_t bytes);

@@ -108,9 +108,9 @@ void Compiler::collectChannelNumbers(const PossibleCells& places, std::set<int32
     }
 }
 
-position_t selectSpan(const edge_t& edge) {
-    return {edge.select[0].getType().getRange().first.getPosition().start,
-            edge.select[edge.select.getSize() - 1].getType().getRange().second.getPosition().end};
+position_t rangesSpan(const scope_t& symbols) {
+    return {symbols[0].getType().getRange().first.getPosition().start,
+            symbols[symbols.getSize() - 1].getType().getRange().second.getPosition().end};
 }
 
 std::string selectNames(const edge_t& edge) {

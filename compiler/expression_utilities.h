@@ -1,7 +1,7 @@
 // Small operations on front-end expressions that several parts of the compiler share: putting a
 // constant in place of a symbol, splitting a linear clock expression into x - y ~ bound, telling clock
-// references and real-valued expressions apart, taking the clock part out of a guard, and naming an
-// edge's select variables. None keeps state.
+// references and real-valued expressions apart, taking the clock part out of a guard, and placing and
+// naming bound variables. None keeps state.
 #ifndef KALVEX_COMPILER_EXPRESSION_UTILITIES_H
 #define KALVEX_COMPILER_EXPRESSION_UTILITIES_H
 
@@ -39,9 +39,9 @@ Ardun::expression_t extractClockGuard(const Ardun::expression_t& expression);
 // Adds the cell where the place starts to the set.
 void insertCellIndex(CellSet& cells, const PossibleCell& place);
 
-// From the first select variable's lower bound to the last one's upper bound (the variables' types
-// are made without a place in the text); the edge must have a select.
-Ardun::position_t selectSpan(const Ardun::edge_t& edge);
+// From the first symbol's lower bound to the last one's upper bound (select and chart variables'
+// types are made without a place in the text); there must be a symbol.
+Ardun::position_t rangesSpan(const Ardun::scope_t& symbols);
 // "select i, j" for the select variables i and j.
 std::string selectNames(const Ardun::edge_t& edge);
 

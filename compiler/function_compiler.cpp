@@ -96,8 +96,7 @@ void Compiler::addVariable(const std::string& prefix, Symbol* symbol, bool exten
         const auto [lowerBound, upperBound] = type.getArraySize().getRange();
         symbol->lower = evaluateConstant(lowerBound);
         symbol->upper = evaluateConstant(upperBound);
-        const int64_t count = int64_t{symbol->upper} - symbol->lower + 1;
-        claimExpansion(count > 0 ? static_cast<uint64_t>(count) : 0, elementBytes::arrayCell, typeSpan,
+        claimExpansion(valueCount(symbol->lower, symbol->upper), elementBytes::arrayCell, typeSpan,
                        "array " + symbol->name);
         for (int64_t i = symbol->lower; i <= symbol->upper; ++i)
             addVariable(elementName(name, static_cast<int32_t>(i)), symbol->getFirstChild(), extended);

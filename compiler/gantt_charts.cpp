@@ -36,16 +36,8 @@ Ranges evaluateRanges(Compiler& compiler, const Ardun::scope_t& symbols) {
 uint64_t combinations(const Ranges& ranges) {
     uint64_t count = 1;
     for (const auto& [lower, upper] : ranges)
-        count = ExpansionBudget::bytesOf(
-            count, upper < lower ? 0 : static_cast<uint64_t>(int64_t{upper} - lower + 1));
+        count = saturatedProduct(count, valueCount(lower, upper));
     return count;
-}
-
-// From the first symbol's lower bound to the last one's upper bound (the symbols' types are made
-// without a place in the text).
-Ardun::position_t spanOf(const Ardun::scope_t& symbols) {
-    return {symbols[0].getType().getRange().first.getPosition().start,
-            symbols[symbols.getSize() - 1].getType().getRange().second.getPosition().end};
 }
 
 std::vector<int32_t> lowerBounds(const Ranges& ranges) {
@@ -79,8 +71,8 @@ void Compiler::compileGanttCharts(const std::list<Ardun::gantt_t>& declarations)
         }
         const Ranges ranges = evaluateRanges(*this, declaration.parameters);
         claimExpansion(combinations(ranges),
-                       ExpansionBudget::bytesOf(declaration.mapping.size() + 1, elementBytes::ganttCopy),
-                       spanOf(declaration.parameters), "gantt chart " + declaration.name);
+                       saturatedProduct(declaration.mapping.size() + 1, elementBytes::ganttCopy),
+                       rangesSpan(declaration.parameters), "gantt chart " + declaration.name);
         std::vector<int32_t> values = lowerBounds(ranges);
         do {
             std::string name = declaration.name;
@@ -110,7 +102,7 @@ void Compiler::compileGanttCharts(const std::list<Ardun::gantt_t>& declarations)
                 continue;
             }
             const Ranges ranges = evaluateRanges(*this, entry.parameters);
-            claimExpansion(combinations(ranges), elementBytes::ganttCopy, spanOf(entry.parameters),
+            claimExpansion(combinations(ranges), elementBytes::ganttCopy, rangesSpan(entry.parameters),
                            "gantt chart " + chart.name);
             std::vector<int32_t> values = lowerBounds(ranges);
             do {

@@ -112,8 +112,8 @@ ProcessHandle Compiler::instantiateTemplate(const std::string& declaredName, Sym
             // Every copy of the incoming edge is joined with every copy of this one.
             const Ardun::edge_t& selecting = continuation.select.getSize() > 0 ? continuation : parsed;
             if (selecting.select.getSize() > 0)
-                claimExpansion(ExpansionBudget::bytesOf(copies.size(), continuations.size()),
-                               elementBytes::edgeCopy, selectSpan(selecting), selectNames(selecting));
+                claimExpansion(saturatedProduct(copies.size(), continuations.size()), elementBytes::edgeCopy,
+                               rangesSpan(selecting.select), selectNames(selecting));
             for (const Ardun::edge_t& incoming : copies)
                 for (const Ardun::edge_t& outgoing : continuations) {
                     EdgeHandle edge = compileBranchEdge(*process, incoming, outgoing);

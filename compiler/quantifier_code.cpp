@@ -89,8 +89,7 @@ Symbol* Compiler::compileProcessVariable(const Ardun::expression_t& expression) 
 
 uint64_t Compiler::rangeCount(const Ardun::expression_t& boundVariable) {
     const auto [lowerBound, upperBound] = boundVariable.getSymbol().getType().getRange();
-    const int64_t count = int64_t{evaluateConstant(upperBound)} - evaluateConstant(lowerBound) + 1;
-    return count > 0 ? static_cast<uint64_t>(count) : 0;
+    return valueCount(evaluateConstant(lowerBound), evaluateConstant(upperBound));
 }
 
 // Each node counts once per combination of values of the quantifiers and sums around it.
@@ -100,10 +99,10 @@ uint64_t Compiler::unrolledSize(const Ardun::expression_t& expression) {
     while (!pending.empty() && size != UINT64_MAX) {
         const auto [node, copies] = pending.back();
         pending.pop_back();
-        size = copies > UINT64_MAX - size ? UINT64_MAX : size + copies;
+        size = saturatedSum(size, copies);
         const Ardun::nodekind_t kind = node->getKind();
         if (kind == Ardun::FORALL || kind == Ardun::EXISTS || kind == Ardun::SUM) {
-            pending.emplace_back(&(*node)[1], ExpansionBudget::bytesOf(copies, rangeCount((*node)[0])));
+            pending.emplace_back(&(*node)[1], saturatedProduct(copies, rangeCount((*node)[0])));
             continue;
         }
         for (uint32_t i = 0; i < node->getSize(); ++i)

@@ -13,11 +13,11 @@ namespace {
 constexpr uint64_t megabyte = uint64_t{1} << 20;
 constexpr uint64_t gigabyte = uint64_t{1} << 30;
 
-TEST(ExpansionBudget, BytesOfSaturatesInsteadOfWrapping) {
-    EXPECT_EQ(ExpansionBudget::bytesOf(3, 5), 15u);
-    EXPECT_EQ(ExpansionBudget::bytesOf(0, UINT64_MAX), 0u);
-    EXPECT_EQ(ExpansionBudget::bytesOf(uint64_t{1} << 32, uint64_t{1} << 32), UINT64_MAX);
-    EXPECT_EQ(ExpansionBudget::bytesOf(UINT64_MAX, 2), UINT64_MAX);
+TEST(ExpansionBudget, ProductsSaturateInsteadOfWrapping) {
+    EXPECT_EQ(saturatedProduct(3, 5), 15u);
+    EXPECT_EQ(saturatedProduct(0, UINT64_MAX), 0u);
+    EXPECT_EQ(saturatedProduct(uint64_t{1} << 32, uint64_t{1} << 32), UINT64_MAX);
+    EXPECT_EQ(saturatedProduct(UINT64_MAX, 2), UINT64_MAX);
 }
 
 TEST(ExpansionBudget, ClaimsFitWhileTheMemoryLeftHoldsThem) {
