@@ -142,10 +142,10 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         case kindProbaCompare: {
             job.operator1 = property[2].getValue();
             job.operator2 = property[6].getValue();
-            ExpressionHandle first = compiler->compileForeach(property[3], false);
-            job.addExpression(property[3], job.operator1 == Ardun::BOX ? first->negate() : first);
-            ExpressionHandle second = compiler->compileForeach(property[7], false);
-            job.addExpression(property[7], job.operator2 == Ardun::BOX ? second->negate() : second);
+            // Formulas like those of a single probability, so that their clock constraints are
+            // watched during delays and a clock disequality is one too.
+            addFormula(3, job.operator1 == Ardun::BOX);
+            addFormula(7, job.operator2 == Ardun::BOX);
             readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
             readRunBound(job, property[4], property[5], job.boundKind2, job.boundValue2);
             break;
