@@ -87,6 +87,8 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
                               supremum ? compiler->compileSup(element) : compiler->compileInf(element));
             continue;
         }
+        // Compiled first: compiling sizes the element's sums before the range walks them value by value.
+        job.addExpression(element, compiler->compileForeach(element, false));
         try {
             Ardun::bounds_t range = compiler->getAnalyser()->getRange(element);
             bound.low = range.lower;
@@ -95,7 +97,6 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
             bound.low = std::numeric_limits<int32_t>::min();
             bound.high = std::numeric_limits<int32_t>::max();
         }
-        job.addExpression(element, compiler->compileForeach(element, false));
     }
 }
 
