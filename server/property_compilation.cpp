@@ -143,8 +143,8 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         case kindProbaCompare: {
             job.operator1 = property[2].getValue();
             job.operator2 = property[6].getValue();
-            // Formulas like those of a single probability, so that their clock constraints are
-            // watched during delays and a clock disequality is one too.
+            // Built as a single probability's formula: its clock constraints, disequalities among
+            // them, become checker expressions that the runs' delays follow.
             addFormula(3, job.operator1 == Ardun::BOX);
             addFormula(7, job.operator2 == Ardun::BOX);
             readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);

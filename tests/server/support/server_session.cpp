@@ -11,6 +11,7 @@ SessionOutcome runServerSession(const std::string& request) {
     if (pipeline::standardStages().getFactory("reachability-filter") == nullptr)
         registerStandardStages(pipeline::standardStages());
     ServerState state;
+    state.options.setStatisticalDefaults();
     std::istringstream in(request);
     std::ostringstream out;
     Session session{in, out, state};

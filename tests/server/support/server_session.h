@@ -1,5 +1,5 @@
-// One whole client session through the real command loop: a fresh server state reads the request
-// text and writes its replies.
+// One whole client session through the real command loop: a fresh server state with the server's
+// statistical defaults reads the request text and writes its replies.
 #ifndef KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
 #define KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
 
