@@ -327,14 +327,16 @@ void Compiler::compileEquality(const expression_t& expression) {
     const expression_t& left = expression[0];
     const expression_t& right = expression[1];
     const type_t leftType = left.getType();
-    if (leftType.isUnknown() || leftType.isIntegral() || leftType.is(SCALAR)) {
-        compileRValue(left);
-        compileRValue(right);
-        program->append(position.start, position.end, Opcode::Equal);
-    } else if (isFloatingPointTyped(left) || isFloatingPointTyped(right)) {
+    // Either side floating-point makes both doubles: an integer beside a double would leave the two
+    // operands on different stacks.
+    if (isFloatingPointTyped(left) || isFloatingPointTyped(right)) {
         compileDoubleValue(left, true);
         compileDoubleValue(right, true);
         program->append(position.start, position.end, Opcode::DoubleEqual);
+    } else if (leftType.isUnknown() || leftType.isIntegral() || leftType.is(SCALAR)) {
+        compileRValue(left);
+        compileRValue(right);
+        program->append(position.start, position.end, Opcode::Equal);
     } else {
         Symbol* compared = compileReference(left);
         compileReference(right);

@@ -87,6 +87,8 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
                               supremum ? compiler->compileSup(element) : compiler->compileInf(element));
             continue;
         }
+        // Compiled first: compiling sizes the element's sums before the range walks them value by value.
+        job.addExpression(element, compiler->compileForeach(element, false));
         try {
             Ardun::bounds_t range = compiler->getAnalyser()->getRange(element);
             bound.low = range.lower;
@@ -95,7 +97,6 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
             bound.low = std::numeric_limits<int32_t>::min();
             bound.high = std::numeric_limits<int32_t>::max();
         }
-        job.addExpression(element, compiler->compileForeach(element, false));
     }
 }
 
@@ -142,10 +143,10 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         case kindProbaCompare: {
             job.operator1 = property[2].getValue();
             job.operator2 = property[6].getValue();
-            ExpressionHandle first = compiler->compileForeach(property[3], false);
-            job.addExpression(property[3], job.operator1 == Ardun::BOX ? first->negate() : first);
-            ExpressionHandle second = compiler->compileForeach(property[7], false);
-            job.addExpression(property[7], job.operator2 == Ardun::BOX ? second->negate() : second);
+            // Built as a single probability's formula: its clock constraints, disequalities among
+            // them, become checker expressions that the runs' delays follow.
+            addFormula(3, job.operator1 == Ardun::BOX);
+            addFormula(7, job.operator2 == Ardun::BOX);
             readRunBound(job, property[0], property[1], job.runBoundKind, job.boundValue);
             readRunBound(job, property[4], property[5], job.boundKind2, job.boundValue2);
             break;

@@ -1,0 +1,19 @@
+// One whole client session through the real command loop: a fresh server state with the server's
+// statistical defaults reads the request text and writes its replies.
+#ifndef KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
+#define KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
+
+#include <string>
+
+struct SessionOutcome {
+    int status;
+    std::string reply;
+};
+
+SessionOutcome runServerSession(const std::string& request);
+
+// Request texts: loading a document with newXMLSystem3, and checking one query.
+std::string newModelRequest(const std::string& document);
+std::string modelCheckRequest(const std::string& query);
+
+#endif
