@@ -158,7 +158,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
         pipeline->setProperty(CHECKTRACE, nullptr);
         pipeline->setProperty(UNDECIDED, &undecided);
     }
-    auto forgetSearch = [&] {
+    auto detach = [&] {
         if (checkTrace) pipeline->setProperty(UNDECIDED, nullptr);
         pipeline->setSink(nullptr);
     };
@@ -167,10 +167,10 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     try {
         runOnce<Successor>(*pipeline, start);
     } catch (...) {
-        forgetSearch();
+        detach();
         throw;
     }
-    forgetSearch();
+    detach();
     if (const SymbolicState* reached = sink->getReached()) {
         // Bit-state hashing keeps no trace indices: the goal's trace does not lead back to the start.
         return {true, options.representation == bitStateHashing ? -1 : reached->traceIndex, -1};
