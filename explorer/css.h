@@ -72,8 +72,6 @@ class CSS : public base::Object {
     static constexpr uint32_t heldBit = 1u << 28;
     // The node carries a StoreKey after its fields (it came from newNode(true)).
     static constexpr uint32_t keyedBit = 1u << 29;
-    // Marks a discrete state of an over-approximating list.
-    static constexpr uint32_t markBit = 1u << 31;
 
     struct Node {
         // First, so that a table node is the node itself.

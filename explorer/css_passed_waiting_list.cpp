@@ -1,7 +1,5 @@
 #include "explorer/css_passed_waiting_list.h"
 
-#include <iterator>
-
 #include "explorer/property_values.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_union.h"
@@ -98,7 +96,6 @@ void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& stat
     for (const dbm::matrix_t& dbm : zone) {
         CSS::Node* node = store->newNode(true);
         store->insert(key, dbm, waiting, node, true, first);
-        node->colourWord |= exactMark;
         CSS::keyOf(node) = key_t{state.traceIndex, state.storeFlag};
         queue(state, dbm, node);
         if (first == nullptr) first = node;
@@ -229,18 +226,31 @@ std::unique_ptr<pipeline::Source<SymbolicStateReference*>> CSSPassedWaitingList:
     return std::make_unique<Enum>(*store, colours);
 }
 
+CHPassedWaitingList::~CHPassedWaitingList() {
+    if (store) forgetMarks();
+}
+
+void CHPassedWaitingList::setProperty(const char* key, void* value) {
+    // The marks name discrete states of the old store.
+    if (key == property::COLOR_STATE_SET && store) forgetMarks();
+    CSSPassedWaitingList::setProperty(key, value);
+    if (key == property::COLOR_STATE_SET) {
+        marked = store->newColour();
+        markedColours = ColourSet{marked};
+    }
+}
+
+void CHPassedWaitingList::forgetMarks() {
+    store->recolourAll(markedColours, 0);
+}
+
 bool CHPassedWaitingList::put(Successor* successor) {
     SymbolicState* state = successor->state;
     dbm::fed_t& zone = state->getZone();
     const CSS::Key key = store->makeKey(*state);
+    if (store->getCount(marked) > 0 && store->find(key, markedColours) != nullptr)
+        return CSSPassedWaitingList::put(successor);
     CSS::Node* stored = store->find(key, colours);
-    if (stored != nullptr && (stored->colourWord & CSS::markBit) != 0) {
-        // Kept exactly since it was reopened: the nodes it adds are marked in turn.
-        exactMark = CSS::markBit;
-        const bool kept = CSSPassedWaitingList::put(successor);
-        exactMark = 0;
-        return kept;
-    }
     dbm::convexHull(zone);
     if (zone.isEmpty()) {
         state->release();
@@ -265,29 +275,15 @@ bool CHPassedWaitingList::put(Successor* successor) {
     return true;
 }
 
-void CHPassedWaitingList::reopen(const SymbolicState& state) {
-    const CSS::Key key = store->makeKey(state);
-    CSS::Node* stored = store->find(key, colours);
-    if (stored == nullptr) return;
-    const int32_t colour = stored->getColour();
-    store->recolour(stored, 0);
-    // Every DBM is stored again; only the last one is queued.
+bool CHPassedWaitingList::keepExact(const SymbolicState& state) {
     const dbm::fed_t& zone = state.getZone();
-    const CSS::Node* first = nullptr;
-    for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
-        const bool last = std::next(dbm) == zone.end();
-        CSS::Node* node = store->newNode(true);
-        store->insert(key, *dbm, colour, node, last, first);
-        node->colourWord |= CSS::markBit;
-        CSS::keyOf(node) = key_t{state.traceIndex, 1};
-        if (last) order->push(&state, &CSS::keyOf(node));
-        if (first == nullptr) first = node;
-    }
-}
-
-void CHPassedWaitingList::mark(const SymbolicState& state) {
+    if (zone.isEmpty()) return false;
     const CSS::Key key = store->makeKey(state);
-    if (CSS::Node* stored = store->find(key, colours)) store->recolour(stored, 0);
+    if (store->find(key, markedColours) != nullptr) return false;
+    // Only the discrete part counts; the DBM is there because every node has one.
+    CSS::Node* node = store->newNode(false);
+    store->insert(key, *zone.begin(), marked, node, false);
+    return true;
 }
 
 std::unique_ptr<PassedWaitingList> createCSSPassedWaitingList() {

@@ -76,8 +76,6 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     int32_t countdown = -1;
     int32_t costBound = noCostBound;
     pipeline::Sink<Successor>* next = nullptr;
-    // Or-ed into the colour word of the nodes that storeWaiting adds.
-    uint32_t exactMark = 0;
 
   private:
     void sweepCosts();
@@ -85,14 +83,22 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     class Enum;
 };
 
-// A discrete state that reopen stored again (a step of a trace that could not be replayed) is marked
-// and kept exactly from then on: its successors go through the exact put, every DBM kept, and the
-// nodes they add carry the mark too.
+// A discrete state whose hull let a trace through that cannot be replayed is marked for exact
+// storage: its successors go through the exact put, every DBM kept. The marks are nodes of a colour of
+// their own, so they outlive clear, which a search calls to start again with them.
 class CHPassedWaitingList : public CSSPassedWaitingList {
   public:
+    ~CHPassedWaitingList() override;
+
+    void setProperty(const char* key, void* value) override;
     bool put(Successor* successor) override;
-    void reopen(const SymbolicState& state) override;
-    void mark(const SymbolicState& state) override;
+    bool keepExact(const SymbolicState& state) override;
+
+  private:
+    void forgetMarks();
+
+    int32_t marked = 0;
+    ColourSet markedColours;
 };
 
 #endif

@@ -32,14 +32,14 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
   public:
     // A new source over every state the list holds, or null when the list cannot enumerate them.
     virtual std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() { return nullptr; }
-    // Forgets every state of this list.
+    // Forgets every state of this list; the discrete states kept exactly stay so.
     virtual void clear() {}
     // Passed and waiting states stored (the buffer's size counts the waiting ones).
     virtual int32_t storedCount() const { return 0; }
-    // Puts a stored state back.
-    virtual void reopen(const SymbolicState&) {}
-    // Withdraws a stored state.
-    virtual void mark(const SymbolicState&) {}
+    // Stores the discrete state of the given state exactly (every DBM) from now on, in place of an
+    // approximation; it applies to states put from then on, so the caller clears the list and
+    // searches again. False when the discrete state is kept exactly already or the list cannot.
+    virtual bool keepExact(const SymbolicState&) { return false; }
 };
 
 // A list whose member stages receive its configuration, start and finish.

@@ -73,6 +73,8 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
         system = static_cast<System*>(value);
     } else if (key == CHECKTRACE) {
         checkTraceWanted = true;
+    } else if (key == UNDECIDED) {
+        undecided = static_cast<bool*>(value);
     } else if (key == TRACESTORE) {
         traceStore = static_cast<TraceStore*>(value);
         traceStoreWired = value != nullptr;
@@ -149,72 +151,118 @@ SymbolicState* ReachabilityFilter::takeStored(SymbolicStateReference& reference,
     return state;
 }
 
-bool ReachabilityFilter::recheckStoredStates(pipeline::Source<SymbolicStateReference*>& stored) {
+ReachabilityFilter::Recheck ReachabilityFilter::recheckStoredStates(
+    pipeline::Source<SymbolicStateReference*>& stored, const SymbolicState* start) {
     SymbolicStateReference* reference = nullptr;
-    while (!stopped) {
-        if (!stored.get(reference)) return true;
+    while (true) {
+        if (stopped) {
+            if (!checkTraceWanted) return Recheck::ended;
+            switch (checkTrace(*start)) {
+                case TraceCheck::stands:
+                    return Recheck::ended;
+                case TraceCheck::withdrawn:
+                    break;
+                case TraceCheck::refined:
+                    return Recheck::refined;
+            }
+        }
+        if (!stored.get(reference)) return Recheck::goOn;
         SymbolicState* state = takeStored(*reference, false);
         if (expansion != nullptr)
             expansion->put(state);
         else
             state->release();
-        if (stopped && checkTraceWanted) checkTrace();
     }
-    return false;
 }
 
 bool ReachabilityFilter::put(Successor* initial) {
     stopped = false;
     reachedState = nullptr;
-    std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = passedWaiting->enumerate();
-    if (stored != nullptr) {
-        bool goOn = false;
+    if (undecided != nullptr) *undecided = false;
+    initial->state->storeFlag = 1;
+    SymbolicState* start = nullptr;
+    try {
+        // Traces are replayed from where the search started, and a refined search starts there again.
+        if (checkTraceWanted) start = initial->state->clone();
+        search(initial, start);
+    } catch (...) {
+        releaseState(start);
+        throw;
+    }
+    releaseState(start);
+    return true;
+}
+
+void ReachabilityFilter::search(Successor* initial, const SymbolicState* start) {
+    const Successor again{nullptr, initial->edges, initial->predicate};
+    Recheck recheck = Recheck::goOn;
+    if (std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = passedWaiting->enumerate()) {
         try {
-            goOn = recheckStoredStates(*stored);
+            recheck = recheckStoredStates(*stored, start);
         } catch (...) {
             // The initial state never entered the chain.
             initial->state->release();
             throw;
         }
-        if (!goOn) {
-            initial->state->release();
-            return true;
-        }
     }
-    initial->state->storeFlag = 1;
+    if (recheck == Recheck::ended) {
+        initial->state->release();
+        return;
+    }
+    if (recheck == Recheck::refined) forgetSearch();
     entry->put(initial);
     SymbolicStateReference* reference = nullptr;
-    while (!stopped && passedWaiting->get(reference)) {
-        head->put(takeStored(*reference, true));
-        if (stopped && checkTraceWanted) checkTrace();
+    while (true) {
+        if (!stopped && passedWaiting->get(reference)) {
+            head->put(takeStored(*reference, true));
+            continue;
+        }
+        // Stopped at a goal, or every state explored (a min-cost sink keeps its goal to the end).
+        if (!checkTraceWanted) return;
+        switch (checkTrace(*start)) {
+            case TraceCheck::stands:
+                return;
+            case TraceCheck::withdrawn:
+                break;
+            case TraceCheck::refined:
+                startAgain(again, *start);
+                break;
+        }
     }
-    return true;
 }
 
-void ReachabilityFilter::checkTrace() {
-    if (reachedState == nullptr) return;
-    SymbolicState* start = system->createInitialSymbolicState(nullptr);
+void ReachabilityFilter::forgetSearch() {
+    passedWaiting->clear();
+    if (undecided != nullptr) *undecided = false;
+}
+
+void ReachabilityFilter::startAgain(const Successor& initial, const SymbolicState& start) {
+    forgetSearch();
+    Successor restarted{start.clone(), initial.edges, initial.predicate};
+    entry->put(&restarted);
+}
+
+ReachabilityFilter::TraceCheck ReachabilityFilter::checkTrace(const SymbolicState& start) {
+    if (reachedState == nullptr) return TraceCheck::stands;
+    PathList working;
     PathList tried;
-    PathList relaxed;
-    PathHandle path;
-    try {
-        TraceHandle trace = traceStore->getTrace(reachedState->traceIndex);
-        path = generateTrace(configuration, *start, *trace, expression.get(), &tried, &relaxed);
-    } catch (...) {
-        start->release();
-        throw;
-    }
-    if (!path && !tried.empty()) {
-        passedWaiting->mark(*reachedState);
-        for (const PathHandle& step : tried)
-            passedWaiting->reopen(step->getState());
-        for (const PathHandle& step : relaxed)
-            passedWaiting->mark(step->getState());
-        stopped = false;
-        next->put(nullptr);
+    TraceHandle trace = traceStore->getTrace(reachedState->traceIndex);
+    replayTrace(configuration, start, *trace, working, &tried);
+    if (firstSatisfying(working, expression.get())) return TraceCheck::stands;
+    // Every discrete state along the trace up to the transition that failed (to its end when the
+    // replayed last states miss the goal) is kept exactly from now on. Once all of them are, the
+    // search stores the replayed zones themselves, so a trace that still fails gets no further.
+    bool refined = false;
+    for (const PathHandle& step : working.empty() ? tried : working) {
+        for (const Path* along = step.get(); along != nullptr; along = along->getPredecessor().get())
+            refined = passedWaiting->keepExact(along->getState()) || refined;
     }
     reachedState = nullptr;
-    start->release();
+    stopped = false;
+    next->put(nullptr);
+    if (refined) return TraceCheck::refined;
+    if (undecided != nullptr) *undecided = true;
+    return TraceCheck::withdrawn;
 }
 
 pipeline::Connectable* createReachabilityFilter(pipeline::StageRegistry& registry, const char*) {

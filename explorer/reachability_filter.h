@@ -8,6 +8,12 @@
 // sorting stage holds the successors of a state back until its expansion ends, which it learns from
 // the observable stage at the head of the chain.
 //
+// With "verifier:CHECKTRACE" (the convex-hull list) a goal counts only once its trace replays from the
+// start. One that does not is given up, the discrete states along its trace are marked for exact
+// storage and the search starts again from an empty list: each failed check refines for good, and
+// there are finitely many discrete states. Where nothing new can be marked, the goal is given up
+// undecided ("verifier:UNDECIDED") and the search goes on.
+//
 // An exception of a stage (an evaluation error) leaves the search as it is; a state the loop holds
 // and that never entered the chain goes back to the pool, and the stages reset their per-search
 // buffers at the next start, so the same chain serves the next query.
@@ -42,13 +48,36 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
     bool put(Successor* initial) override;
 
   private:
+    // What the trace check made of the goal state that the stop sink kept.
+    enum class TraceCheck {
+        // No goal was kept, or its trace replays: the search ends as it is.
+        stands,
+        // The goal was given up and the search goes on.
+        withdrawn,
+        // The goal was given up and discrete states are kept exactly from now on: the search starts
+        // again from an empty list.
+        refined,
+    };
+    // How the re-check of a kept list ended.
+    enum class Recheck { goOn, ended, refined };
+
     void wire();
-    // Offers every stored state of a kept list to the goal; false when the search ended there.
-    bool recheckStoredStates(pipeline::Source<SymbolicStateReference*>& stored);
+    // The search after the initial successor's store flag is set; `start` is the initial state, kept
+    // when traces are checked.
+    void search(Successor* initial, const SymbolicState* start);
+    // Offers every stored state of a kept list to the goal.
+    Recheck recheckStoredStates(pipeline::Source<SymbolicStateReference*>& stored,
+                                const SymbolicState* start);
     // Takes a new state from the pool with the referenced stored state.
     SymbolicState* takeStored(SymbolicStateReference& reference, bool discardWhenNotKept);
-    // Withdraws a reached state whose trace cannot be replayed, and lets the search go on.
-    void checkTrace();
+    // Replays the kept goal's trace from the start state. A trace that does not replay gives the goal
+    // up and marks the discrete states along it, up to the transition that failed, for exact storage;
+    // when all of them were marked already, the search cannot refine and the answer stays undecided.
+    TraceCheck checkTrace(const SymbolicState& start);
+    // Clears the list, which keeps its marks, for a refined search; nothing is undecided in it yet.
+    void forgetSearch();
+    // A refined search: clears the list and puts the initial state again.
+    void startAgain(const Successor& initial, const SymbolicState& start);
     void dumpReached(SymbolicState& state) const;
 
     pipeline::StageRegistry& configuration;
@@ -57,6 +86,8 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
     AbstractJob* job = nullptr;
     TraceStore* traceStore = nullptr;
     SymbolicState* reachedState = nullptr;
+    // The driver's flag for an answer that the trace check left open, or null.
+    bool* undecided = nullptr;
     bool silent = true;
     bool supMode = false;
     bool infMode = false;

@@ -41,7 +41,10 @@ MinCostSink::MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFun
 
 bool MinCostSink::put(Successor* successor) {
     if (successor == nullptr) {
+        // The bound came from the state given up: nothing may be pruned by it any more.
         keep(nullptr);
+        cost = noCost;
+        pipeline.setProperty(pipeline::property::MINCOST, &cost);
         return false;
     }
     const int32_t stateCost = costFunction(*successor->state);
@@ -49,6 +52,7 @@ bool MinCostSink::put(Successor* successor) {
         cost = stateCost;
         pipeline.setProperty(pipeline::property::MINCOST, &cost);
         keep(successor->state);
+        pipeline.setProperty(pipeline::property::REACHEDSTATE, reached);
     } else {
         successor->state->release();
     }

@@ -41,9 +41,9 @@ class StopSink : public pipeline::Sink<Successor> {
     SymbolicState::CostFunction costFunction;
 };
 
-// Branch and bound for the shortest or fastest trace: keeps the cheapest goal state and announces
-// every improved bound with "verifier:MINCOST" (the lists prune states that cannot beat it); it never
-// stops the search.
+// Branch and bound for the shortest or fastest trace: keeps the cheapest goal state, announces it with
+// "verifier:REACHEDSTATE" and every improved bound with "verifier:MINCOST" (the lists prune states that
+// cannot beat it); it never stops the search. Giving the state up lifts the bound.
 class MinCostSink : public StopSink {
   public:
     static constexpr int32_t noCost = 1073741823;

@@ -171,52 +171,29 @@ void prune(PathList& steps) {
 }  // namespace
 
 void replayTrace(pipeline::StageRegistry& configuration, const SymbolicState& start, Trace& trace,
-                 PathList& working, PathList* tried, PathList* relaxed) {
+                 PathList& working, PathList* tried) {
     System& system = *start.getSystem();
     ReplayChain chain(configuration, system, working);
     working.clear();
     chain.begin(start.clone());
-    if (relaxed != nullptr) relaxed->clear();
     trace.rewind();
-    bool relaxedPass = false;
-    while (true) {
-        if (trace.atEnd()) {
-            if (relaxedPass && relaxed != nullptr) relaxed->splice(relaxed->begin(), working);
-            return;
-        }
-        if (!relaxedPass && tried != nullptr) tried->clear();
+    while (!trace.atEnd()) {
+        if (tried != nullptr) tried->clear();
         PathList extended;
         extended.swap(working);
         for (const PathHandle& step : extended) {
             chain.feed(step, step->getState().clone(), trace.current());
-            if (!relaxedPass && tried != nullptr) tried->push_back(step);
+            if (tried != nullptr) tried->push_back(step);
         }
         extended.clear();
         prune(working);
-        if (working.empty()) {
-            // No step takes the recorded transition: without a tried list there is no trace; with
-            // one, the transition is retried once from every clock valuation of the tried steps.
-            if (tried == nullptr || relaxedPass) return;
-            for (const PathHandle& step : *tried) {
-                SymbolicState* widened = step->getState().cloneDiscrete();
-                dbm::fed_t everything(step->getState().getZone().getDimension());
-                everything.setInit();
-                widened->getZone() = everything;
-                chain.feed(step, widened, trace.current());
-            }
-            relaxedPass = true;
-            prune(working);
-            if (working.empty()) return;
-        }
+        if (working.empty()) return;
         trace.next();
     }
 }
 
-PathHandle generateTrace(pipeline::StageRegistry& configuration, const SymbolicState& start, Trace& trace,
-                         Expression* expression, PathList* tried, PathList* relaxed) {
-    PathList working;
-    replayTrace(configuration, start, trace, working, tried, relaxed);
-    for (const PathHandle& step : working) {
+PathHandle firstSatisfying(const PathList& steps, Expression* expression) {
+    for (const PathHandle& step : steps) {
         if (expression == nullptr) return step;
         SymbolicState* probe = step->getState().clone();
         const int32_t satisfied = expression->evaluate(*probe);
@@ -224,4 +201,11 @@ PathHandle generateTrace(pipeline::StageRegistry& configuration, const SymbolicS
         if (satisfied != 0) return step;
     }
     return PathHandle();
+}
+
+PathHandle generateTrace(pipeline::StageRegistry& configuration, const SymbolicState& start, Trace& trace,
+                         Expression* expression) {
+    PathList working;
+    replayTrace(configuration, start, trace, working, nullptr);
+    return firstSatisfying(working, expression);
 }

@@ -47,16 +47,18 @@ using PathHandle = base::Handle<Path>;
 using PathList = std::list<PathHandle>;
 
 // Fills `working` with the last steps of the replayed trace. The start state is cloned, not taken.
-// With a `tried` list, a transition that no step can take is retried from relaxed zones (all clock
-// valuations) and the replay ends with an empty working list: `tried` then holds the steps from which
-// it failed and `relaxed` the last steps of the relaxed replay. Without one, such a transition leaves
-// the working list empty.
+// A transition that no step can take leaves the working list empty; with a `tried` list, that list
+// then holds the steps from which it failed.
 void replayTrace(pipeline::StageRegistry& configuration, const SymbolicState& start, Trace& trace,
-                 PathList& working, PathList* tried, PathList* relaxed);
+                 PathList& working, PathList* tried);
 
-// The first last step whose state satisfies the expression (the first one without an expression), or
-// none: also when the trace cannot be replayed.
+// The first of the steps whose state satisfies the expression (the first one without an expression),
+// or none.
+PathHandle firstSatisfying(const PathList& steps, Expression* expression);
+
+// The first last step of the replayed trace that satisfies the expression, or none: also when the
+// trace cannot be replayed.
 PathHandle generateTrace(pipeline::StageRegistry& configuration, const SymbolicState& start, Trace& trace,
-                         Expression* expression, PathList* tried, PathList* relaxed);
+                         Expression* expression);
 
 #endif

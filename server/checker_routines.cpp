@@ -32,6 +32,8 @@
 
 namespace {
 
+constexpr int32_t bitStateHashing = 2;
+
 // The values both vectors have, by index (a later compilation may add meta variables at the end).
 void copyValues(const IntValueVector& from, IntValueVector& to) {
     const int32_t count = std::min(from.total(), to.total());
@@ -149,18 +151,31 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     pipeline->setProperty(SUP_FEEDBACK, boundTable.empty() ? nullptr : boundTable.data());
     ExpressionHandle goal = job->getExpression(0);
     pipeline->setProperty(EXPRESSION, goal.get());
-    if (options.traceKind != 0 && options.representation == 3) pipeline->setProperty(CHECKTRACE, nullptr);
+    // The over-approximation counts a goal only once its trace replays, and may leave one undecided.
+    const bool checkTrace = options.traceKind != 0 && options.representation == 3;
+    bool undecided = false;
+    if (checkTrace) {
+        pipeline->setProperty(CHECKTRACE, nullptr);
+        pipeline->setProperty(UNDECIDED, &undecided);
+    }
+    auto detach = [&] {
+        if (checkTrace) pipeline->setProperty(UNDECIDED, nullptr);
+        pipeline->setSink(nullptr);
+    };
 
     Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
     try {
         runOnce<Successor>(*pipeline, start);
     } catch (...) {
-        pipeline->setSink(nullptr);
+        detach();
         throw;
     }
-    pipeline->setSink(nullptr);
-    if (const SymbolicState* reached = sink->getReached()) return {true, reached->traceIndex, -1};
-    return {supInf, -1, -1};
+    detach();
+    if (const SymbolicState* reached = sink->getReached()) {
+        // Bit-state hashing keeps no trace indices: the goal's trace does not lead back to the start.
+        return {true, options.representation == bitStateHashing ? -1 : reached->traceIndex, -1};
+    }
+    return {supInf, -1, -1, undecided};
 }
 
 namespace {

@@ -69,8 +69,10 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
         bool maybe = approximation.maybe;
         if (!statistical && system->clockStopped) maybe = true;
 
-        const bool underApproximated = !statistical && options.representation == underApproximation;
-        const Outcome outcome = outcomeForKind(kind, outcomeOf(result.found, maybe, underApproximated));
+        // A goal given up undecided leaves its absence uncertain, as an under-approximation does.
+        const bool absenceUncertain =
+            (!statistical && options.representation == underApproximation) || result.undecided;
+        const Outcome outcome = outcomeForKind(kind, outcomeOf(result.found, maybe, absenceUncertain));
         if (kind == kindSupremum || kind == kindInfimum) {
             resultText = supInfResultText(checkedJob, boundTable.data());
         } else if (statistical && kind != kindSimulate && kind != kindSimulateFiltered) {

@@ -38,6 +38,9 @@ struct CheckResult {
     bool found;
     int32_t traceStart;
     int32_t traceEnd;
+    // Nothing was found, but a goal of the over-approximation was given up undecided: its trace did
+    // not replay and the search could not refine the states along it.
+    bool undecided = false;
 };
 
 class ModelChecker : public base::Object {
@@ -64,7 +67,7 @@ class ModelChecker : public base::Object {
     // The trace replayed from the start state through this model checker's registry, up to its first
     // step where the goal holds; none when it cannot be replayed.
     PathHandle rebuildTrace(const SymbolicState& start, Trace& trace, Expression* goal) {
-        return generateTrace(registry, start, trace, goal, nullptr, nullptr);
+        return generateTrace(registry, start, trace, goal);
     }
     // Drops the compilation and the values it published.
     void reset();

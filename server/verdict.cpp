@@ -32,9 +32,9 @@ Approximation assessApproximation(const ApproximationInputs& inputs) noexcept {
     return {approximate, maybe};
 }
 
-Outcome outcomeOf(bool found, bool maybe, bool underApproximation) noexcept {
+Outcome outcomeOf(bool found, bool maybe, bool absenceUncertain) noexcept {
     if (found) return maybe ? outcomeMaybeFound : outcomeFound;
-    return underApproximation ? outcomeMaybeNotFound : outcomeNotFound;
+    return absenceUncertain ? outcomeMaybeNotFound : outcomeNotFound;
 }
 
 Outcome outcomeForKind(int32_t kind, Outcome outcome) noexcept {

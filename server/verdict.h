@@ -42,8 +42,8 @@ struct ApproximationInputs {
 
 Approximation assessApproximation(const ApproximationInputs& inputs) noexcept;
 
-// Found or not, maybe or not, under-approximated or not.
-Outcome outcomeOf(bool found, bool maybe, bool underApproximation) noexcept;
+// Found or not, maybe or not; the absence of a witness is uncertain under an under-approximation.
+Outcome outcomeOf(bool found, bool maybe, bool absenceUncertain) noexcept;
 // The outcome from the property's point of view: universal kinds swap found and not found.
 Outcome outcomeForKind(int32_t kind, Outcome outcome) noexcept;
 // The job status of an outcome: satisfied, maybe satisfied, maybe not satisfied, not satisfied.

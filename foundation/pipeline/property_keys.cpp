@@ -53,6 +53,7 @@ const char EXPRESSION[] = "verifier:EXPRESSION";
 const char REUSE[] = "verifier:REUSE";
 const char SILENT[] = "verifier:SILENT";
 const char CHECKTRACE[] = "verifier:CHECKTRACE";
+const char UNDECIDED[] = "verifier:UNDECIDED";
 const char REACHEDSTATE[] = "verifier:REACHEDSTATE";
 const char STOP[] = "verifier:STOP";
 const char TRACESTORE[] = "verifier:TRACESTORE";

@@ -58,6 +58,9 @@ extern const char EXPRESSION[];
 extern const char REUSE[];
 extern const char SILENT[];
 extern const char CHECKTRACE[];
+// Points to a bool (or is null) that the search sets when a trace check could neither confirm nor
+// refute a goal.
+extern const char UNDECIDED[];
 extern const char REACHEDSTATE[];
 extern const char STOP[];
 extern const char TRACESTORE[];

@@ -172,23 +172,40 @@ TEST_F(PassedWaitingListTest, ConvexHullListKeepsOneHullPerDiscreteState) {
     EXPECT_EQ(take(), nullptr);
 }
 
-TEST_F(PassedWaitingListTest, ConvexHullListWithdrawsAndReopensStates) {
+TEST_F(PassedWaitingListTest, ConvexHullListKeepsAMarkedDiscreteStateExactlyUntilItsStoreChanges) {
     makeList(3);
-    put(makeState(0, 0, 1, 1, {{0, 1}}));
-    take();
-    SymbolicState* probe = makeState(0, 0, 1, 1, {{5, 6}, {8, 9}});
-    list->reopen(*probe);
-    EXPECT_EQ(list->storedCount(), 2);
-    EXPECT_EQ(list->size(), 0u);
-    // A reopened discrete state is kept exactly: a disjoint successor is a node of its own.
-    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{20, 21}})));
-    EXPECT_EQ(list->storedCount(), 3);
-    EXPECT_EQ(goal->states.back()->getZone().relation(zoneOf({{20, 21}})), dbm::Equal);
-    EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{8, 9}})));
-    for (int32_t withdrawn = 0; withdrawn < 3; ++withdrawn)
-        list->mark(*probe);
+    SymbolicState* probe = makeState(0, 0, 1, 1, {{5, 6}});
+    EXPECT_TRUE(list->keepExact(*probe));
+    EXPECT_FALSE(list->keepExact(*probe));
+    // A mark is not a stored state.
     EXPECT_EQ(list->storedCount(), 0);
-    EXPECT_TRUE(put(makeState(0, 0, 1, 1, {{0, 1}})));
+    auto putBothApart = [&](int32_t i) {
+        EXPECT_TRUE(put(makeState(0, 0, i, 1, {{0, 1}})));
+        EXPECT_TRUE(put(makeState(0, 0, i, 1, {{3, 4}})));
+        return goal->states.back()->getZone().relation(zoneOf({{3, 4}})) == dbm::Equal;
+    };
+    // Marked: disjoint successors stay apart and a covered one is dropped; another discrete state
+    // still gets a hull.
+    EXPECT_TRUE(putBothApart(1));
+    EXPECT_EQ(list->storedCount(), 2);
+    EXPECT_FALSE(put(makeState(0, 0, 1, 1, {{3, 3}})));
+    EXPECT_FALSE(putBothApart(2));
+    EXPECT_EQ(list->storedCount(), 3);
+    // The mark outlives clearing, which a refined search starts with.
+    list->clear();
+    EXPECT_EQ(list->storedCount(), 0);
+    EXPECT_FALSE(list->keepExact(*probe));
+    EXPECT_TRUE(putBothApart(1));
+    EXPECT_EQ(list->storedCount(), 2);
+    // A new store has no marks, and the old one is left empty.
+    CSSHandle next(new CSS(*system, false));
+    list->setProperty(property::COLOR_STATE_SET, next.get());
+    expectStoreAtBaseline();
+    EXPECT_FALSE(putBothApart(1));
+    EXPECT_EQ(list->storedCount(), 1);
+    EXPECT_TRUE(list->keepExact(*probe));
+    list.reset();
+    EXPECT_EQ(next->getNodeCount(), 0u);
     probe->release();
 }
 

@@ -1,11 +1,14 @@
 // The reachability search end to end on networks built by hand: verdicts, re-checks of kept lists,
-// supremum and infimum, withdrawn goals of the convex-hull list, dumps and the state pool.
+// supremum and infimum, goals of the convex-hull list whose traces do not replay, dumps and the state
+// pool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "explorer/css_passed_waiting_list.h"
 #include "foundation/base/exceptions.h"
+#include "foundation/pipeline/property_keys.h"
 #include "support/hand_network.h"
 #include "support/search_harness.h"
 #include "support/small_networks.h"
@@ -180,17 +183,47 @@ TEST(Reachability, ASupremumWithoutExpressionsStopsAtTheFirstStateOfItsCondition
     EXPECT_EQ(network.i->getValue(*harness.sink->getReached()), 2);
 }
 
-TEST(Reachability, TheConvexHullListWithdrawsAGoalWhoseTraceCannotBeReplayed) {
+namespace {
+
+// A convex-hull list that cannot keep any discrete state exactly: its search cannot refine.
+class UnrefinableHullList : public CHPassedWaitingList {
+  public:
+    bool keepExact(const SymbolicState&) override { return false; }
+};
+
+pipeline::Connectable* createUnrefinableHullList(pipeline::StageRegistry&, const char*) {
+    auto* list = new UnrefinableHullList();
+    int32_t breadthFirst = 0;
+    list->setProperty(pipeline::property::STATE_ORDER, &breadthFirst);
+    return list;
+}
+
+void registerUnrefinableHullList(pipeline::StageRegistry& registry) {
+    registry.set("passed-waiting-list", createUnrefinableHullList);
+}
+
+}  // namespace
+
+TEST(Reachability, AConvexHullGoalWhoseTraceCannotBeReplayedIsRefinedAwayOrLeftUndecided) {
     GapNetwork network;
-    for (int32_t representation : {3, 0}) {
+    struct Case {
+        int32_t representation;
+        void (*extraStages)(pipeline::StageRegistry&);
+        bool undecided;
+    };
+    // The hull of s1 holds x = 2, which no real state does: refined, the search answers for sure.
+    const Case cases[] = {{3, nullptr, false}, {0, nullptr, false}, {3, registerUnrefinableHullList, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.representation);
         SearchOptions options;
-        options.representation = representation;
-        SearchHarness harness(*network.system, options);
+        options.representation = test.representation;
+        SearchHarness harness(*network.system, options, test.extraStages);
         // The query compares x with 2.
         harness.queryInfo.updateLowerBound(1, 2);
         harness.queryInfo.updateUpperBound(1, 2);
         base::Handle<CountingJob> job = jobFor({network.gap()});
-        EXPECT_FALSE(harness.search(*job)) << representation;
+        EXPECT_FALSE(harness.search(*job));
+        EXPECT_EQ(harness.undecided, test.undecided);
     }
     expectPoolBalanced(*network.system);
 }

@@ -59,9 +59,20 @@ TEST_F(StopSinkTest, MinCostSinkKeepsTheCheapestAndAnnouncesEachImprovedBound) {
         EXPECT_EQ(sink.getReached(), offered[2]);
         EXPECT_EQ(sink.getCost(), 5);
         EXPECT_EQ(pipeline.costs, (std::vector<int32_t>{MinCostSink::noCost, 7, 5}));
+        // Each kept state is announced, so that the search can check its trace.
+        EXPECT_EQ(pipeline.reached, (std::vector<SymbolicState*>{offered[0], offered[2]}));
         for (const char* key : pipeline.keys)
             EXPECT_NE(key, pipeline::property::STOP);
         EXPECT_EQ(system->getFreeStateCount(), freeBefore + 2);
+        // Giving the state up lifts its bound: a dearer goal is kept again.
+        EXPECT_FALSE(sink.put(nullptr));
+        EXPECT_EQ(sink.getReached(), nullptr);
+        EXPECT_EQ(pipeline.costs.back(), MinCostSink::noCost);
+        SymbolicState* dearer = makeState(0, 0, 8, 0, {{0, 1}}, 8);
+        Successor successor = successorOf(dearer);
+        EXPECT_TRUE(sink.put(&successor));
+        EXPECT_EQ(sink.getReached(), dearer);
+        EXPECT_EQ(sink.getCost(), 8);
     }
     EXPECT_EQ(system->getFreeStateCount(), freeBefore + 3);
 }

@@ -33,11 +33,10 @@ class ReplayTest : public ::testing::Test {
         EXPECT_EQ(system->getFreeStateCount(), system->getStateCount());
     }
 
-    PathList replay(const std::vector<EdgeHandle>& taken, PathList* tried = nullptr,
-                    PathList* relaxed = nullptr) {
+    PathList replay(const std::vector<EdgeHandle>& taken) {
         SymbolicState* start = system->createInitialSymbolicState(nullptr);
         PathList steps;
-        replayTrace(registry, *start, *traceOf(taken), steps, tried, relaxed);
+        replayTrace(registry, *start, *traceOf(taken), steps, nullptr);
         start->release();
         return steps;
     }
@@ -91,39 +90,41 @@ TEST_F(ReplayTest, GenerateTracePicksTheFirstLastStepThatSatisfiesTheGoal) {
     SymbolicState* start = system->createInitialSymbolicState(nullptr);
     const TraceHandle trace = traceOf({split.edges[0]});
     // Without a goal: the first last step.
-    PathHandle any = generateTrace(registry, *start, *trace, nullptr, nullptr, nullptr);
+    PathHandle any = generateTrace(registry, *start, *trace, nullptr);
     ASSERT_TRUE(any);
     // Only the second DBM holds x = 5.
     ExpressionHandle five(new AndExpr(clockAtMost(1, 5), clockAtLeast(1, 5)));
-    PathHandle five_ = generateTrace(registry, *start, *trace, five.get(), nullptr, nullptr);
+    PathHandle five_ = generateTrace(registry, *start, *trace, five.get());
     ASSERT_TRUE(five_);
     EXPECT_EQ(five_->getState().getZone().getSupremum(1), dbm::infinity);
     // A goal no last step satisfies gives none.
     ExpressionHandle never(new Constant(0));
-    EXPECT_FALSE(generateTrace(registry, *start, *trace, never.get(), nullptr, nullptr));
+    EXPECT_FALSE(generateTrace(registry, *start, *trace, never.get()));
     start->release();
 }
 
-TEST(Replay, AStepThatCannotBeTakenIsRetriedFromRelaxedZones) {
+TEST(Replay, AStepThatCannotBeTakenLeavesTheStepsItFailedFrom) {
     GapNetwork gap(true);
     SearchOptions options;
     pipeline::StageRegistry registry;
     registerExplorerStages(registry, options, *gap.system);
     SymbolicState* start = gap.system->createInitialSymbolicState(nullptr);
-    // s0 -> s1 by x <= 1, then x = 2 for s1 -> s2: impossible exactly, possible from all valuations.
+    // s0 -> s1 by x <= 1, then x = 2 for s1 -> s2: impossible exactly.
     const TraceHandle trace = traceOf({gap.edges[0], gap.edges[2]});
     {
+        PathList working;
         PathList tried;
-        PathList relaxed;
-        EXPECT_FALSE(generateTrace(registry, *start, *trace, nullptr, &tried, &relaxed));
+        replayTrace(registry, *start, *trace, working, &tried);
+        EXPECT_TRUE(working.empty());
         ASSERT_EQ(tried.size(), 1u);
         EXPECT_EQ(tried.front()->getState().getLocation(0), gap.target);
-        ASSERT_EQ(relaxed.size(), 1u);
-        EXPECT_EQ(relaxed.front()->getState().getLocation(0)->getName(), "s2");
+        // The failed step leads back to the start.
+        ASSERT_TRUE(tried.front()->getPredecessor());
+        EXPECT_FALSE(tried.front()->getPredecessor()->getPredecessor());
     }
     // Without a tried list there is no trace, and nothing is written or thrown.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(generateTrace(registry, *start, *trace, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(generateTrace(registry, *start, *trace, nullptr));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     start->release();
     EXPECT_EQ(gap.system->getFreeStateCount(), gap.system->getStateCount());

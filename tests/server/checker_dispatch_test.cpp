@@ -76,8 +76,10 @@ TEST_F(CheckerDispatchTest, ReachabilityConfiguresTheSearchPipelineThenRunsItOnc
     const std::vector<std::string> plain = {
         "verifier:STATISTICS", "sink",  "verifier:JOB", "verifier:SUP_FEEDBACK",
         "verifier:EXPRESSION", "start", "put",          "finish"};
+    // The over-approximation's search gets the flag for an undecided goal, and lets it go after.
     std::vector<std::string> checked = plain;
-    checked.insert(checked.begin() + 5, "verifier:CHECKTRACE");
+    checked.insert(checked.begin() + 5, {"verifier:CHECKTRACE", "verifier:UNDECIDED"});
+    checked.push_back("verifier:UNDECIDED");
     const Case cases[] = {
         {"no trace", 0, 1, plain, false},
         {"some trace", 1, 1, plain, false},

@@ -2,9 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "explorer/property_kind.h"
+#include "explorer/trace.h"
 #include "support/query_job.h"
 
 namespace {
@@ -52,6 +54,103 @@ TEST(ModelVerdicts, ASupremumOverAnInvariantClockIsTheInvariantsBound) {
     EXPECT_EQ(job->getStatus(), statusSatisfied);
     // A member of a process set prints with the set's index.
     EXPECT_EQ(model.checker->getResultText(), "sup{P[1].req}:\nP[1].x <= 2\n");
+}
+
+// Fails the search once it has expanded far more states than any search of the model needs, so that
+// a search that never ends fails the test instead of hanging it.
+class BoundedJob : public RecordingJob {
+  public:
+    explicit BoundedJob(const property_t& property) : RecordingJob(property) {}
+    void progress() override {
+        if (++progressCalls > 1000000) throw std::runtime_error("the search does not end");
+    }
+};
+
+std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query) {
+    PropertyBuilderHandle builder = model.checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    if (model.document->hasErrors() || builder->getProperties().size() != 1) return nullptr;
+    return std::make_unique<BoundedJob>(builder->getProperties().front());
+}
+
+// Whether the job's trace replays from the initial state to a state where its goal holds.
+bool traceReplays(QueryModel& model, const AbstractJob& job) {
+    if (!job.trace) return false;
+    SymbolicState* start = model.checker->createStartState();
+    const bool hasGoal = job.getKind() == kindReachable || job.getKind() == kindAlways;
+    ExpressionHandle goal = hasGoal ? job.getExpression(0) : ExpressionHandle();
+    const bool replayed = static_cast<bool>(model.checker->rebuildTrace(*start, *job.trace, goal.get()));
+    start->release();
+    return replayed;
+}
+
+// On these models the convex hulls reach the goal through states no run reaches, before or instead
+// of a real goal state. Without a trace the over-approximation may only say "maybe" where the exact
+// search says otherwise; with one, refinement gives the exact verdict, a goal comes with a trace that
+// replays, and every search ends.
+TEST(ModelVerdicts, TheOverApproximationWithATraceNeverFlipsAVerdictAndEveryRunEnds) {
+    struct Case {
+        const char* model;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"over_approximation_spurious_goals_hide_a_reachable_one.xml", "E<> P2.l3"},
+        {"over_approximation_spurious_goals_hide_a_reachable_one.xml", "A[] !P2.l3"},
+        {"over_approximation_refinement_that_never_ended.xml", "E<> P0.l3"},
+        {"over_approximation_refinement_that_never_ended.xml", "A[] !P0.l3"},
+    };
+    for (const Case& test : cases) {
+        for (int order : {0, 1, 2}) {
+            for (int reduction : {0, 1, 2}) {
+                // Without extrapolation (1) the exact search itself does not end on these models.
+                for (int extrapolation : {0, 2, 3, 4}) {
+                    Options options;
+                    // Progress reaches the job, which bounds the search.
+                    options.progress = true;
+                    options.order = order;
+                    options.reduction = reduction;
+                    options.extrapolation = extrapolation;
+                    QueryModel exact(sharedModel(test.model), options);
+                    std::unique_ptr<BoundedJob> reference = boundedJob(exact, test.query);
+                    ASSERT_NE(reference, nullptr);
+                    ASSERT_NO_THROW(exact.checker->run(*reference));
+                    const int32_t expected = reference->getStatus();
+                    ASSERT_TRUE(expected == statusSatisfied || expected == statusNotSatisfied);
+                    // The trace option as the client sets it: none, some, shortest. (The search for
+                    // the fastest trace does not end on these models, not even the exact one.)
+                    for (int traceKind : {0, 1, 2}) {
+                        SCOPED_TRACE(std::string(test.model) + ": " + test.query + " order " +
+                                     std::to_string(order) + " reduction " + std::to_string(reduction) +
+                                     " extrapolation " + std::to_string(extrapolation) + " trace " +
+                                     std::to_string(traceKind));
+                        options.representation = 3;
+                        options.traceKind = traceKind;
+                        options.traceCriterion = traceKind == 2 ? 3 : 0;
+                        QueryModel hull(sharedModel(test.model), options);
+                        std::unique_ptr<BoundedJob> job = boundedJob(hull, test.query);
+                        ASSERT_NE(job, nullptr);
+                        ASSERT_NO_THROW(hull.checker->run(*job));
+                        const int32_t status = job->getStatus();
+                        if (traceKind == 0) {
+                            // Without a trace a goal of the hull is only a "maybe".
+                            EXPECT_TRUE(status == expected || status == statusMaybeSatisfied ||
+                                        status == statusMaybeNotSatisfied);
+                            continue;
+                        }
+                        // Refinement reaches the exact verdict here, and a goal reached comes with
+                        // a trace that replays.
+                        EXPECT_EQ(status, expected);
+                        const bool goalReached =
+                            status == (test.query[0] == 'E' ? statusSatisfied : statusNotSatisfied);
+                        EXPECT_EQ(static_cast<bool>(job->trace), goalReached);
+                        if (job->trace) {
+                            EXPECT_TRUE(traceReplays(hull, *job));
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

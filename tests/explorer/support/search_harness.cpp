@@ -103,6 +103,8 @@ bool SearchHarness::search(AbstractJob& job, std::vector<SupInfRecord>* records)
     ExpressionHandle goal = job.getExpression(0);
     chain->setProperty(EXPRESSION, goal.get());
     if (options.trace && options.representation == 3) chain->setProperty(CHECKTRACE, nullptr);
+    undecided = false;
+    chain->setProperty(UNDECIDED, &undecided);
     chain->start();
     SymbolicState* initial = system.createInitialSymbolicState(nullptr);
     initial->traceIndex = options.trace ? traceStore->store(nullptr, -1) : -1;
@@ -118,7 +120,7 @@ std::vector<Path*> SearchHarness::rebuildTrace(Expression* goal) {
     std::vector<Path*> steps;
     SymbolicState* initial = system.createInitialSymbolicState(nullptr);
     TraceHandle trace = traceStore->getTrace(reachedTraceIndex);
-    lastTrace = generateTrace(registry, *initial, *trace, goal, nullptr, nullptr);
+    lastTrace = generateTrace(registry, *initial, *trace, goal);
     initial->release();
     if (!lastTrace) return steps;
     for (Path* step = lastTrace->linkForward(); step != nullptr; step = step->getSuccessor())

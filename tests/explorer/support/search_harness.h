@@ -59,6 +59,8 @@ class SearchHarness {
     std::unique_ptr<StopSink> sink;
     PathHandle lastTrace;
     int32_t reachedTraceIndex = -1;
+    // Set by the search when the trace check gave a goal up undecided.
+    bool undecided = false;
 };
 
 #endif
