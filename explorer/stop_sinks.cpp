@@ -39,6 +39,14 @@ MinCostSink::MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFun
     pipeline.setProperty(pipeline::property::MINCOST, &cost);
 }
 
+MinCostSink::MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFunction costFunction,
+                         SymbolicState* found)
+    : StopSink(pipeline, costFunction) {
+    reached = found;
+    cost = costFunction(*found);
+    pipeline.setProperty(pipeline::property::MINCOST, &cost);
+}
+
 bool MinCostSink::put(Successor* successor) {
     if (successor == nullptr) {
         // The bound came from the state given up: nothing may be pruned by it any more.

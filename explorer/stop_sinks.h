@@ -30,6 +30,8 @@ class StopSink : public pipeline::Sink<Successor> {
 
     // The kept goal state (still owned by the sink), or null.
     SymbolicState* getReached() const noexcept { return reached; }
+    // Hands the kept goal state (or null) over to the caller; the sink keeps none after.
+    SymbolicState* takeReached() noexcept { return std::exchange(reached, nullptr); }
     int32_t getCost() const noexcept { return cost; }
 
   protected:
@@ -50,6 +52,10 @@ class MinCostSink : public StopSink {
 
     // Announces the initial bound at once; the cost function must be set.
     MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFunction costFunction);
+    // Starts from a goal state that an earlier search reached, which it keeps: its cost is the first
+    // bound, so only cheaper goals replace it.
+    MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFunction costFunction,
+                SymbolicState* found);
 
     bool put(Successor* successor) override;
 };

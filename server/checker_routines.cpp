@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "explorer/css.h"
 #include "explorer/leads_to_checker.h"
 #include "explorer/liveness_checker.h"
 #include "explorer/robust_reachability_checker.h"
@@ -52,6 +53,16 @@ void runOnce(pipeline::Sink<Item>& stage, Item& item) {
     }
     stage.finish();
 }
+
+// While it lives, the lists relate states by their zones alone: a stored state covers an equal one
+// whatever their transition counts.
+class DepthsIgnoredByCoverage {
+  public:
+    DepthsIgnoredByCoverage() { SymbolicState::setCostFunction(nullptr); }
+    ~DepthsIgnoredByCoverage() { SymbolicState::setCostFunction(depthCost); }
+    DepthsIgnoredByCoverage(const DepthsIgnoredByCoverage&) = delete;
+    DepthsIgnoredByCoverage& operator=(const DepthsIgnoredByCoverage&) = delete;
+};
 
 }  // namespace
 
@@ -131,8 +142,19 @@ SymbolicState* ModelChecker::createSymbolicStart() {
     return state;
 }
 
+bool ModelChecker::decidesBeforeShortestTrace() const {
+    return options.traceKind == 2 && infCost == depthCost && options.order != 0 &&
+           (options.representation == 0 || options.representation == 1);
+}
+
+void ModelChecker::searchFromStart() {
+    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
+    runOnce<Successor>(*pipeline, start);
+}
+
 CheckResult ModelChecker::checkReachability(bool supInf) {
     using namespace pipeline::property;
+    const bool verdictFirst = decidesBeforeShortestTrace();
     std::unique_ptr<StopSink> sink;
     switch (options.traceKind) {
         case 0:
@@ -140,7 +162,11 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
             sink = std::make_unique<StopSink>(*pipeline, infCost);
             break;
         case 2:
-            sink = std::make_unique<MinCostSink>(*pipeline, infCost);
+            if (verdictFirst) {
+                sink = std::make_unique<StopSink>(*pipeline, infCost);
+            } else {
+                sink = std::make_unique<MinCostSink>(*pipeline, infCost);
+            }
             break;
         default:
             throw Bug("Cannot handle the requested trace type.");
@@ -162,10 +188,28 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
         if (checkTrace) pipeline->setProperty(UNDECIDED, nullptr);
         pipeline->setSink(nullptr);
     };
-
-    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
     try {
-        runOnce<Successor>(*pipeline, start);
+        if (verdictFirst) {
+            // Under a stack order, a state that a shorter path reaches again after it was expanded
+            // dominates its stored copy by its lower depth and is expanded again, with everything
+            // after it; where no goal is reachable that is all wasted. So the first search decides
+            // the verdict with the depths left out of coverage, as for a trace of any length; only
+            // when it reaches a goal does a second search, on an empty store, look for a shorter
+            // trace than that goal's.
+            {
+                DepthsIgnoredByCoverage ignored;
+                searchFromStart();
+            }
+            if (SymbolicState* first = sink->takeReached()) {
+                pipeline->setProperty(COLOR_STATE_SET,
+                                      CSSHandle(new CSS(*system, options.representation == 1)).get());
+                sink = std::make_unique<MinCostSink>(*pipeline, infCost, first);
+                pipeline->setSink(sink.get());
+                searchFromStart();
+            }
+        } else {
+            searchFromStart();
+        }
     } catch (...) {
         detach();
         throw;

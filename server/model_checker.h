@@ -171,6 +171,11 @@ class ModelChecker : public base::Object {
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
     // The start state, stored as the first trace entry when traces are kept.
     SymbolicState* createSymbolicStart();
+    // Whether a shortest trace is looked for only after a search without costs reached the goal: under
+    // the depth-first orders, on the exact representations.
+    bool decidesBeforeShortestTrace() const;
+    // Runs the search pipeline once from the start state.
+    void searchFromStart();
     // Appends the clock expression of a run bound that is not a constant and reads the bound.
     void readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
                       const Ardun::expression_t& valueChild, int32_t& boundKind, int32_t& boundValue);

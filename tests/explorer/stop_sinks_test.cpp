@@ -77,6 +77,35 @@ TEST_F(StopSinkTest, MinCostSinkKeepsTheCheapestAndAnnouncesEachImprovedBound) {
     EXPECT_EQ(system->getFreeStateCount(), freeBefore + 3);
 }
 
+TEST_F(StopSinkTest, AGoalHandedFromAStopSinkToAMinCostSinkIsItsFirstBound) {
+    RecordingPipeline pipeline;
+    std::vector<SymbolicState*> offered;
+    for (int32_t cost : {8, 8, 6})
+        offered.push_back(makeState(0, 0, cost, 0, {{0, 1}}, cost));
+    const size_t freeBefore = system->getFreeStateCount();
+    StopSink first(pipeline, metaCost);
+    Successor found = successorOf(offered[0]);
+    first.put(&found);
+    SymbolicState* goal = first.takeReached();
+    EXPECT_EQ(goal, offered[0]);
+    EXPECT_EQ(first.getReached(), nullptr);
+    {
+        MinCostSink sink(pipeline, metaCost, goal);
+        EXPECT_EQ(sink.getReached(), goal);
+        EXPECT_EQ(pipeline.costs, (std::vector<int32_t>{8}));
+        // As costly as the bound: dropped.
+        Successor equal = successorOf(offered[1]);
+        EXPECT_TRUE(sink.put(&equal));
+        EXPECT_EQ(sink.getReached(), goal);
+        Successor cheaper = successorOf(offered[2]);
+        EXPECT_TRUE(sink.put(&cheaper));
+        EXPECT_EQ(sink.getReached(), offered[2]);
+        EXPECT_EQ(pipeline.costs, (std::vector<int32_t>{8, 6}));
+        EXPECT_EQ(system->getFreeStateCount(), freeBefore + 2);
+    }
+    EXPECT_EQ(system->getFreeStateCount(), freeBefore + 3);
+}
+
 TEST(TraceStopSink, ALaterPairReplacesAnEarlierOneAndStopsTheChecker) {
     RecordingPipeline pipeline;
     TraceStopSink sink(pipeline);

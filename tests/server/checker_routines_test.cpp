@@ -100,6 +100,54 @@ TEST_F(CheckerRoutinesTest, ShortestTracesKeepTheCheapestGoal) {
     EXPECT_EQ(model.checker->getTraceStore()->getTrace(result.traceStart)->length(), 3);
 }
 
+// s --> c --> m --> h --> g, and from s the long way a --> b --> d to m. The last edge of a location
+// is taken first under depth-first order, so that order expands m at depth 4, and h and g after it,
+// before it meets m again at depth 2 through c.
+std::string detourModel() {
+    std::string transitions;
+    for (const char* edge : {"sc", "sa", "ab", "bd", "dm", "cm", "mh", "hg"}) {
+        transitions += std::string("<transition><source ref=\"") + edge[0] + "\"/><target ref=\"" + edge[1] +
+                       "\"/></transition>";
+    }
+    std::string locations;
+    for (const char* name : {"s", "a", "b", "c", "d", "m", "h", "g"})
+        locations += std::string("<location id=\"") + name + "\"><name>" + name + "</name></location>";
+    return "<nta><declaration>clock x;</declaration><template><name>T</name>" + locations +
+           "<init ref=\"s\"/>" + transitions + "</template><system>P = T(); system P;</system></nta>";
+}
+
+TEST_F(CheckerRoutinesTest, ShortestTracesAreShortestUnderEverySearchOrder) {
+    struct Case {
+        int order;
+        int representation;
+        int traceKind;
+        int length;
+    };
+    const Case cases[] = {
+        // Any trace: depth first takes the long way.
+        {1, 0, 1, 6}, {0, 0, 2, 4}, {0, 1, 2, 4}, {1, 0, 2, 4}, {1, 1, 2, 4}, {2, 0, 2, 4}, {2, 1, 2, 4},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << test.order << ", representation "
+                                        << test.representation << ", trace " << test.traceKind);
+        Options options;
+        options.order = test.order;
+        options.representation = test.representation;
+        options.traceKind = test.traceKind;
+        options.traceCriterion = test.traceKind == 2 ? 3 : 0;
+        QueryModel model(detourModel(), options);
+        CheckResult reached = check(model, "E<> P.g");
+        ASSERT_TRUE(reached.found);
+        EXPECT_EQ(model.checker->getTraceStore()->getTrace(reached.traceStart)->length(), test.length);
+        // The goal is not reachable: no trace, whatever the order.
+        EXPECT_FALSE(check(model, "E<> P.g && x < 0").found);
+        // The same query again: a search leaves the model checker ready for the next one.
+        reached = check(model, "E<> P.g");
+        ASSERT_TRUE(reached.found);
+        EXPECT_EQ(model.checker->getTraceStore()->getTrace(reached.traceStart)->length(), test.length);
+    }
+}
+
 TEST_F(CheckerRoutinesTest, SupremumAndInfimumAreAlwaysFoundAndLeaveTheirAnswerInTheTable) {
     QueryModel model(boundedModel());
     CheckResult sup = check(model, "sup{P.a}: x, v");
