@@ -258,14 +258,17 @@ int32_t CSS::relateAndEliminate(dbm::fed_t& zone, int32_t cost, const Node* node
 }
 
 bool CSS::relate(const Key& key, dbm::fed_t& zone, const ColourSet& searchColours,
-                 const ColourSet& removableColours) {
+                 const ColourSet& removableColours, int32_t countedColour, int32_t* countedRemovals) {
     const int32_t cost = key.state->getCost();
     Node* node = find(key, searchColours);
     while (node != nullptr) {
         Node* following = nextSameDiscrete(node, searchColours);
         const int32_t outcome = relateAndEliminate(zone, cost, node);
         if (outcome == 2) return true;
-        if (outcome == 1 && removableColours.contains(node->getColour())) remove(node);
+        if (outcome == 1 && removableColours.contains(node->getColour())) {
+            if (countedRemovals != nullptr && node->getColour() == countedColour) ++*countedRemovals;
+            remove(node);
+        }
         node = following;
     }
     return false;

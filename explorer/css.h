@@ -166,8 +166,10 @@ class CSS : public base::Object {
     int32_t relateAndEliminate(dbm::fed_t& zone, int32_t cost, const Node* node);
     // Whether the stored states of the colours cover the key's state; the state's zone keeps only the
     // DBMs no stored node covers, and the nodes of removable colours that it dominates are removed.
+    // countedRemovals, when given, is raised by one for each removed node of countedColour.
     bool relate(const Key& key, dbm::fed_t& zone, const ColourSet& searchColours,
-                const ColourSet& removableColours);
+                const ColourSet& removableColours, int32_t countedColour = 0,
+                int32_t* countedRemovals = nullptr);
     // The zone becomes one DBM: the convex union of its hull and the node's DBM.
     void unionWithNode(dbm::fed_t& zone, const Node* node);
     // The node's discrete part and DBM into the state (its meta values stay when the node has none).

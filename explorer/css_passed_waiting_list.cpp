@@ -80,16 +80,21 @@ bool CSSPassedWaitingList::put(Successor* successor) {
         return false;
     }
     const CSS::Key key = store->makeKey(*state);
-    if (store->relate(key, state->getZone(), colours, colours)) {
+    int32_t dominatedPassed = 0;
+    if (store->relate(key, state->getZone(), colours, colours, passed, &dominatedPassed)) {
         state->release();
         return false;
     }
-    storeWaiting(key, *state);
+    // The search went on from a zone too small: the successors of the explored state, some still
+    // waiting, are covered by this state's. Expanded next, it reaches them before they are expanded in
+    // turn; at the back of a breadth-first queue it would come only after all of them, and a zone that
+    // grows by a step at every round of a cycle would be explored at every step in every interleaving.
+    storeWaiting(key, *state, dominatedPassed > 0);
     handOn(successor);
     return true;
 }
 
-void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& state) {
+void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& state, bool ahead) {
     dbm::fed_t& zone = state.getZone();
     zone.unshare();
     const CSS::Node* first = nullptr;
@@ -97,20 +102,29 @@ void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& stat
         CSS::Node* node = store->newNode(true);
         store->insert(key, dbm, waiting, node, true, first);
         CSS::keyOf(node) = key_t{state.traceIndex, state.storeFlag};
-        queue(state, dbm, node);
+        queue(state, dbm, node, ahead);
         if (first == nullptr) first = node;
     }
 }
 
-void CSSPassedWaitingList::queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node) {
+void CSSPassedWaitingList::queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node,
+                                 bool ahead) {
     if (!order->needsState()) {
-        order->push(nullptr, &CSS::keyOf(node));
+        if (ahead) {
+            order->pushAhead(nullptr, &CSS::keyOf(node));
+        } else {
+            order->push(nullptr, &CSS::keyOf(node));
+        }
         return;
     }
     SymbolicState* scratch = state.cloneDiscrete();
     scratch->getZone() = dbm;
     try {
-        order->push(scratch, &CSS::keyOf(node));
+        if (ahead) {
+            order->pushAhead(scratch, &CSS::keyOf(node));
+        } else {
+            order->push(scratch, &CSS::keyOf(node));
+        }
     } catch (...) {
         scratch->release();
         throw;

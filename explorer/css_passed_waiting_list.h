@@ -6,6 +6,7 @@
 // recolouring: an order entry whose node changed colour is recognised and skipped when it is popped.
 // With a cost function and a cost bound, successors whose cost reaches the bound are dropped, and a
 // sweep removes the stored states that reach it, once, sweepPeriod gets after the bound arrived.
+// A successor that dominates a passed state is queued ahead of the waiting ones.
 #ifndef KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 #define KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 
@@ -53,10 +54,11 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     int32_t getWaitingColour() const noexcept { return waiting; }
 
   protected:
-    // Stores every DBM of the state's zone as a waiting node and queues it; the state is only read.
-    void storeWaiting(const CSS::Key& key, SymbolicState& state);
+    // Stores every DBM of the state's zone as a waiting node and queues it, ahead of the waiting
+    // states when asked; the state is only read.
+    void storeWaiting(const CSS::Key& key, SymbolicState& state, bool ahead);
     // Queues a waiting node's key, with a scratch state of that DBM when the order reads states.
-    void queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node);
+    void queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node, bool ahead);
     // Hands a stored successor to the goal stage.
     void handOn(Successor* successor);
     // Pops every key of the order, freeing the removed nodes.

@@ -1,6 +1,7 @@
 // The order in which a passed and waiting list hands out its waiting states: first in first out
 // (breadth-first search), last in first out (depth-first search), or by a priority that a function
-// computes from the state (best-first searches).
+// computes from the state (best-first searches). A first-in-first-out order can also take a key to the
+// front (pushAhead): the lists send there a state that showed an explored one to be too small.
 //
 // Orders hold only keys of stored states (a pointer to a store node's key, or a small element held
 // by value); the states stay in the store. Keys live in flat arrays that grow by doubling, so a push
@@ -32,6 +33,9 @@ class StateOrder : public pipeline::Connectable {
     // A new, empty order of the same kind without this one's settings.
     virtual std::unique_ptr<StateOrder<K>> clone() const = 0;
     virtual bool needsState() const { return false; }
+    // Queues the key to come out before every key queued now. The orders that hand out the newest key
+    // first, or go by priority, queue it as push does.
+    virtual void pushAhead(const SymbolicState* state, K key) { push(state, key); }
 };
 
 // First in, first out: a ring over a power-of-two array.
@@ -41,6 +45,12 @@ class QueueOrder : public StateOrder<K> {
     void push(const SymbolicState*, K key) override {
         if (count == ring.size()) grow();
         ring[(front + count) & (ring.size() - 1)] = key;
+        ++count;
+    }
+    void pushAhead(const SymbolicState*, K key) override {
+        if (count == ring.size()) grow();
+        front = (front + ring.size() - 1) & (ring.size() - 1);
+        ring[front] = key;
         ++count;
     }
     bool pop(K& key) override {

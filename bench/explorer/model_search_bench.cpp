@@ -4,13 +4,15 @@
 // with priorities, guarded broadcast receivers or clock copies). The goal holds nowhere, so every
 // reachable state is stored. Arguments: N (written into the model's "const int N") and the
 // representation (0 full DBMs, 1 minimal graphs); for the scalar-set variant of Fischer's protocol,
-// N and whether symmetry reduction is on (minimal graphs).
+// N and whether symmetry reduction is on (minimal graphs); for CSMA/CD with a committed `free` bus
+// location, N and the search order (minimal graphs).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,20 @@ void registerSymmetry(pipeline::StageRegistry& registry) {
     registry.set("symmetry-filter", createSymmetryFilter);
 }
 
-void searchModel(benchmark::State& state, const char* name, int64_t representation, bool symmetry) {
+// CSMA/CD with the bus's `free` committed: a station that finds the bus free must start at once.
+std::string committedBusText(int64_t n) {
+    std::string xml = benchmarkModelText("csma_cd.xml", n);
+    const std::string free = "<location id=\"free\"><name>free</name></location>";
+    const size_t at = xml.find(free);
+    if (at == std::string::npos) throw std::runtime_error("no free location in csma_cd.xml");
+    xml.replace(at, free.size(), "<location id=\"free\"><name>free</name><committed/></location>");
+    return xml;
+}
+
+void searchModelText(benchmark::State& state, const std::string& text, int64_t representation, int32_t order,
+                     bool symmetry) {
     Ardun::TimedAutomataSystem document;
-    Ardun::loadXmlModelBuffer(benchmarkModelText(name, state.range(0)).c_str(), document, true);
+    Ardun::loadXmlModelBuffer(text.c_str(), document, true);
     if (document.hasErrors()) {
         state.SkipWithError("the model has errors");
         return;
@@ -44,6 +57,7 @@ void searchModel(benchmark::State& state, const char* name, int64_t representati
     system->finaliseProcesses();
     SearchOptions options;
     options.representation = static_cast<int32_t>(representation);
+    options.order = order;
     options.trace = false;
     options.silent = false;
     options.extrapolation =
@@ -72,6 +86,10 @@ void searchModel(benchmark::State& state, const char* name, int64_t representati
     state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
 }
 
+void searchModel(benchmark::State& state, const char* name, int64_t representation, bool symmetry) {
+    searchModelText(state, benchmarkModelText(name, state.range(0)), representation, 0, symmetry);
+}
+
 void BM_FischerModel(benchmark::State& state) {
     searchModel(state, "fischer.xml", state.range(1), false);
 }
@@ -80,6 +98,10 @@ void BM_FischerScalarsetModel(benchmark::State& state) {
 }
 void BM_CsmaCdModel(benchmark::State& state) {
     searchModel(state, "csma_cd.xml", state.range(1), false);
+}
+// Arguments: N and the search order (0 breadth first, 1 depth first); minimal graphs.
+void BM_CsmaCdCommittedBusModel(benchmark::State& state) {
+    searchModelText(state, committedBusText(state.range(0)), 1, static_cast<int32_t>(state.range(1)), false);
 }
 void BM_TrainGateModel(benchmark::State& state) {
     searchModel(state, "train_gate.xml", state.range(1), false);
@@ -98,6 +120,10 @@ BENCHMARK(BM_FischerScalarsetModel)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CsmaCdModel)->ArgsProduct({{2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CsmaCdCommittedBusModel)
+    ->ArgsProduct({{2, 3, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_TrainGateModel)
     ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

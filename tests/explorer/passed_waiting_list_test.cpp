@@ -125,6 +125,31 @@ TEST_F(PassedWaitingListTest, StateDominatedWhileItIsExpandedLeavesTheStoreClean
     }
 }
 
+TEST_F(PassedWaitingListTest, SuccessorDominatingAPassedStateIsExpandedNext) {
+    // P's location tells the states apart: 0 is expanded, then 1 and 2 wait. A larger zone of the
+    // waiting 1 replaces it and is queued as usual; a larger zone of the expanded 0 comes out next
+    // in both orders (breadth first it used to come last: "0210").
+    struct Case {
+        int32_t order;
+        const char* expanded;
+    };
+    const Case cases[] = {{0, "0021"}, {1, "0012"}};
+    for (const Case& c : cases) {
+        makeList(0, c.order);
+        put(makeState(0, 0, 0, 0, {{1, 2}}));
+        std::string expanded;
+        expanded += static_cast<char>('0' + take()->getLocation(0)->getNumber());
+        put(makeState(1, 0, 0, 0, {{1, 2}}));
+        put(makeState(2, 0, 0, 0, {{1, 2}}));
+        EXPECT_TRUE(put(makeState(1, 0, 0, 0, {{0, 5}})));
+        EXPECT_TRUE(put(makeState(0, 0, 0, 0, {{0, 5}})));
+        while (SymbolicState* state = take())
+            expanded += static_cast<char>('0' + state->getLocation(0)->getNumber());
+        EXPECT_EQ(expanded, c.expanded) << "order " << c.order;
+        EXPECT_EQ(list->storedCount(), 3);
+    }
+}
+
 TEST_F(PassedWaitingListTest, CostBoundPrunesSuccessorsAndSweepsAtThe1001stGet) {
     makeList(0);
     list->setProperty(property::PRUNING, propertyValueOf(secondValue));

@@ -68,6 +68,61 @@ TEST_F(StateOrderTest, QueueKeepsItsOrderWhileItGrowsAndWraps) {
     EXPECT_EQ(expected, 200);
 }
 
+TEST_F(StateOrderTest, PushAheadFrontsTheQueueAndIsAPlainPushOfTheOtherOrders) {
+    struct Case {
+        int32_t kind;
+        const char* popped;
+    };
+    // Pushes a (priority 5), b (3), then ahead c (5), then d (3), then ahead e (5).
+    const Case cases[] = {{0, "ecabd"}, {1, "edcba"}, {2, "dbeca"}};
+    for (const Case& c : cases) {
+        std::unique_ptr<StateOrder<char>> order = createStateOrder<char>(c.kind);
+        order->setProperty(pipeline::property::PRIORITYFUNCTION, propertyValueOf(metaCost));
+        SymbolicState* state = system->newSymbolicState();
+        auto pushWith = [&](char name, int32_t priority, bool ahead) {
+            state->getMetaVector().getValues()[0] = priority;
+            if (ahead) {
+                order->pushAhead(state, name);
+            } else {
+                order->push(state, name);
+            }
+        };
+        pushWith('a', 5, false);
+        pushWith('b', 3, false);
+        pushWith('c', 5, true);
+        pushWith('d', 3, false);
+        pushWith('e', 5, true);
+        state->release();
+        std::string popped;
+        char name;
+        while (order->pop(name))
+            popped += name;
+        EXPECT_EQ(popped, c.popped) << "order " << c.kind;
+    }
+}
+
+TEST_F(StateOrderTest, QueueKeepsBothEndsWhileItGrowsAndWraps) {
+    // Every round pushes one key at each end and pops one from the front: the keys pushed ahead come
+    // out newest first, and those pushed behind stay in their order after them.
+    QueueOrder<int32_t> queue;
+    int32_t popped;
+    for (int32_t i = 0; i < 100; ++i) {
+        queue.push(nullptr, 1000 + i);
+        queue.pushAhead(nullptr, i);
+        ASSERT_TRUE(queue.pop(popped));
+        EXPECT_EQ(popped, i);
+    }
+    EXPECT_EQ(queue.size(), 100);
+    queue.pushAhead(nullptr, -1);
+    ASSERT_TRUE(queue.pop(popped));
+    EXPECT_EQ(popped, -1);
+    for (int32_t i = 0; i < 100; ++i) {
+        ASSERT_TRUE(queue.pop(popped));
+        EXPECT_EQ(popped, 1000 + i);
+    }
+    EXPECT_FALSE(queue.pop(popped));
+}
+
 TEST_F(StateOrderTest, RandomisedPriorityOrderQueuesAnOddDrawAtTheBack) {
     srand48(12345);
     std::vector<bool> toBack;

@@ -112,6 +112,78 @@ TEST(ModelSearch, FischerKeepsMutualExclusionAndTheWeakenedGuardBreaksIt) {
     }
 }
 
+// A bus shared by n stations (carrier sense with collision detection) whose free location is
+// committed: a station that finds the bus free must start at once, so clocks keep their offsets
+// there and zones grow by one back-off step at each collision round.
+std::string committedBus(int32_t n) {
+    const std::string bus = templ(
+        "Bus", "", "clock y;",
+        location("free", {}, "committed") + location("carrying") +
+            location("garbled", {{"invariant", "y <= SIGMA"}}) + init("free") +
+            transition("free", "carrying", {{"synchronisation", "begin?"}, {"assignment", "y = 0"}}) +
+            transition("carrying", "free", {{"synchronisation", "end?"}, {"assignment", "y = 0"}}) +
+            transition("carrying", "carrying", {{"guard", "y >= SIGMA"}, {"synchronisation", "busy!"}}) +
+            transition("carrying", "garbled",
+                       {{"guard", "y < SIGMA"}, {"synchronisation", "begin?"}, {"assignment", "y = 0"}}) +
+            transition("garbled", "free", {{"synchronisation", "collision!"}, {"assignment", "y = 0"}}));
+    const std::string station = templ(
+        "Station", "const station_t id", "clock x;",
+        location("ready") + location("sending", {{"invariant", "x <= LAMBDA"}}) +
+            location("backoff", {{"invariant", "x <= 2 * SIGMA"}}) + init("ready") +
+            transition("ready", "sending", {{"synchronisation", "begin!"}, {"assignment", "x = 0"}}) +
+            transition("ready", "backoff", {{"synchronisation", "busy?"}, {"assignment", "x = 0"}}) +
+            transition("ready", "backoff", {{"synchronisation", "collision?"}, {"assignment", "x = 0"}}) +
+            transition("sending", "ready",
+                       {{"guard", "x == LAMBDA"}, {"synchronisation", "end!"}, {"assignment", "x = 0"}}) +
+            transition("sending", "backoff",
+                       {{"guard", "x < SIGMA"}, {"synchronisation", "collision?"}, {"assignment", "x = 0"}}) +
+            transition("backoff", "sending", {{"synchronisation", "begin!"}, {"assignment", "x = 0"}}) +
+            transition("backoff", "backoff", {{"synchronisation", "busy?"}, {"assignment", "x = 0"}}) +
+            transition("backoff", "backoff", {{"synchronisation", "collision?"}, {"assignment", "x = 0"}}));
+    return nta("const int N = " + std::to_string(n) +
+                   "; const int LAMBDA = 808; const int SIGMA = 26; chan begin, end, busy;"
+                   " broadcast chan collision; typedef int[1,N] station_t;",
+               bus + station, "system Bus, Station;");
+}
+
+TEST(ModelSearch, BreadthFirstFollowsAZoneThatOutgrowsExploredOnes) {
+    // Breadth first, each zone that grows round the collision cycle was explored at every step in
+    // every interleaving of the stations: 18 154 states expanded for 248 stored at three stations,
+    // against 3 330 depth first. Both orders must find the same states and verdicts.
+    CompiledSystem model(committedBus(3));
+    // stored: the states stored when the whole space was searched (the goal's constants count).
+    struct Case {
+        const char* goal;
+        bool reached;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {"false", false, 248},
+        {"Bus.garbled && Bus.y > SIGMA", false, 248},
+        {"Bus.carrying && Station(1).sending && Station(2).sending && Station(3).sending", true, 0},
+        {"Station(1).sending && Station(1).x == LAMBDA && Station(2).backoff", true, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t expanded[2] = {0, 0};
+        for (int32_t order : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.goal << ", order " << order);
+            SearchOptions options;
+            options.order = order;
+            options.representation = 1;
+            options.extrapolation = 3;
+            options.trace = false;
+            options.silent = false;
+            SearchHarness harness(*model.system, options);
+            base::Handle<CountingJob> job = jobFor({goalOf(model, harness, c.goal)});
+            EXPECT_EQ(harness.search(*job), c.reached);
+            expanded[order] = job->progressCalls;
+            if (!c.reached) EXPECT_EQ(job->getStatistics().findStatistic("Size")->getValue(), c.stored);
+        }
+        if (!c.reached) EXPECT_LE(expanded[0], expanded[1]) << c.goal;
+    }
+    EXPECT_EQ(model.system->getFreeStateCount(), model.system->getStateCount());
+}
+
 TEST(ModelSearch, AGoalOfTheInitialStateAndARecheckOfAKeptList) {
     CompiledSystem model(fischer(3, false));
     SearchOptions options;
