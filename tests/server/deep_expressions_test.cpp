@@ -166,17 +166,17 @@ TEST_F(DeepExpressionsTest, LongListsAreAnsweredOrRefusedAndTheServerGoesOn) {
     };
     const Case cases[] = {
         {"process set called with a long argument list",
-         loadSet + checkRequest("E<> P(" + ones + ").idle") + answered, "$memory_exhausted"},
+         loadSet + checkRequest("E<> P(" + ones + ").idle") + answered, "$Wrong_number_of_arguments"},
         {"function called with a long argument list in a query",
          loadSet + checkRequest("E<> f(" + ones + ") == 1") + answered, "$Wrong_number_of_arguments"},
         {"long initialiser list", loadSet + answered, nullptr},
-        {"function called with a long argument list in an update",
+        {"function called with a long argument list in a guard",
          loadRequest("int v; int f(int a) { return a; }", "f(" + ones + ") == 1") + checkRequest("E<> P.b") +
              loadRequest(declarations) + checkRequest("E<> P.b"),
          "$Wrong_number_of_arguments"},
         {"template instantiated with a long argument list",
          "newXMLSystem2\n" + instantiated + "\n.\n" + loadRequest(declarations) + checkRequest("E<> P.b"),
-         "$Wrong_number_of_arguments"},
+         "$Too_many_arguments"},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
