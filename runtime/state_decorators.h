@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "foundation/dbm/scratch_buffer.h"
 #include "runtime/discrete_state.h"
 #include "runtime/public_state.h"
 
@@ -69,20 +70,25 @@ class ConstStateDecorator : public PublicState {
     PublicState* wrapped;
 };
 
-// Runs updates on private copies of the static integer and meta values, so a transition's clock
-// effects can be learnt without changing the state. The buffers belong to the caller and hold at
-// least the static sizes of the wrapped state's vectors.
+// Runs updates on private copies of the static integer and meta values and of all floating-point
+// values, so a transition's clock effects can be learnt without changing the state. The integer and
+// meta buffers belong to the caller and hold at least the static sizes of the wrapped state's
+// vectors; the floating-point copies are the decorator's own.
 class SimulatingStateDecorator : public ConstStateDecorator {
   public:
     SimulatingStateDecorator(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer);
 
     int32_t* getVariables() override { return intValues; }
     const int32_t* getVariables() const override { return intValues; }
+    double* getFPVariables() override { return fpData; }
+    const double* getFPVariables() const override { return fpData; }
     int32_t* getMetaVariables() override { return metaValues; }
 
   protected:
     int32_t* intValues;
     int32_t* metaValues;
+    dbm::ScratchBuffer<double, 8> fpValues;
+    double* fpData;
 };
 
 // All updates of one step at once: writes go to the caller's buffer while reads see the values from

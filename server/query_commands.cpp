@@ -95,6 +95,10 @@ void handleModelCheckFromState(Session& session) {
     // The state belongs to the pool of the System it was read for; a preparation that compiles afresh
     // must not take that System away before the job gives the state back.
     SystemHandle stateSystem = checker.getSystem();
+    // The state text has no place for floating-point values: a run from it would start from values
+    // the model never had. The symbolic queries are refused on such a model by the check itself.
+    if (!stateSystem->getFPVariableIndices().empty() || !stateSystem->getExtendedFPVariableIndices().empty())
+        throw ProtocolError("$Property_cannot_be_checked_on_this_system");
     OwnedState startState(readState(*stateSystem, stateText));
     // No search can start from a state without a clock valuation; the words are those of the
     // simulation that picks one.

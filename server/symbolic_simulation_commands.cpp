@@ -26,6 +26,12 @@ bool minimalGraphFormat(const Options& options) {
 
 using SuccessorFilterStage = pipeline::Filter<Successor, Successor>;
 
+// The symbolic semantics leaves out what the model does with floating-point values, and a state text
+// has no place for them: the symbolic steps are refused on such a model as the symbolic queries are.
+void refuseFloatingPoint(const System& system) {
+    if (system.usesFloatingPoint) throw ProtocolError("$Property_cannot_be_checked_on_this_system");
+}
+
 // Puts the state through transition, copy, source, successor and delay stages into the printer, then
 // writes the deadlocked part of its zone. An expression that cannot be evaluated ends the records with
 // "3"; the records before it stay.
@@ -87,6 +93,7 @@ void writeTransitions(Session& session, ModelChecker& checker, SymbolicState& st
 void handleGetInitialState(Session& session) {
     ModelChecker& checker = session.state.obtainModelChecker();
     System& system = *checker.getSystem();
+    refuseFloatingPoint(system);
     SymbolicState* state = system.createInitialSymbolicState(nullptr);
     try {
         if (!state->isUrgentOrCommitted(-1) && !state->hasUrgentSynchronisation(-1, nullptr)) state->delay();
@@ -108,6 +115,7 @@ void handleGetTransitions(Session& session) {
     ModelChecker& checker = session.state.obtainModelChecker();
     if (!whole) throw ProtocolError("$State_inconsistent_with_current_system");
     System& system = *checker.getSystem();
+    refuseFloatingPoint(system);
     SymbolicState* state = readState(system, text);
     try {
         session.out << "ok\n";

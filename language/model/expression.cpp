@@ -18,8 +18,6 @@ expression_t::expression_data::expression_data(nodekind_t kind, const position_t
     : position(position), kind(kind), sequence(++lastExpressionSequence), children(childCount) {}
 
 expression_t::expression_data::~expression_data() {
-    while (!children.empty())
-        children.pop_back();
     type = type_t();
     symbol = ident_t();
 }
@@ -55,7 +53,26 @@ expression_t& expression_t::operator=(expression_t&& other) noexcept {
 }
 
 expression_t::~expression_t() {
-    if (node && --node->count == 0) delete node;
+    if (node == nullptr || --node->count != 0) return;
+    // A tree can be far higher than the recursive walks allow before a reader measures and drops it
+    // (a process set called with a long argument list is indexed by a chain of one node per
+    // argument), so a node does not free its children from its own destructor. The nodes that lose
+    // their last handle wait instead in a list threaded through themselves: a tree of any height is
+    // freed in this one frame, without allocating; the last child of a node and everything below it
+    // go before its earlier children.
+    expression_data* unreferenced = std::exchange(node, nullptr);
+    while (unreferenced != nullptr) {
+        expression_data* freed = unreferenced;
+        unreferenced = freed->nextUnreferenced;
+        for (expression_t& child : freed->children) {
+            expression_data* below = std::exchange(child.node, nullptr);
+            if (below != nullptr && --below->count == 0) {
+                below->nextUnreferenced = unreferenced;
+                unreferenced = below;
+            }
+        }
+        delete freed;
+    }
 }
 
 expression_t expression_t::makeNode(nodekind_t kind, const position_t& position, uint32_t childCount) {

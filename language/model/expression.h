@@ -2,7 +2,8 @@
 //
 // An expression_t is a counted handle to a shared node: kind, source span, value, symbol, type and a
 // fixed number of children. Copying a handle shares the node, so a subtree may hang under several
-// parents; the last handle frees the node (children last first, then the type, then the symbol).
+// parents; the last handle frees the node and, without recursion, every node below it that no other
+// handle holds.
 // Readers build trees with the factories below, the type checker sets each node's type, and from then
 // on trees are only read. The null handle is the empty expression (a missing guard, a bare return).
 //

@@ -27,9 +27,11 @@ struct expression_t::expression_data {
     // The number of nodes on the longest path down from this one (a leaf has 1); readers bound it so
     // that the recursive walks over a tree stay within the stack.
     uint32_t height = 1;
+    // Links the nodes that have lost their last handle and wait to be freed (see ~expression_t).
+    expression_data* nextUnreferenced = nullptr;
 
     expression_data(nodekind_t kind, const position_t& position, uint32_t childCount);
-    // Children are released last first, then the type, then the symbol.
+    // Releases the type, then the symbol; the children have been taken out by ~expression_t.
     ~expression_data();
     // Sets height from the children's.
     void measureHeight();

@@ -22,6 +22,7 @@ class StateDecoratorTest : public ::testing::Test {
         x = system->addStateVariable("x", 0, 10, 0, false);
         y = system->addStateVariable("y", 0, 10, 0, false);
         meta = system->addStateMetaVariable("m", 0, 10, 0);
+        d = system->addFPVariable("d", 0, false);
         ProcessBuilder builder(*system, "P", {"a"});
         builder.finish();
         system->addProcess(ProcessHandle(new Process(0, "spawned")), true);
@@ -29,12 +30,14 @@ class StateDecoratorTest : public ::testing::Test {
         state->setLocation(0, builder.locations[0]);
         x->setValue(*state, 1);
         y->setValue(*state, 2);
+        d->setDoubleValue(*state, 1.5);
     }
 
     SystemHandle system;
     Variable* x;
     Variable* y;
     Variable* meta;
+    Variable* d;
     std::unique_ptr<ConcreteState> state;
 };
 
@@ -56,11 +59,15 @@ TEST_F(StateDecoratorTest, SimulatingDecoratorWritesOnlyItsBuffers) {
     SimulatingStateDecorator simulation(state.get(), integers, metas);
     EXPECT_TRUE(x->setValue(simulation, 7));
     EXPECT_TRUE(meta->setValue(simulation, 5));
+    EXPECT_EQ(d->getDoubleValue(simulation), 1.5) << "the doubles are seen as they were";
+    EXPECT_TRUE(d->setDoubleValue(simulation, d->getDoubleValue(simulation) * 2));
     EXPECT_EQ(integers[0], 7);
     EXPECT_EQ(integers[1], 2);
     EXPECT_EQ(metas[0], 5);
+    EXPECT_EQ(d->getDoubleValue(simulation), 3.0);
     EXPECT_EQ(state->getVariables()[0], 1);
     EXPECT_EQ(state->getMetaVariables()[0], 0);
+    EXPECT_EQ(d->getDoubleValue(*state), 1.5);
 }
 
 TEST_F(StateDecoratorTest, ClockTestsAreTrueAndClockChangesIgnoredThroughConstAndSimulatingDecorators) {

@@ -1,5 +1,5 @@
-// Long operator chains and wide quantifiers through the real command loop: each is answered, or
-// refused with an error reply, and the server goes on; none may exhaust the stack.
+// Long operator chains, long lists and wide quantifiers through the real command loop: each is
+// answered, or refused with an error reply, and the server goes on; none may exhaust the stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -137,6 +137,55 @@ TEST_F(DeepExpressionsTest, AQuantifierOverAWideRangeIsAnswered) {
     const size_t first = reply.find(satisfied);
     ASSERT_NE(std::string::npos, first) << reply;
     EXPECT_NE(std::string::npos, reply.find(satisfied, first + satisfied.size())) << reply;
+}
+
+// A list of 150,000 elements (about 300 KB of text) wherever the reader builds one: walked, checked
+// and freed without a frame per element. A wrong list is refused with an error reply, a right one is
+// answered, and the server answers the next query.
+TEST_F(DeepExpressionsTest, LongListsAreAnsweredOrRefusedAndTheServerGoesOn) {
+    const uint32_t length = 150000;
+    const std::string ones = chainText({"ones", "1", ",1", ""}, length);
+    const std::string last = std::to_string(length - 1);
+    const std::string setOfProcesses =
+        "<nta><declaration>int v; int f(int a) { return a; } const int k[" + std::to_string(length) +
+        "] = {" + ones +
+        "};</declaration><template><name>P</name><parameter>const int[0,2] i</parameter>"
+        "<location id=\"a\"><name>idle</name></location><init ref=\"a\"/></template>"
+        "<system>system P;</system></nta>";
+    const std::string instantiated =
+        "<nta><template><name>P</name><parameter>const int[0,2] i</parameter><location id=\"a\"/>"
+        "<init ref=\"a\"/></template><system>Q = P(" +
+        ones + "); system Q;</system></nta>";
+    const std::string loadSet = "newXMLSystem2\n" + setOfProcesses + "\n.\n";
+    const std::string answered = checkRequest("E<> P(1).idle && k[" + last + "] == 1");
+    const std::string satisfied = "ok\nT\n.\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"process set called with a long argument list",
+         loadSet + checkRequest("E<> P(" + ones + ").idle") + answered, "$Wrong_number_of_arguments"},
+        {"function called with a long argument list in a query",
+         loadSet + checkRequest("E<> f(" + ones + ") == 1") + answered, "$Wrong_number_of_arguments"},
+        {"long initialiser list", loadSet + answered, nullptr},
+        {"function called with a long argument list in a guard",
+         loadRequest("int v; int f(int a) { return a; }", "f(" + ones + ") == 1") + checkRequest("E<> P.b") +
+             loadRequest(declarations) + checkRequest("E<> P.b"),
+         "$Wrong_number_of_arguments"},
+        {"template instantiated with a long argument list",
+         "newXMLSystem2\n" + instantiated + "\n.\n" + loadRequest(declarations) + checkRequest("E<> P.b"),
+         "$Too_many_arguments"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(0, run(entry.request));
+        if (entry.refusal != nullptr)
+            EXPECT_NE(std::string::npos, reply.find(entry.refusal)) << reply.substr(0, 300);
+        EXPECT_NE(std::string::npos, reply.find(satisfied)) << reply.substr(0, 300);
+        EXPECT_EQ(reply.find(satisfied), reply.rfind(satisfied)) << reply.substr(0, 300);
+    }
 }
 
 }  // namespace

@@ -150,6 +150,29 @@ TEST_F(ExpressionTest, SharedNodesLiveAsLongAsAnyHandle) {
     EXPECT_TRUE(pair[0] == pair[1]);
 }
 
+// A chain of a million nodes, far higher than any recursion could free, goes in one frame; the part
+// that another handle still holds stays whole.
+TEST_F(ExpressionTest, FreeingATreeOfAnyHeightKeepsWhatOtherHandlesHold) {
+    const uint32_t height = 1000000;
+    const expression_t leaf = id("a");
+    expression_t chain = leaf;
+    expression_t middle;
+    for (uint32_t level = 1; level < height; ++level) {
+        chain = expression_t::createBinary(ARRAY_INDEX, chain, expression_t::createConstant(0));
+        if (level == height / 2) middle = chain;
+    }
+    ASSERT_EQ(height, chain.getHeight());
+    chain = expression_t();
+    ASSERT_EQ(height / 2 + 1, middle.getHeight());
+    uint32_t below = 1;
+    for (expression_t node = middle; node[0] != leaf; node = node[0])
+        ++below;
+    EXPECT_EQ(height / 2, below);
+    EXPECT_EQ("a", leaf.getSymbol().getName());
+    middle = expression_t();
+    EXPECT_EQ("a", leaf.getSymbol().getName());
+}
+
 TEST_F(ExpressionTest, FactoriesFillTheNodeFields) {
     const auto a = id("a");
     const position_t span(5, 8);
