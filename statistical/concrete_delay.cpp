@@ -1,5 +1,6 @@
 #include "statistical/concrete_delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -114,20 +115,15 @@ bool ConcreteDelay::put(ConcreteState* state) {
     candidates.clear();
     urgentMode = false;
 
+    if (committed) {
+        setUrgentMode();
+        collectCommittedMovers(*state, processCount);
+    }
     CSDecorator decorator(state, rates.data());
-    for (int32_t process = 0; process < processCount; ++process) {
+    for (int32_t process = 0; !committed && process < processCount; ++process) {
         const Location* location = state->getLocation(process);
         if (location == nullptr) continue;
-        if (committed) {
-            setUrgentMode();
-            if (!location->isCommitted()) continue;
-            for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location->getIndex())) {
-                if (edge->evaluateGuard(*state)) {
-                    candidates.push_back(process);
-                    break;
-                }
-            }
-        } else if (location->isUrgent()) {
+        if (location->isUrgent()) {
             setUrgentMode();
             candidates.push_back(process);
         } else {
@@ -181,6 +177,8 @@ bool ConcreteDelay::put(ConcreteState* state) {
         successor.process =
             candidates[static_cast<size_t>(random.uniformInt(static_cast<int>(candidates.size()) - 1))];
         successor.urgent = true;
+        if (committed && !state->getLocation(successor.process)->isCommitted())
+            successor.allowedSyncs = &committedReceives;
         return next->put(&successor);
     }
 
@@ -221,6 +219,45 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (!ties.empty())
         successor.process = ties[static_cast<size_t>(random.uniformInt(static_cast<int>(ties.size()) - 1))];
     return next->put(&successor);
+}
+
+// A step from a committed state must move a committed process: by an edge that the process takes on
+// its own (internal or sending), or by receiving a broadcast. A committed process that can only
+// receive cannot start the step itself; the senders on its channels can, with only those sends.
+void ConcreteDelay::collectCommittedMovers(ConcreteState& state, int32_t processCount) {
+    System& model = *state.getSystem();
+    committedReceives.clear();
+    for (int32_t process = 0; process < processCount; ++process) {
+        const Location* location = state.getLocation(process);
+        if (location == nullptr || !location->isCommitted()) continue;
+        bool startsStep = false;
+        for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location->getIndex())) {
+            if (!edge->evaluateGuard(state)) continue;
+            const int32_t sync = edge->getSync()->evaluate(state);
+            if (sync < 0)
+                committedReceives.emplace_back(process, -sync);
+            else
+                startsStep = true;
+        }
+        if (startsStep) candidates.push_back(process);
+    }
+    if (committedReceives.empty()) return;
+    for (int32_t process = 0; process < processCount; ++process) {
+        const Location* location = state.getLocation(process);
+        if (location == nullptr || location->isCommitted()) continue;
+        for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location->getIndex())) {
+            if (!edge->evaluateGuard(state)) continue;
+            const int32_t sync = edge->getSync()->evaluate(state);
+            const bool reachesCommitted =
+                sync > 0 && std::ranges::any_of(committedReceives, [sync](const auto& receive) {
+                    return receive.second == sync;
+                });
+            if (reachesCommitted) {
+                candidates.push_back(process);
+                break;
+            }
+        }
+    }
 }
 
 ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t process, const Location& location,

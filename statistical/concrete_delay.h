@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/base/random_generator.h"
@@ -70,6 +71,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     void advance(ConcreteState& state, double delay);
     void checkInvariants(ConcreteState& state) const;
     void setUrgentMode();
+    void collectCommittedMovers(ConcreteState& state, int32_t processCount);
 
     ExpressionHandle watchExpression;
     ExpressionHandle stopCondition;
@@ -91,6 +93,8 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     std::vector<double> rates;
     std::vector<int32_t> candidates;
     std::vector<int32_t> ties;
+    // In a committed state: the committed processes' enabled receptions as (process, channel).
+    std::vector<std::pair<int32_t, int32_t>> committedReceives;
     bool urgentMode = false;
     // The smallest invariant bound of the step.
     double invariantBound = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/base/exceptions.h"
 #include "foundation/base/random_generator.h"
@@ -147,6 +149,51 @@ TEST(ConcreteDelayTest, CommittedProcessWithoutEnabledEdgeIsTimeLocked) {
     EXPECT_EQ(0, chain.successors.count);
     EXPECT_TRUE(chain.error);
     EXPECT_EQ("State\n( P.c Q.u )\n[ ]\nv=0 \nis time-locked.\n", chain.feedback);
+}
+
+// R waits in a committed location for a broadcast on `done`; S, in an ordinary location, can send
+// it or leave by an internal edge. S committed as well when `senderCommitted`.
+std::string committedReceiver(bool senderCommitted) {
+    return nta("broadcast chan done;",
+               templ("S", "", "",
+                     location("s", {}, senderCommitted ? "committed" : "") + location("sent") +
+                         location("left") + init("s") +
+                         transition("s", "sent", {{"synchronisation", "done!"}}) + transition("s", "left")) +
+                   templ("R", "", "",
+                         location("r", {}, "committed") + location("got") + init("r") +
+                             transition("r", "got", {{"synchronisation", "done?"}})),
+               "system S, R;");
+}
+
+TEST(ConcreteDelayTest, CommittedReceiverLetsItsSenderMoveWithThoseSendsOnly) {
+    SimulationModel model(committedReceiver(false));
+    DelayChain chain(model.system());
+    TransitionChain transitions(model.system());
+    for (int draw = 0; draw < 20; ++draw) {
+        auto state = model.initialState();
+        ASSERT_TRUE(chain.delay.put(state.get())) << chain.feedback;
+        EXPECT_EQ(0, chain.successors.process);
+        EXPECT_TRUE(chain.successors.urgent);
+        ASSERT_TRUE(chain.successors.restricted);
+        ASSERT_EQ(1u, chain.successors.allowedChannels.size());
+
+        const std::vector<std::pair<int32_t, int32_t>> allowed{{1, chain.successors.allowedChannels[0]}};
+        ConcreteSuccessor successor{state.get(), 0, true, &allowed};
+        ASSERT_TRUE(transitions.transitions.put(&successor)) << transitions.feedback;
+        EXPECT_EQ("sent", locationName(*state, 0));
+        EXPECT_EQ("got", locationName(*state, 1));
+    }
+}
+
+TEST(ConcreteDelayTest, CommittedSenderAndReceiverLeaveTheMoveToTheSender) {
+    SimulationModel model(committedReceiver(true));
+    DelayChain chain(model.system());
+    for (int draw = 0; draw < 20; ++draw) {
+        auto state = model.initialState();
+        ASSERT_TRUE(chain.delay.put(state.get())) << chain.feedback;
+        EXPECT_EQ(0, chain.successors.process);
+        EXPECT_FALSE(chain.successors.restricted);
+    }
 }
 
 TEST(ConcreteDelayTest, ExponentialRateZeroLeavesNoProcessAndAnInfiniteDelay) {

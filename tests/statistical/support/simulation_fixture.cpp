@@ -13,6 +13,11 @@ bool SuccessorLog::put(ConcreteSuccessor* successor) {
     ++count;
     process = successor->process;
     urgent = successor->urgent;
+    restricted = successor->allowedSyncs != nullptr;
+    allowedChannels.clear();
+    if (restricted)
+        for (const auto& [process, channel] : *successor->allowedSyncs)
+            allowedChannels.push_back(channel);
     return true;
 }
 

@@ -25,6 +25,9 @@ class SuccessorLog : public pipeline::Sink<ConcreteSuccessor> {
     int32_t count = 0;
     int32_t process = -2;
     bool urgent = false;
+    // The channels the mover may send on, when the stage restricted them.
+    std::vector<int32_t> allowedChannels;
+    bool restricted = false;
 };
 
 class StateLog : public pipeline::Sink<ConcreteState> {
