@@ -68,9 +68,25 @@ void RobustDFSStack::start() {
     members.start();
 }
 
+namespace {
+
+// Only a cycle that resets a clock can enlarge a zone, and neither the reference clock nor the clock
+// of the fastest-trace criterion is ever reset.
+bool hasResettableClock(const SymbolicState& state) {
+    uint32_t clocks = state.getZone().getDimension();
+    if (clocks > 0) --clocks;
+    if (tauClock > 0 && static_cast<uint32_t>(tauClock) < state.getZone().getDimension()) --clocks;
+    return clocks > 0;
+}
+
+}  // namespace
+
 bool RobustDFSStack::put(Successor* item) {
     SymbolicState* state = item->state;
     const uint32_t hash = path.hashOf(*state);
+    // Without a clock no cycle can carry drift: the search is the plain depth-first one, and a state
+    // the path covers has nothing left to give.
+    const bool driftPossible = hasResettableClock(*state);
     bool covered = false;
     int32_t repeats = 0;
     // Computed wide and clamped, so a position of 0 or a long path can neither wrap nor make the
@@ -82,6 +98,10 @@ bool RobustDFSStack::put(Successor* item) {
         if (!state->equalsDiscrete(*node.state) ||
             !dbm::isIncludedIn(state->getZone(), node.state->getZone()))
             continue;
+        if (!driftPossible) {
+            state->release();
+            return false;
+        }
         bool enlarged = false;
         bool accelerated;
         try {

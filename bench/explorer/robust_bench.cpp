@@ -5,7 +5,8 @@
 // Counters: explored (states the search path took in, each of which was expanded: covered states
 // unfolded again and enlarged states included), stored (states in the shared store when the search
 // ends, that is in the passed list), reached (the verdict of the E<>* query, 1 or 0) and the peak
-// resident size of the process.
+// resident size of the process. The shift register also runs the plain search, whose "explored"
+// counts the states it expanded.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -128,6 +129,33 @@ void BM_FischerRobustMutex(benchmark::State& state) {
 void BM_TrainGateRobustCrossing(benchmark::State& state) {
     checkModel(state, "train_gate.xml", "Train(0).crossing && Train(1).crossing");
 }
+// No clock: the robust search should cost what the plain one below costs.
+void BM_ShiftRegisterRobustFalse(benchmark::State& state) {
+    checkModel(state, "shift_register.xml", "false");
+}
+
+// The plain reachability search of the whole state space (E<> false): breadth first, the model
+// checker's defaults.
+void BM_ShiftRegisterPlainFalse(benchmark::State& state) {
+    int64_t expanded = 0;
+    for (auto _ : state) {
+        CompiledBenchModel model("shift_register.xml", state.range(0));
+        if (!model.loaded()) {
+            state.SkipWithError("the model has errors");
+            return;
+        }
+        SearchOptions options = model.options;
+        // Progress reports count the expanded states.
+        options.silent = false;
+        SearchHarness harness(*model.system, options);
+        base::Handle<CountingJob> job(new CountingJob());
+        job->addExpression(Ardun::expression_t(), model.formula("false"));
+        if (harness.search(*job)) state.SkipWithError("the goal was reached");
+        expanded = job->progressCalls;
+    }
+    state.counters["explored"] = static_cast<double>(expanded);
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
 
 }  // namespace
 
@@ -135,3 +163,5 @@ BENCHMARK(BM_RoundaboutRobustFalse)->DenseRange(2, 4)->Unit(benchmark::kMillisec
 BENCHMARK(BM_RoundaboutRobustGoal)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FischerRobustMutex)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TrainGateRobustCrossing)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);

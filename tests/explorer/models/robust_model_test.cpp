@@ -330,6 +330,53 @@ TEST(RobustReachability, SmallCyclicModelsEndWithThePlainVerdicts) {
     }
 }
 
+namespace {
+
+// No clock: b takes any of n values and a the old b, so n * n states, each reaching n of them.
+std::string shiftRegister(int n) {
+    return nta("int a; int b;",
+               templ("P", "", "",
+                     location("l") + init("l") +
+                         transition("l", "l",
+                                    {{"select", "t : int[0," + std::to_string(n - 1) + "]"},
+                                     {"assignment", "a = b, b = t"}})),
+               "system P;");
+}
+
+}  // namespace
+
+TEST(RobustReachability, WithoutClocksEveryStateIsExploredOnceWithThePlainVerdicts) {
+    // Nothing can drift without a clock, so a state the search path covers is not explored again:
+    // every state enters the path once, as in the plain search, however many paths lead into it.
+    for (int values : {2, 4, 9}) {
+        SCOPED_TRACE(values);
+        CompiledSystem model(shiftRegister(values));
+        {
+            RobustHarness harness(model);
+            KeepingSink explored;
+            EXPECT_FALSE(harness.robust("true", &explored));
+            EXPECT_EQ(explored.states.size(), static_cast<size_t>(values * values));
+        }
+        struct Case {
+            std::string goal;
+            bool reached;
+        };
+        const Case cases[] = {
+            {"false", false},
+            {"a == " + std::to_string(values - 1) + " && b == 1", true},
+            {"a == b && b == " + std::to_string(values - 1), true},
+            {"b == " + std::to_string(values), false},
+        };
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.goal);
+            RobustHarness harness(model);
+            EXPECT_EQ(harness.plain(test.goal), test.reached);
+            EXPECT_EQ(harness.robust(test.goal), test.reached);
+        }
+        expectPoolBalanced(*model.system);
+    }
+}
+
 TEST(RobustReachability, AnEvaluationErrorLeavesThePoolBalancedAndTheCheckerReusable) {
     // The guard indexes beyond the array once i reaches 2, while the transition stage expands a
     // state of the search path.
