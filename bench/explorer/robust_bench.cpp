@@ -2,11 +2,11 @@
 // model checker does, with the stages it registers for robust queries and no trace. Argument: N
 // (written into the model's "const int N").
 //
-// Counters: explored (states the search path took in, each of which was expanded: covered states
-// unfolded again and enlarged states included), stored (states in the shared store when the search
-// ends, that is in the passed list), reached (the verdict of the E<>* query, 1 or 0) and the peak
-// resident size of the process. The shift register also runs the plain search, whose "explored"
-// counts the states it expanded.
+// Counters: explored (states the search path took in and expanded: covered states unfolded again and
+// enlarged states included, states it dropped as covered or past their unfolding bound not), stored (states
+// in the shared store when the search ends, that is in the passed list), reached (the verdict of the E<>*
+// query, 1 or 0) and the peak resident size of the process. The shift register also runs the plain search,
+// whose "explored" counts the states it expanded.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,12 +25,13 @@
 
 namespace {
 
-// Counts the states it passes on.
+// Counts the states it passes on that the next stage keeps.
 class CountingStage : public pipeline::AbstractFilter<Successor, Successor> {
   public:
     bool put(Successor* successor) override {
-        ++count;
-        return next->put(successor);
+        const bool kept = next->put(successor);
+        if (kept) ++count;
+        return kept;
     }
     int64_t count = 0;
 };
