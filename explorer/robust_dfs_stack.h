@@ -8,7 +8,8 @@
 // extrapolates with drift, and the new state's zone is enlarged by what the forward pass gives for
 // it. An enlarged state waits in the second waiting stack for a later exploration. Otherwise the
 // covered state is explored again, but a cycle through the same transition is unfolded only as many
-// times as the item's unfolding bound allows.
+// times as the item's unfolding bound allows. A model without clocks can drift nowhere: there a
+// covered state is dropped, as in the plain depth-first search.
 //
 // The position, unfolding bound and covered flag of the item being explored are read from the
 // checker's current item, so successors the chain makes of their own (guarded broadcasts split by
@@ -63,7 +64,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // Wires the private chain, with drift on its extrapolation, and starts it.
     void start() override;
     // Pushes the state and passes it on (answer true); an accelerated state goes to the second
-    // waiting stack instead (true), and a state past its unfolding bound is given back (false).
+    // waiting stack instead (true), and a state past its unfolding bound, or covered in a model
+    // without clocks, is given back (false).
     bool put(Successor* successor) override;
 
     bool isEmpty() const noexcept { return path.isEmpty(); }
