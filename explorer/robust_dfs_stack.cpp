@@ -16,6 +16,7 @@
 #include "runtime/edge_array.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/state_decorators.h"
 #include "runtime/system.h"
 
 bool DummySink::put(Successor* successor) {
@@ -68,10 +69,38 @@ void RobustDFSStack::start() {
     members.start();
 }
 
+namespace {
+
+// Neither the reference clock nor the clock of the fastest-trace criterion is ever set by a step.
+bool hasSettableClock(const SymbolicState& state) {
+    uint32_t clocks = state.getZone().getDimension();
+    if (clocks > 0) --clocks;
+    if (tauClock > 0 && static_cast<uint32_t>(tauClock) < state.getZone().getDimension()) --clocks;
+    return clocks > 0;
+}
+
+// Runs a step's updates on private copies and notes whether one of them gives a clock a value.
+class ClockSetting : public SimulatingStateDecorator {
+  public:
+    using SimulatingStateDecorator::SimulatingStateDecorator;
+
+    void resetClock(int32_t clock, int32_t) override { sets = sets || clock > 0; }
+    void copyClock(int32_t target, int32_t) override { sets = sets || target > 0; }
+    void setClockValue(int32_t clock, double) override { sets = sets || clock > 0; }
+
+    bool sets = false;
+};
+
+}  // namespace
+
 bool RobustDFSStack::put(Successor* item) {
     SymbolicState* state = item->state;
     const uint32_t hash = path.hashOf(*state);
     bool covered = false;
+    // Whether every cycle the state closes leaves its clocks to time alone; the closing step is
+    // looked at once, when the first covering node is met.
+    bool clocksKept = true;
+    int8_t closingSetsClock = -1;
     int32_t repeats = 0;
     // Computed wide and clamped, so a position of 0 or a long path can neither wrap nor make the
     // bound negative, and a cycle through the same transition is always cut in the end.
@@ -83,9 +112,14 @@ bool RobustDFSStack::put(Successor* item) {
             !dbm::isIncludedIn(state->getZone(), node.state->getZone()))
             continue;
         bool enlarged = false;
-        bool accelerated;
+        bool accelerated = false;
         try {
-            accelerated = accelerateCycle(node, *item, enlarged);
+            // A cycle that sets no clock cannot enlarge the zone: the acceleration starts from the
+            // state's zone with the cycle's reset clocks freed and only narrows it from there.
+            if (cycleSetsClock(node, *item, closingSetsClock)) {
+                clocksKept = false;
+                accelerated = accelerateCycle(node, *item, enlarged);
+            }
         } catch (...) {
             state->release();
             throw;
@@ -100,6 +134,10 @@ bool RobustDFSStack::put(Successor* item) {
         }
         covered = true;
     }
+    if (covered && clocksKept && delaysFitCoverer(*state)) {
+        state->release();
+        return false;
+    }
     if (!covered && !current.covered)
         bound = std::clamp<int64_t>(bound + current.position - 1, 0, std::numeric_limits<int32_t>::max());
     path.push(hash, state, EdgeArrayPool::intern(item->edges), item->predicate);
@@ -107,6 +145,33 @@ bool RobustDFSStack::put(Successor* item) {
     // The state stays on the path whatever the goal test makes of its copy.
     next->put(item);
     return true;
+}
+
+bool RobustDFSStack::delaysFitCoverer(SymbolicState& state) const {
+    // Without a clock there is nothing to move. Otherwise clocks that only let time pass on the
+    // cycle advance together by the cycle's delay, which the covering state, in the same
+    // locations, can take itself when time passes there and no clock stops.
+    return !hasSettableClock(state) || (!system->hasClockRates && timeMayPass(state));
+}
+
+bool RobustDFSStack::cycleSetsClock(const Node& covering, const Successor& item, int8_t& closingSetsClock) {
+    if (closingSetsClock < 0) closingSetsClock = stepSetsClock(*path.topState(), item.edges) ? 1 : 0;
+    if (closingSetsClock > 0) return true;
+    // Every node above the covering one has a node below it, the source of its step.
+    for (const Node* node = path.getTop(); node != &covering; node = node->below) {
+        if (node->stepSetsClock < 0)
+            node->stepSetsClock = stepSetsClock(*node->below->state, node->transition) ? 1 : 0;
+        if (node->stepSetsClock > 0) return true;
+    }
+    return false;
+}
+
+bool RobustDFSStack::stepSetsClock(SymbolicState& source, const Edge* const* transition) {
+    intBuffer.resize(static_cast<size_t>(source.getVariableVector().getSize()));
+    metaBuffer.resize(static_cast<size_t>(source.getMetaVector().getSize()));
+    ClockSetting setting(&source, intBuffer.data(), metaBuffer.data());
+    system->applyUpdates(setting, transition);
+    return setting.sets;
 }
 
 bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item, bool& enlarged) {

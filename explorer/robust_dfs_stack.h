@@ -8,7 +8,11 @@
 // extrapolates with drift, and the new state's zone is enlarged by what the forward pass gives for
 // it. An enlarged state waits in the second waiting stack for a later exploration. Otherwise the
 // covered state is explored again, but a cycle through the same transition is unfolded only as many
-// times as the item's unfolding bound allows.
+// times as the item's unfolding bound allows. A cycle that sets no clock carries no drift and cannot
+// enlarge a zone, so it is not accelerated; a covered state all of whose cycles are such is dropped,
+// as in the plain depth-first search, when time passes in its locations and no clock stops (or the
+// model has no clock): the delays of the cycle can then be taken in the covering state, and every
+// longer cycle through the dropped state is matched by one without it from the covering state.
 //
 // The position, unfolding bound and covered flag of the item being explored are read from the
 // checker's current item, so successors the chain makes of their own (guarded broadcasts split by
@@ -63,7 +67,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // Wires the private chain, with drift on its extrapolation, and starts it.
     void start() override;
     // Pushes the state and passes it on (answer true); an accelerated state goes to the second
-    // waiting stack instead (true), and a state past its unfolding bound is given back (false).
+    // waiting stack instead (true), and a state past its unfolding bound, or covered only by cycles
+    // that set no clock, is given back (false).
     bool put(Successor* successor) override;
 
     bool isEmpty() const noexcept { return path.isEmpty(); }
@@ -89,6 +94,13 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
         dbm::fed_t zone;
     };
 
+    // Whether a step of the cycle from N through the item gives a clock a value; the closing step's
+    // answer is kept in `closingSetsClock` (-1 until known), the others' in their nodes.
+    bool cycleSetsClock(const Node& covering, const Successor& item, int8_t& closingSetsClock);
+    bool stepSetsClock(SymbolicState& source, const Edge* const* transition);
+    // Whether a covered state whose cycles set no clock may be dropped: the delays of those cycles
+    // can be taken in the covering state instead, so the cycles through the state add nothing.
+    bool delaysFitCoverer(SymbolicState& state) const;
     // Whether time passes somewhere on the cycle and every clock it bounds is reset on it.
     bool driftAccumulates(const Node& covering, const Successor& item);
     void recordStep(SymbolicState& source, const Edge* const* transition);

@@ -24,6 +24,9 @@ class SearchPath {
         const Edge* const* transition;
         ExpressionHandle predicate;
         Node* below;
+        // Whether the step into this state sets a clock: -1 until a robust search asks, which then
+        // keeps its answer for as long as the node is on the path.
+        mutable int8_t stepSetsClock;
     };
 
     // The passed list is not owned; popped states are entered into it.

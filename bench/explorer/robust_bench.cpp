@@ -2,10 +2,11 @@
 // model checker does, with the stages it registers for robust queries and no trace. Argument: N
 // (written into the model's "const int N").
 //
-// Counters: explored (states the search path took in, each of which was expanded: covered states
-// unfolded again and enlarged states included), stored (states in the shared store when the search
-// ends, that is in the passed list), reached (the verdict of the E<>* query, 1 or 0) and the peak
-// resident size of the process.
+// Counters: explored (states the search path took in and expanded: covered states unfolded again and
+// enlarged states included, states it dropped as covered or past their unfolding bound not), stored (states
+// in the shared store when the search ends, that is in the passed list), reached (the verdict of the E<>*
+// query, 1 or 0) and the peak resident size of the process. The shift registers also run the plain
+// search, whose "explored" counts the states it expanded.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,12 +25,13 @@
 
 namespace {
 
-// Counts the states it passes on.
+// Counts the states it passes on that the next stage keeps.
 class CountingStage : public pipeline::AbstractFilter<Successor, Successor> {
   public:
     bool put(Successor* successor) override {
-        ++count;
-        return next->put(successor);
+        const bool kept = next->put(successor);
+        if (kept) ++count;
+        return kept;
     }
     int64_t count = 0;
 };
@@ -128,6 +130,51 @@ void BM_FischerRobustMutex(benchmark::State& state) {
 void BM_TrainGateRobustCrossing(benchmark::State& state) {
     checkModel(state, "train_gate.xml", "Train(0).crossing && Train(1).crossing");
 }
+// The shift registers: no clock, and a clock x <= 5 that no edge resets, where no cycle can drift and
+// the robust search should cost what the plain one below costs; and a clock every shift resets,
+// where each cycle is accelerated.
+void BM_ShiftRegisterRobustFalse(benchmark::State& state) {
+    checkModel(state, "shift_register.xml", "false");
+}
+void BM_ShiftRegisterClockRobustFalse(benchmark::State& state) {
+    checkModel(state, "shift_register_clock.xml", "false");
+}
+void BM_ShiftRegisterResetRobustFalse(benchmark::State& state) {
+    checkModel(state, "shift_register_reset.xml", "false");
+}
+
+// The plain reachability search of the whole state space (E<> false): breadth first, the model
+// checker's defaults.
+void checkPlain(benchmark::State& state, const char* file) {
+    int64_t expanded = 0;
+    for (auto _ : state) {
+        CompiledBenchModel model(file, state.range(0));
+        if (!model.loaded()) {
+            state.SkipWithError("the model has errors");
+            return;
+        }
+        SearchOptions options = model.options;
+        // Progress reports count the expanded states.
+        options.silent = false;
+        SearchHarness harness(*model.system, options);
+        base::Handle<CountingJob> job(new CountingJob());
+        job->addExpression(Ardun::expression_t(), model.formula("false"));
+        if (harness.search(*job)) state.SkipWithError("the goal was reached");
+        expanded = job->progressCalls;
+    }
+    state.counters["explored"] = static_cast<double>(expanded);
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
+
+void BM_ShiftRegisterPlainFalse(benchmark::State& state) {
+    checkPlain(state, "shift_register.xml");
+}
+void BM_ShiftRegisterClockPlainFalse(benchmark::State& state) {
+    checkPlain(state, "shift_register_clock.xml");
+}
+void BM_ShiftRegisterResetPlainFalse(benchmark::State& state) {
+    checkPlain(state, "shift_register_reset.xml");
+}
 
 }  // namespace
 
@@ -135,3 +182,9 @@ BENCHMARK(BM_RoundaboutRobustFalse)->DenseRange(2, 4)->Unit(benchmark::kMillisec
 BENCHMARK(BM_RoundaboutRobustGoal)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FischerRobustMutex)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TrainGateRobustCrossing)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 6)->Unit(benchmark::kMillisecond)->Iterations(1);

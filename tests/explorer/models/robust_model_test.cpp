@@ -330,6 +330,78 @@ TEST(RobustReachability, SmallCyclicModelsEndWithThePlainVerdicts) {
     }
 }
 
+namespace {
+
+// b takes any of n values and a the old b, so n * n discrete states, each reaching n of them. The
+// variants add a clock x to the one location and the shifting edge.
+struct ShiftVariant {
+    const char* what;
+    const char* clocks;
+    const char* invariant;
+    const char* update;
+    // Whether every cycle leaves the clocks to time alone, so each state enters the path once.
+    bool onceEach;
+    // The largest number of values tried: unfolding the covered states costs a high power of it.
+    int maxValues;
+};
+
+std::string shiftRegister(int n, const ShiftVariant& variant) {
+    return nta(std::string("int a; int b; ") + variant.clocks,
+               templ("P", "", "",
+                     location("l", {{"invariant", variant.invariant}}) + init("l") +
+                         transition("l", "l",
+                                    {{"select", "t : int[0," + std::to_string(n - 1) + "]"},
+                                     {"assignment", std::string("a = b, b = t") + variant.update}})),
+               "system P;");
+}
+
+}  // namespace
+
+TEST(RobustReachability, CyclesThatSetNoClockExploreEveryStateOnceWithThePlainVerdicts) {
+    // Without a clock, or with a clock the cycles only let time pass on, no cycle can drift, so a
+    // state the search path covers is not explored again: every state enters the path once, as in
+    // the plain search, however many paths lead into it. Where the cycles reset the bounded clock
+    // they are accelerated and the covered states unfolded, with the same verdicts.
+    const ShiftVariant variants[] = {
+        {"no clock", "", "", "", true, 9},
+        {"x bounded, never reset", "clock x;", "x <= 5", "", true, 9},
+        {"x bounded and reset", "clock x;", "x <= 5", ", x = 0", false, 4},
+    };
+    for (const ShiftVariant& variant : variants) {
+        for (int values : {2, 4, 9}) {
+            if (values > variant.maxValues) continue;
+            SCOPED_TRACE(std::string(variant.what) + ", " + std::to_string(values) + " values");
+            CompiledSystem model(shiftRegister(values, variant));
+            {
+                RobustHarness harness(model);
+                KeepingSink explored;
+                EXPECT_FALSE(harness.robust("true", &explored));
+                if (variant.onceEach)
+                    EXPECT_EQ(explored.states.size(), static_cast<size_t>(values * values));
+                else
+                    EXPECT_GT(explored.states.size(), static_cast<size_t>(values * values));
+            }
+            struct Case {
+                std::string goal;
+                bool reached;
+            };
+            const Case cases[] = {
+                {"false", false},
+                {"a == " + std::to_string(values - 1) + " && b == 1", true},
+                {"a == b && b == " + std::to_string(values - 1), true},
+                {"b == " + std::to_string(values), false},
+            };
+            for (const Case& test : cases) {
+                SCOPED_TRACE(test.goal);
+                RobustHarness harness(model);
+                EXPECT_EQ(harness.plain(test.goal), test.reached);
+                EXPECT_EQ(harness.robust(test.goal), test.reached);
+            }
+            expectPoolBalanced(*model.system);
+        }
+    }
+}
+
 TEST(RobustReachability, AnEvaluationErrorLeavesThePoolBalancedAndTheCheckerReusable) {
     // The guard indexes beyond the array once i reaches 2, while the transition stage expands a
     // state of the search path.
@@ -430,6 +502,35 @@ TEST(RobustSearchPath, ACommittedCycleIsUnfoldedAsOftenAsTheBoundAllows) {
             EXPECT_EQ(unfoldings, test.unfoldings);
             EXPECT_EQ(fixture.sink.puts, test.unfoldings + 1);
             EXPECT_EQ(fixture.secondWaiting.size(), 0u);
+        }
+        expectPoolBalanced(*model.system);
+    }
+}
+
+TEST(RobustSearchPath, ACoveredStateWhoseCycleSetsNoClockIsDroppedWhereTimePasses) {
+    // The loop closes a cycle on the initial state. Where it sets no clock and time passes in l, the
+    // cycle's delays could be taken in the covering state, so the copy is dropped; where time cannot
+    // pass, or the loop resets or copies a clock, the copy stays (pushed or enlarged).
+    struct Case {
+        const char* kind;
+        const char* update;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"", "", true},       {"committed", "", false}, {"urgent", "", false},
+        {"", "x = 0", false}, {"", "x = y", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.kind) + " / " + test.update);
+        CompiledSystem model(single(location("l", {}, test.kind) + init("l") +
+                                    transition("l", "l", {{"assignment", test.update}})));
+        {
+            PathFixture fixture(model);
+            SymbolicState* start = model.system->createInitialSymbolicState(nullptr);
+            ASSERT_TRUE(fixture.put(start, Trace::emptyTransition()));
+            EXPECT_EQ(fixture.put(start->clone(), fixture.edgeFrom(0)), !test.dropped);
+            EXPECT_EQ(fixture.sink.puts + static_cast<int>(fixture.secondWaiting.size()),
+                      test.dropped ? 1 : 2);
         }
         expectPoolBalanced(*model.system);
     }
