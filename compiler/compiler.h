@@ -224,14 +224,26 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // A guard, an invariant or a query's state formula as checker expressions: byte code where it is
     // integral, else clock constraints combined; `deadlock` stands for every DEADLOCK in it.
     ExpressionHandle buildFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock);
+    // A formula that statistical runs watch through their delays. As buildFormula, but a comparison
+    // of clocks typed as a plain boolean (a floating-point bound in x >= 2.5, 2.5 > x, x - y >= 0.5 or
+    // x == 2.5, or x != y) becomes clock constraints too: as byte code it reads the clock values, and no
+    // delay would see the moment it changes its truth.
+    ExpressionHandle buildRunFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock);
     // The cells of a function parameter, local or call result and of its subtree, named prefix + name.
     void addVariable(const std::string& prefix, Symbol* symbol, bool extended);
 
   private:
+    // How a formula treats comparisons of clocks that are typed as plain booleans.
+    enum class BooleanClockComparisons { asByteCode, asConstraints };
+
+    ExpressionHandle buildFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock,
+                                  BooleanClockComparisons comparisons);
     // One comparison over clocks as a difference constraint (or, for == and !=, two).
-    ExpressionHandle normaliseConstraint(const Ardun::expression_t& expression);
+    ExpressionHandle normaliseConstraint(const Ardun::expression_t& expression,
+                                         BooleanClockComparisons comparisons);
     ExpressionHandle buildQuantifiedFormula(const Ardun::expression_t& expression,
-                                            const ExpressionHandle& deadlock);
+                                            const ExpressionHandle& deadlock,
+                                            BooleanClockComparisons comparisons);
     ExpressionHandle registerClockRate(const Ardun::expression_t& equation);
     ExpressionHandle compileConstraintClock(const Ardun::expression_t& clock, CellSet& starts,
                                             CellSet& reads);

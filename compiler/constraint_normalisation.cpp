@@ -79,7 +79,8 @@ ExpressionHandle Compiler::compileConstraintClock(const expression_t& clock, Cel
     return compileToExpression(clock);
 }
 
-ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression) {
+ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
+                                               BooleanClockComparisons comparisons) {
     const nodekind_t kind = expression.getKind();
     const position_t& span = expression.getPosition();
     switch (kind) {
@@ -94,7 +95,7 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression) {
             const expression_t greater =
                 expression_t::createBinary(GREATER, expression[0], expression[1], span, expression.getType());
             return buildFormula(expression_t::createBinary(OR, less, greater, span, expression.getType()),
-                                nullptr);
+                                nullptr, comparisons);
         }
         case EQUAL: {
             if (expression.getType().is(INVARIANT_WITH_RATE)) return registerClockRate(expression);
@@ -103,7 +104,7 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression) {
             const expression_t atLeast = expression_t::createBinary(
                 GREATER_EQUAL, expression[0], expression[1], span, expression.getType());
             return buildFormula(expression_t::createBinary(AND, atMost, atLeast, span, expression.getType()),
-                                nullptr);
+                                nullptr, comparisons);
         }
         default:
             throw Bug("Cannot normalise constraint of this kind");

@@ -28,6 +28,31 @@ void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
     }
 }
 
+bool readsClock(const expression_t& expression) {
+    const type_t type = expression.getType();
+    if (type.is(CLOCK) || type.is(DIFF)) return true;
+    for (uint32_t i = 0; i < expression.getSize(); ++i)
+        if (readsClock(expression[i])) return true;
+    return false;
+}
+
+// Counts the clocks collectClockTerms takes from the expression with each sign; false when a clock
+// would be left in the bound.
+bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus, int32_t& plus) {
+    const type_t type = expression.getType();
+    if (type.isIntegral() || type.is(DOUBLE)) return !readsClock(expression);
+    if (expression.getKind() == ADD) {
+        return countClockTerms(expression[0], negate, minus, plus) &&
+               countClockTerms(expression[1], negate, minus, plus);
+    }
+    if (expression.getKind() == SUBTRACT) {
+        return countClockTerms(expression[0], negate, minus, plus) &&
+               countClockTerms(expression[1], !negate, minus, plus);
+    }
+    ++(negate ? minus : plus);
+    return true;
+}
+
 }  // namespace
 
 expression_t substituteSymbol(const expression_t& expression, const ident_t& symbol, int32_t value) {
@@ -58,6 +83,41 @@ void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool n
         terms.minusClock = expression;
     } else {
         terms.plusClock = expression;
+    }
+}
+
+bool isClockComparison(const expression_t& comparison) {
+    switch (comparison.getKind()) {
+        case LESS:
+        case LESS_EQUAL:
+        case EQUAL:
+        case NOT_EQUAL:
+        case GREATER_EQUAL:
+        case GREATER:
+            break;
+        default:
+            return false;
+    }
+    int32_t minus = 0;
+    int32_t plus = 0;
+    if (!countClockTerms(comparison[0], true, minus, plus) ||
+        !countClockTerms(comparison[1], false, minus, plus))
+        return false;
+    return minus + plus >= 1 && minus <= 1 && plus <= 1;
+}
+
+bool hasClockComparison(const expression_t& formula) {
+    switch (formula.getKind()) {
+        case AND:
+        case OR:
+            return hasClockComparison(formula[0]) || hasClockComparison(formula[1]);
+        case NOT:
+            return hasClockComparison(formula[0]);
+        case FORALL:
+        case EXISTS:
+            return hasClockComparison(formula[1]);
+        default:
+            return isClockComparison(formula);
     }
 }
 

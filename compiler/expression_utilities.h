@@ -30,6 +30,13 @@ struct ClockTerms {
 // differences split, any other clock term as the plus clock (the minus clock when negate).
 void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
 
+// A comparison that collectClockTerms splits exactly into x - y ~ bound, whatever its type: it has a
+// clock, at most one on each side of the difference, and its bound reads no clock.
+bool isClockComparison(const Ardun::expression_t& comparison);
+// Such a comparison stands in the formula under its conjunctions, disjunctions, negations and
+// quantifiers.
+bool hasClockComparison(const Ardun::expression_t& formula);
+
 // A clock variable, clock array element, clock record field or clock member of a dynamic process.
 bool isClockReference(const Ardun::expression_t& expression);
 // Double or clock-difference typed, or arithmetic over clocks.

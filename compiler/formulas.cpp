@@ -5,7 +5,8 @@
 // writes; code of a trivial shape becomes a shared constant or the variable itself. `buildFormula`
 // turns a guard, an invariant or the state part of a query into byte code where it is integral, and
 // otherwise into a structure of clock-constraint expressions (conjunctions, disjunctions, negations,
-// sums and difference constraints) that the symbolic engine applies to zones.
+// sums and difference constraints) that the symbolic engine applies to zones; `buildRunFormula` makes
+// the comparisons of clocks that are typed as plain booleans clock constraints as well.
 #include <cstdint>
 #include <ostream>
 #include <utility>
@@ -67,15 +68,26 @@ ExpressionHandle Compiler::compileToExpression(const expression_t& expression, b
 }
 
 ExpressionHandle Compiler::buildFormula(const expression_t& expression, const ExpressionHandle& deadlock) {
-    if (expression.getType().isIntegral()) return compileToExpression(expression);
+    return buildFormula(expression, deadlock, BooleanClockComparisons::asByteCode);
+}
+
+ExpressionHandle Compiler::buildRunFormula(const expression_t& expression, const ExpressionHandle& deadlock) {
+    return buildFormula(expression, deadlock, BooleanClockComparisons::asConstraints);
+}
+
+ExpressionHandle Compiler::buildFormula(const expression_t& expression, const ExpressionHandle& deadlock,
+                                        BooleanClockComparisons comparisons) {
+    if (expression.getType().isIntegral() &&
+        !(comparisons == BooleanClockComparisons::asConstraints && hasClockComparison(expression)))
+        return compileToExpression(expression);
     switch (expression.getKind()) {
         case AND: {
-            ExpressionHandle right = buildFormula(expression[1], deadlock);
-            return conjoin(buildFormula(expression[0], deadlock), right);
+            ExpressionHandle right = buildFormula(expression[1], deadlock, comparisons);
+            return conjoin(buildFormula(expression[0], deadlock, comparisons), right);
         }
         case OR: {
-            ExpressionHandle left = buildFormula(expression[0], deadlock);
-            return ExpressionHandle(new OrExpr(left, buildFormula(expression[1], deadlock)));
+            ExpressionHandle left = buildFormula(expression[0], deadlock, comparisons);
+            return ExpressionHandle(new OrExpr(left, buildFormula(expression[1], deadlock, comparisons)));
         }
         case LESS:
         case LESS_EQUAL:
@@ -83,13 +95,13 @@ ExpressionHandle Compiler::buildFormula(const expression_t& expression, const Ex
         case NOT_EQUAL:
         case GREATER_EQUAL:
         case GREATER:
-            return normaliseConstraint(expression);
+            return normaliseConstraint(expression, comparisons);
         case NOT:
-            return buildFormula(expression[0], deadlock)->negate();
+            return buildFormula(expression[0], deadlock, comparisons)->negate();
         case FORALL:
         case EXISTS:
         case SUM:
-            return buildQuantifiedFormula(expression, deadlock);
+            return buildQuantifiedFormula(expression, deadlock, comparisons);
         case DEADLOCK:
             if (deadlock) return deadlock;
             break;
@@ -103,7 +115,8 @@ ExpressionHandle Compiler::buildFormula(const expression_t& expression, const Ex
 // into a sum, each of the body with the variable replaced by one value. An empty range gives the
 // neutral element (1, 0, 0).
 ExpressionHandle Compiler::buildQuantifiedFormula(const expression_t& expression,
-                                                  const ExpressionHandle& deadlock) {
+                                                  const ExpressionHandle& deadlock,
+                                                  BooleanClockComparisons comparisons) {
     claimUnrolling(expression, elementBytes::unrolledFormulaNode);
     const nodekind_t kind = expression.getKind();
     const ident_t variable = expression[0].getSymbol();
@@ -115,15 +128,15 @@ ExpressionHandle Compiler::buildQuantifiedFormula(const expression_t& expression
     if (kind == SUM) {
         base::Handle<SumExpr> sum(new SumExpr());
         for (int64_t value = lower; value <= upper; ++value)
-            sum->addTerm(
-                buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
+            sum->addTerm(buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock,
+                                      comparisons));
         return sum;
     }
     // Joined once at the end: conjoining value by value copies the clock terms gathered so far every
     // time, and a fold would nest as deep as the range is wide.
     std::vector<ExpressionHandle> operands;
     for (int64_t value = lower; value <= upper; ++value)
-        operands.push_back(
-            buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)), deadlock));
+        operands.push_back(buildFormula(substituteSymbol(body, variable, static_cast<int32_t>(value)),
+                                        deadlock, comparisons));
     return kind == FORALL ? conjoinAll(operands) : joinInOrder(std::move(operands), false);
 }

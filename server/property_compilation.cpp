@@ -106,12 +106,17 @@ void ModelChecker::compileProperty(AbstractJob& job) {
     job.clearExpressions();
     job.simulations.series.clear();
     const Ardun::expression_t property = job.property;
-    auto formula = [&](uint32_t child) { return compiler->buildFormula(property[child], deadlock); };
+    const PropertyKind kind = job.getKind();
+    // The formulas of a probability are watched through the delays of its runs.
+    const bool watchedByRuns = kind >= kindProbaBoxCompare && kind <= kindProbaCompare;
+    auto formula = [&](uint32_t child) {
+        return watchedByRuns ? compiler->buildRunFormula(property[child], deadlock)
+                             : compiler->buildFormula(property[child], deadlock);
+    };
     auto addFormula = [&](uint32_t child, bool negated) {
         ExpressionHandle compiled = formula(child);
         job.addExpression(property[child], negated ? compiled->negate() : compiled);
     };
-    const PropertyKind kind = job.getKind();
     switch (kind) {
         case kindAlways:
         case kindEventually:

@@ -34,7 +34,12 @@ bool CSDecorator::satisfiesDifference(int32_t i, int32_t j, double c, bool stric
         if (t > 0 && t < upper) upper = t;
         return true;
     }
-    if (t > 0 && t > lower) lower = t;
+    // A falling difference reaches its bound after t, also from the bound itself; a strict bound
+    // holds only just after that, as for a single clock.
+    if (rates[i] < rates[j]) {
+        const double becomesTrue = strict ? t + strictMargin : t;
+        if (becomesTrue > lower) lower = becomesTrue;
+    }
     return false;
 }
 

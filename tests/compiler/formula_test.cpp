@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/program_expression.h"
 #include "compiler/symbol.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
@@ -122,6 +123,48 @@ TEST(Formulas, AFloatingPointBoundGivesADoubleConstraint) {
     EXPECT_EQ(1, formula->evaluate(state));
     state.clocks[1] = 1.5;
     EXPECT_EQ(0, formula->evaluate(state));
+}
+
+// Comparisons of clocks typed as plain booleans stay byte code in a formula and become clock
+// constraints in a formula that runs watch; a clock left in the bound keeps them byte code there too.
+TEST(Formulas, ARunFormulaMakesBooleanComparisonsOfClocksClockConstraints) {
+    struct Valuation {
+        double x;
+        double y;
+        int32_t value;
+    };
+    struct Case {
+        const char* query;
+        bool constraint;
+        std::vector<Valuation> valuations;
+    };
+    const std::vector<Case> cases = {
+        {"E<> x >= 2.5", true, {{2.4, 0, 0}, {2.5, 0, 1}}},
+        {"E<> 2.5 > x", true, {{2.4, 0, 1}, {2.5, 0, 0}}},
+        {"E<> x - y > 0.5", true, {{1, 0.5, 0}, {1, 0.4, 1}}},
+        {"E<> x == 2.5", true, {{2.4, 0, 0}, {2.5, 0, 1}, {2.6, 0, 0}}},
+        {"E<> x != y", true, {}},
+        {"E<> z > 2 && x >= 2.5", true, {}},
+        {"E<> x + 0.5 >= 3", false, {}},
+        {"E<> d > 2.5", false, {}},
+    };
+    for (const Case& formulaCase : cases) {
+        SCOPED_TRACE(formulaCase.query);
+        CompiledModel model(document(declarations));
+        model.layOutGlobals();
+        const Ardun::expression_t query = typedQuery(model.parsed, formulaCase.query);
+        ASSERT_EQ(std::vector<std::string>{}, model.errors());
+        EXPECT_NE(nullptr,
+                  dynamic_cast<ProgramExpression*>(model.compiler->buildFormula(query[0], nullptr).get()));
+        const ExpressionHandle formula = model.compiler->buildRunFormula(query[0], nullptr);
+        EXPECT_EQ(formulaCase.constraint, dynamic_cast<ProgramExpression*>(formula.get()) == nullptr);
+        for (const Valuation& valuation : formulaCase.valuations) {
+            TestState state;
+            state.clocks[1] = valuation.x;
+            state.clocks[2] = valuation.y;
+            EXPECT_EQ(valuation.value, formula->evaluate(state)) << valuation.x << " " << valuation.y;
+        }
+    }
 }
 
 TEST(Formulas, InequalityBecomesADisjunction) {

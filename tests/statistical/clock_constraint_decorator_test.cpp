@@ -52,6 +52,11 @@ TEST(ClockConstraintDecoratorTest, RecordsWhenEachConstraintChangesItsTruth) {
         {"x >= 5 at rate 2", 0, 1, -5, false, 2, 1, 2, 0, false, 1.5, infinity, false},
         {"x <= 5 at rate 0", 1, 0, 5, false, 0, 1, 2, 0, true, -1, infinity, false},
         {"x - y <= 1 at rates 2 and 1", 1, 2, 1, false, 2, 1, 0, 0, true, -1, 1, false},
+        // x - y > c is y - x < -c: it becomes true once the difference has risen past c.
+        {"x - y >= 2 at rates 1 and 0", 2, 1, -2, false, 1, 0, 0, 0, false, 2, infinity, false},
+        {"x - y > 2 at rates 1 and 0", 2, 1, -2, true, 1, 0, 0, 0, false, 2 + 1e-9, infinity, false},
+        {"x - y > 0 at rates 1 and 0 at 0", 2, 1, 0, true, 1, 0, 0, 0, false, 1e-9, infinity, false},
+        {"x - y > 0 at rates 0 and 1 at 0", 2, 1, 0, true, 0, 1, 0, 0, false, -1, infinity, false},
     };
     SimulationModel model(twoClocks());
     for (const ConstraintCase& row : cases) {
