@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int32_t bitStateHashing = 2;
-
 // The values both vectors have, by index (a later compilation may add meta variables at the end).
 void copyValues(const IntValueVector& from, IntValueVector& to) {
     const int32_t count = std::min(from.total(), to.total());
@@ -144,7 +142,7 @@ SymbolicState* ModelChecker::createSymbolicStart() {
 
 bool ModelChecker::decidesBeforeShortestTrace() const {
     return options.traceKind == 2 && infCost == depthCost && options.order != 0 &&
-           (options.representation == 0 || options.representation == 1);
+           (options.representation == exactZones || options.representation == compactZones);
 }
 
 void ModelChecker::searchFromStart() {
@@ -178,7 +176,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     ExpressionHandle goal = job->getExpression(0);
     pipeline->setProperty(EXPRESSION, goal.get());
     // The over-approximation counts a goal only once its trace replays, and may leave one undecided.
-    const bool checkTrace = options.traceKind != 0 && options.representation == 3;
+    const bool checkTrace = options.traceKind != 0 && options.representation == overApproximation;
     bool undecided = false;
     if (checkTrace) {
         pipeline->setProperty(CHECKTRACE, nullptr);
@@ -201,8 +199,9 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
-                pipeline->setProperty(COLOR_STATE_SET,
-                                      CSSHandle(new CSS(*system, options.representation == 1)).get());
+                pipeline->setProperty(
+                    COLOR_STATE_SET,
+                    CSSHandle(new CSS(*system, options.representation == compactZones)).get());
                 sink = std::make_unique<MinCostSink>(*pipeline, infCost, first);
                 pipeline->setSink(sink.get());
                 searchFromStart();
@@ -217,7 +216,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     detach();
     if (const SymbolicState* reached = sink->getReached()) {
         // Bit-state hashing keeps no trace indices: the goal's trace does not lead back to the start.
-        return {true, options.representation == bitStateHashing ? -1 : reached->traceIndex, -1};
+        return {true, options.representation == underApproximation ? -1 : reached->traceIndex, -1};
     }
     return {supInf, -1, -1, undecided};
 }

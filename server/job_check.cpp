@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t underApproximation = 2;
-
 template <class Error>
 void recordError(Ardun::TimedAutomataSystem& document, AbstractJob& job, const Error& error) {
     auto [start, end] = error.getPosition();

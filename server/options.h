@@ -4,8 +4,17 @@
 #ifndef KALVEX_SERVER_OPTIONS_H
 #define KALVEX_SERVER_OPTIONS_H
 
+// The values of the representation option.
+enum Representation : int {
+    exactZones = 0,
+    compactZones = 1,
+    underApproximation = 2,  // bit-state hashing: real states only, and no predecessors kept
+    overApproximation = 3,   // convex hulls of a discrete state's zones
+};
+
 struct Options {
-    int representation = 1;  // 0 DBM, 1 compact, 2 under-approximation, 3 over-approximation
+    // A Representation.
+    int representation = compactZones;
     int order = 0;           // 0 breadth first, 1 depth first, 2 random depth first
     int traceKind = 0;       // 0 none, 1 some, 2 optimal
     int traceCriterion = 0;  // of an optimal trace: 0 none, 3 depth (shortest), 1 time (fastest)

@@ -1,8 +1,9 @@
 #include "server/verdict.h"
 
+#include "server/options.h"
+
 namespace {
 
-constexpr int32_t overApproximation = 3;
 constexpr int32_t extrapolationLocal = 3;
 constexpr int32_t extrapolationLowerUpper = 4;
 
