@@ -109,22 +109,21 @@ void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& stat
 
 void CSSPassedWaitingList::queue(const SymbolicState& state, const dbm::matrix_t& dbm, CSS::Node* node,
                                  bool ahead) {
-    if (!order->needsState()) {
+    auto push = [&](const SymbolicState* ordered) {
         if (ahead) {
-            order->pushAhead(nullptr, &CSS::keyOf(node));
+            order->pushAhead(ordered, &CSS::keyOf(node));
         } else {
-            order->push(nullptr, &CSS::keyOf(node));
+            order->push(ordered, &CSS::keyOf(node));
         }
+    };
+    if (!order->needsState()) {
+        push(nullptr);
         return;
     }
     SymbolicState* scratch = state.cloneDiscrete();
     scratch->getZone() = dbm;
     try {
-        if (ahead) {
-            order->pushAhead(scratch, &CSS::keyOf(node));
-        } else {
-            order->push(scratch, &CSS::keyOf(node));
-        }
+        push(scratch);
     } catch (...) {
         scratch->release();
         throw;
