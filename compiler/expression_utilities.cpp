@@ -121,6 +121,23 @@ bool hasClockComparison(const expression_t& formula) {
     }
 }
 
+bool readsClockThroughValues(const expression_t& formula) {
+    if (formula.getType().isIntegral() && !hasClockComparison(formula)) return readsClock(formula);
+    switch (formula.getKind()) {
+        case AND:
+        case OR:
+            return readsClockThroughValues(formula[0]) || readsClockThroughValues(formula[1]);
+        case NOT:
+            return readsClockThroughValues(formula[0]);
+        case FORALL:
+        case EXISTS:
+        case SUM:
+            return readsClockThroughValues(formula[1]);
+        default:
+            return !isClockComparison(formula) && readsClock(formula);
+    }
+}
+
 bool isClockReference(const expression_t& expression) {
     if (!expression.getType().is(CLOCK)) return false;
     const nodekind_t kind = expression.getKind();

@@ -209,9 +209,10 @@ bool ConcreteDelay::put(ConcreteState* state) {
     advance(*state, delay);
     checkInvariants(*state);
 
-    if (reached || stopped) {
+    if (reached || stopped || observesDelays) {
         if (querySink == nullptr) throw Bug("ConcreteDelay: a watched expression without a query sink");
-        return querySink->put(state);
+        if (reached || stopped) return querySink->put(state);
+        if (isFinite(delay) && querySink->put(state)) return true;
     }
     if (!isFinite(delay) && infiniteDelayFlag != nullptr) *infiniteDelayFlag = true;
     ConcreteSuccessor successor;
