@@ -30,6 +30,8 @@ struct ClockTerms {
 // differences split, any other clock term as the plus clock (the minus clock when negate).
 void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
 
+// Some part of the expression has clock or clock-difference type.
+bool readsClock(const Ardun::expression_t& expression);
 // A comparison that collectClockTerms splits exactly into x - y ~ bound, whatever its type: it has a
 // clock, at most one on each side of the difference, and its bound reads no clock.
 bool isClockComparison(const Ardun::expression_t& comparison);
