@@ -165,7 +165,10 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         }
         case kindProbaExpected:
             if (hasClockType(property[3])) {
-                job.addExpression(property[3], compiler->compileForeach(property[3], false));
+                // A clock is observed through its number, clock arithmetic (x + 1) through its value.
+                job.addExpression(property[3], isClockReference(property[3])
+                                                   ? compiler->compileForeach(property[3], false)
+                                                   : compiler->compileToExpression(property[3], true));
                 job.boundIsClock = true;
             } else {
                 job.addExpression(property[3], formula(3));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "compiler/expression_utilities.h"
 #include "explorer/abstract_job.h"
 #include "explorer/job_progress_filter.h"
 #include "foundation/base/exceptions.h"
@@ -54,7 +55,10 @@ void ProbaEChecker::start() {
     chain.link(value);
     // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
-    value->setIsClock(job->boundIsClock);
+    // Clock arithmetic (x + 1) is compiled to its value, a clock to its number.
+    const bool clockReference = isClockReference(job->property[3]);
+    value->setIsClock(job->boundIsClock && clockReference);
+    value->setIsReal(job->boundIsClock && !clockReference);
     linear = job->boundIsClock;
     const bool observes = linear || chain.system->queryUsesFPFunctions;
     chain.delay->setObservesDelays(observes);

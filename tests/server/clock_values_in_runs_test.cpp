@@ -132,6 +132,8 @@ TEST(ClockValuesInRuns, ConditionsAndExtremesThatReadAClockThroughArithmeticAreF
         {&resetAtTwo, "E[<=5; 20](max: x)", Answer::mean, 3},
         {&resetAtTwo, "E[y<=10; 20](max: x)", Answer::mean, 8},
         {&resetAtTwo, "E[<=10; 20](min: y)", Answer::mean, 0},
+        {&resetAtTwo, "E[<=10; 20](max: x + 1)", Answer::mean, 9},
+        {&freeClocks, "E[<=10; 20](min: y - 1)", Answer::mean, -1},
         {&freeClocks, "E[<=10; 20](max: x * 2 > 5)", Answer::mean, 1},
         {&resetAtTwo, "E[<=10; 20](max: x * 2 > 17)", Answer::mean, 0},
     };
