@@ -212,7 +212,8 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (reached || stopped || observesDelays) {
         if (querySink == nullptr) throw Bug("ConcreteDelay: a watched expression without a query sink");
         if (reached || stopped) return querySink->put(state);
-        if (isFinite(delay) && querySink->put(state)) return true;
+        // A delay of 0 shows the query nothing new.
+        if (delay > 0 && isFinite(delay) && querySink->put(state)) return true;
     }
     if (!isFinite(delay) && infiniteDelayFlag != nullptr) *infiniteDelayFlag = true;
     ConcreteSuccessor successor;

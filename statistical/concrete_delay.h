@@ -13,7 +13,7 @@
 // becomes true; in the last two cases the state goes to the owner's query sink instead. A query whose
 // values change while time passes in ways no delay can foresee (a clock read through arithmetic)
 // observes the delays: the System's query mark makes the delay advance by at most the time step, and
-// the state after every finite delay goes to the query sink before any process moves.
+// the state after every finite delay above 0 goes to the query sink before any process moves.
 #ifndef KALVEX_STATISTICAL_CONCRETE_DELAY_H
 #define KALVEX_STATISTICAL_CONCRETE_DELAY_H
 
@@ -51,8 +51,8 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     void setTimeBound(int32_t bound) noexcept { timeBound = bound; }
     // Receives the state when the watched expression or the stop condition becomes true within a delay.
     void setQuerySink(pipeline::Sink<ConcreteState>* sink) noexcept { querySink = sink; }
-    // The query sink also receives the state after every finite delay; when it answers true the step
-    // ends there, no process moving.
+    // The query sink also receives the state after every finite delay above 0; when it answers true
+    // the step ends there, no process moving.
     void setObservesDelays(bool observes) noexcept { observesDelays = observes; }
     // Set to true by a step that found no finite delay.
     void setInfiniteDelayFlag(bool* flag) noexcept { infiniteDelayFlag = flag; }

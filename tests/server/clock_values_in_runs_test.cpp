@@ -141,4 +141,25 @@ TEST(ClockValuesInRuns, ConditionsAndExtremesThatReadAClockThroughArithmeticAreF
         expectAnswer(test);
 }
 
+// Arithmetic over a clock is sampled at the time step of the statistical option: fabs(x - 5.2) < 0.1
+// holds for 0.2 time units, which steps of 0.5 from 0 (5.0, 5.5) step over.
+TEST(ClockValuesInRuns, ArithmeticOverAClockIsSampledAtTheTimeStepOfTheOptions) {
+    const std::string query = "Pr[<=10](<> fabs(x - 5.2) < 0.1)";
+    struct Case {
+        const char* timeStep;
+        const char* interval;
+    };
+    const Case cases[] = {{"0.01", "R [0..902606,1]"}, {"0.5", "R [0,0..0973938]"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.timeStep);
+        const std::string options =
+            std::string("setOptions\nstatistical 0.01 0.01 0.05 0.05 0.05 0.9 1.1 0 0 4000 ") +
+            test.timeStep + "\n.\n";
+        const SessionOutcome outcome =
+            runServerSession(newModelRequest(freeClocks) + options + modelCheckRequest(query));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_NE(std::string::npos, outcome.reply.find(test.interval)) << outcome.reply.substr(0, 800);
+    }
+}
+
 }  // namespace
