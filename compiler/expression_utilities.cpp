@@ -28,14 +28,6 @@ void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
     }
 }
 
-bool readsClock(const expression_t& expression) {
-    const type_t type = expression.getType();
-    if (type.is(CLOCK) || type.is(DIFF)) return true;
-    for (uint32_t i = 0; i < expression.getSize(); ++i)
-        if (readsClock(expression[i])) return true;
-    return false;
-}
-
 // Counts the clocks collectClockTerms takes from the expression with each sign; false when a clock
 // would be left in the bound.
 bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus, int32_t& plus) {
@@ -54,6 +46,14 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
 }
 
 }  // namespace
+
+bool readsClock(const expression_t& expression) {
+    const type_t type = expression.getType();
+    if (type.is(CLOCK) || type.is(DIFF)) return true;
+    for (uint32_t i = 0; i < expression.getSize(); ++i)
+        if (readsClock(expression[i])) return true;
+    return false;
+}
 
 expression_t substituteSymbol(const expression_t& expression, const ident_t& symbol, int32_t value) {
     if (expression.empty()) return expression;
@@ -118,6 +118,23 @@ bool hasClockComparison(const expression_t& formula) {
             return hasClockComparison(formula[1]);
         default:
             return isClockComparison(formula);
+    }
+}
+
+bool readsClockThroughValues(const expression_t& formula) {
+    if (formula.getType().isIntegral() && !hasClockComparison(formula)) return readsClock(formula);
+    switch (formula.getKind()) {
+        case AND:
+        case OR:
+            return readsClockThroughValues(formula[0]) || readsClockThroughValues(formula[1]);
+        case NOT:
+            return readsClockThroughValues(formula[0]);
+        case FORALL:
+        case EXISTS:
+        case SUM:
+            return readsClockThroughValues(formula[1]);
+        default:
+            return !isClockComparison(formula) && readsClock(formula);
     }
 }
 

@@ -30,12 +30,18 @@ struct ClockTerms {
 // differences split, any other clock term as the plus clock (the minus clock when negate).
 void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
 
+// Some part of the expression has clock or clock-difference type.
+bool readsClock(const Ardun::expression_t& expression);
 // A comparison that collectClockTerms splits exactly into x - y ~ bound, whatever its type: it has a
 // clock, at most one on each side of the difference, and its bound reads no clock.
 bool isClockComparison(const Ardun::expression_t& comparison);
 // Such a comparison stands in the formula under its conjunctions, disjunctions, negations and
 // quantifiers.
 bool hasClockComparison(const Ardun::expression_t& formula);
+// The formula, split as a run formula splits it into clock constraints and byte code, reads a clock's
+// value in its byte code (x + 0.5 >= 3, sqrt(x) > 1, a comparison whose bound reads a clock): a delay
+// cannot tell when that part changes its truth.
+bool readsClockThroughValues(const Ardun::expression_t& formula);
 
 // A clock variable, clock array element, clock record field or clock member of a dynamic process.
 bool isClockReference(const Ardun::expression_t& expression);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "compiler/expression_analyser.h"
+#include "compiler/expression_utilities.h"
 #include "foundation/base/exceptions.h"
 #include "language/model/node_kinds.h"
 #include "runtime/deadlock_expressions.h"
@@ -67,7 +68,7 @@ void ModelChecker::compileSeries(AbstractJob& job, const Ardun::expression_t& pr
         job.addExpression(child, series.expression);
         job.simulations.series.push_back(std::move(series));
     }
-    system->queryUsesFPFunctions = compiler->realValuedSeries;
+    system->queryUsesFPFunctions |= compiler->realValuedSeries;
 }
 
 void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& property) {
@@ -107,11 +108,17 @@ void ModelChecker::compileProperty(AbstractJob& job) {
     job.simulations.series.clear();
     const Ardun::expression_t property = job.property;
     const PropertyKind kind = job.getKind();
-    // The formulas of a probability are watched through the delays of its runs.
-    const bool watchedByRuns = kind >= kindProbaBoxCompare && kind <= kindProbaCompare;
+    // The formulas of a probability and an observed value are watched through the delays of runs.
+    const bool watchedByRuns =
+        (kind >= kindProbaBoxCompare && kind <= kindProbaCompare) || kind == kindProbaExpected;
+    // A run condition or observed value that reads a clock outside clock constraints is followed in
+    // time steps, by runs bounded in time or on a clock (a run bounded in steps could wait for ever).
+    system->queryUsesFPFunctions = false;
+    bool readsClockValues = false;
     auto formula = [&](uint32_t child) {
-        return watchedByRuns ? compiler->buildRunFormula(property[child], deadlock)
-                             : compiler->buildFormula(property[child], deadlock);
+        if (!watchedByRuns) return compiler->buildFormula(property[child], deadlock);
+        readsClockValues = readsClockValues || readsClockThroughValues(property[child]);
+        return compiler->buildRunFormula(property[child], deadlock);
     };
     auto addFormula = [&](uint32_t child, bool negated) {
         ExpressionHandle compiled = formula(child);
@@ -158,7 +165,10 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         }
         case kindProbaExpected:
             if (hasClockType(property[3])) {
-                job.addExpression(property[3], compiler->compileForeach(property[3], false));
+                // A clock is observed through its number, clock arithmetic (x + 1) through its value.
+                job.addExpression(property[3], isClockReference(property[3])
+                                                   ? compiler->compileForeach(property[3], false)
+                                                   : compiler->compileToExpression(property[3], true));
                 job.boundIsClock = true;
             } else {
                 job.addExpression(property[3], formula(3));
@@ -177,7 +187,9 @@ void ModelChecker::compileProperty(AbstractJob& job) {
             readRunBound(job, property[1], property[2], job.runBoundKind, job.boundValue);
             compileSeries(job, property, filtered ? size - 2 : size);
             if (filtered) {
-                job.simulations.predicate = compiler->buildFormula(property[size - 2], nullptr);
+                const Ardun::expression_t& condition = property[size - 2];
+                readsClockValues = readsClockThroughValues(condition);
+                job.simulations.predicate = compiler->buildRunFormula(condition, nullptr);
                 job.simulations.filtered = true;
                 job.simulations.acceptLimit = property[size - 1].getValue();
             }
@@ -195,6 +207,9 @@ void ModelChecker::compileProperty(AbstractJob& job) {
             }
             break;
         case kindMitl:
+            // Its atoms are read at the states of a run: one that reads a clock must see the run's
+            // delays in time steps.
+            readsClockValues = readsClock(property[0]);
             job.addExpression(property[0], ExpressionHandle(compiler->buildMitlFormula(property[0]).get()));
             // Not estimated until the check completes.
             job.value = -1.0;
@@ -202,6 +217,10 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         default:
             throw Bug("Invalid property type");
     }
+    // The windows of a formula of metric interval temporal logic bound its runs in time.
+    const bool timedRuns = kind == kindMitl || (job.runBoundKind != boundSteps &&
+                                                (kind != kindProbaCompare || job.boundKind2 != boundSteps));
+    if (readsClockValues && timedRuns) system->queryUsesFPFunctions = true;
 }
 
 ExtrapolationInfo ModelChecker::propertyBounds(AbstractJob& job) {

@@ -153,6 +153,8 @@ void ProbaCompareChecker::start() {
         throw Bug("ProbaCompareChecker: started without a system or a job");
     chain.chooseFirstStage();
     chain.link(query);
+    // Formulas that read a clock through arithmetic are looked at after every delay step.
+    chain.delay->setObservesDelays(chain.system->queryUsesFPFunctions);
     // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
     members.start();

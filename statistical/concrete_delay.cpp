@@ -209,9 +209,11 @@ bool ConcreteDelay::put(ConcreteState* state) {
     advance(*state, delay);
     checkInvariants(*state);
 
-    if (reached || stopped) {
+    if (reached || stopped || observesDelays) {
         if (querySink == nullptr) throw Bug("ConcreteDelay: a watched expression without a query sink");
-        return querySink->put(state);
+        if (reached || stopped) return querySink->put(state);
+        // A delay of 0 shows the query nothing new.
+        if (delay > 0 && isFinite(delay) && querySink->put(state)) return true;
     }
     if (!isFinite(delay) && infiniteDelayFlag != nullptr) *infiniteDelayFlag = true;
     ConcreteSuccessor successor;

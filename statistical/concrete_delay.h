@@ -10,7 +10,10 @@
 // model has no global state, a process keeps its drawn delay until it moves (a race); models whose
 // dynamics need following in small steps advance by at most the time step. The delay may also be cut
 // by the run's time bound, the invariants, and the moment a watched expression or stop condition
-// becomes true; in the last two cases the state goes to the owner's query sink instead.
+// becomes true; in the last two cases the state goes to the owner's query sink instead. A query whose
+// values change while time passes in ways no delay can foresee (a clock read through arithmetic)
+// observes the delays: the System's query mark makes the delay advance by at most the time step, and
+// the state after every finite delay above 0 goes to the query sink before any process moves.
 #ifndef KALVEX_STATISTICAL_CONCRETE_DELAY_H
 #define KALVEX_STATISTICAL_CONCRETE_DELAY_H
 
@@ -48,6 +51,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     void setTimeBound(int32_t bound) noexcept { timeBound = bound; }
     // Receives the state when the watched expression or the stop condition becomes true within a delay.
     void setQuerySink(pipeline::Sink<ConcreteState>* sink) noexcept { querySink = sink; }
+    // The query sink also receives the state after every finite delay above 0; when it answers true
+    // the step ends there, no process moving.
+    void setObservesDelays(bool observes) noexcept { observesDelays = observes; }
     // Set to true by a step that found no finite delay.
     void setInfiniteDelayFlag(bool* flag) noexcept { infiniteDelayFlag = flag; }
     // Receives the stop condition's outcome at every delay step.
@@ -83,6 +89,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     bool hasWatchExpression = false;
     bool coverage = false;
     bool hasStopCondition = false;
+    bool observesDelays = false;
     std::vector<bool> storedDelayValid;
     std::vector<double> storedDelay;
     double* delayVariable = nullptr;

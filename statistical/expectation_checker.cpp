@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "compiler/expression_utilities.h"
 #include "explorer/abstract_job.h"
 #include "explorer/job_progress_filter.h"
 #include "foundation/base/exceptions.h"
@@ -16,12 +17,14 @@
 namespace property = pipeline::property;
 
 ProbaEChecker::ProbaEChecker() : value(new ConcreteValue) {
+    auto* delayEnd = new DelayEnd(*this);
     members.add(chain.delay);
     members.add(chain.transitions);
     members.add(value);
+    members.add(delayEnd);
     members.add(chain.progress);
     // A state in which the watched expression became true within a delay goes straight to the value.
-    chain.delay->setQuerySink(value);
+    chain.delay->setQuerySink(delayEnd);
     chain.setFlags(&abortFlag, &deadEnd, &steps);
     value->setTarget(&current);
 }
@@ -52,7 +55,15 @@ void ProbaEChecker::start() {
     chain.link(value);
     // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
-    value->setIsClock(job->boundIsClock);
+    // Clock arithmetic (x + 1) is compiled to its value, a clock to its number.
+    const bool clockReference = isClockReference(job->property[3]);
+    value->setIsClock(job->boundIsClock && clockReference);
+    value->setIsReal(job->boundIsClock && !clockReference);
+    linear = job->boundIsClock;
+    const bool observes = linear || chain.system->queryUsesFPFunctions;
+    chain.delay->setObservesDelays(observes);
+    // The last delay of a run that observes delays ends past the time bound instead of never.
+    chain.delay->setTimeBound(observes && bound.timeBounded ? bound.value : 0);
     members.start();
 }
 
@@ -64,13 +75,12 @@ void ProbaEChecker::finish() {
 bool ProbaEChecker::put(ConcreteState* initial) {
     abortFlag = false;
     bool outcome = true;
-    const bool maximum = job->takeMaximum != 0;
+    maximum = job->takeMaximum != 0;
     RunStart runStart(*chain.system);
     std::vector<double> values;
     double sum = 0.0;
     while (static_cast<int32_t>(values.size()) < runCount) {
-        double best = 0.0;
-        if (!run(*initial, runStart, maximum, best)) {
+        if (!run(*initial, runStart)) {
             outcome = false;
             break;
         }
@@ -86,7 +96,7 @@ bool ProbaEChecker::put(ConcreteState* initial) {
     return outcome;
 }
 
-bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart, bool maximum, double& best) {
+bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart) {
     deadEnd = false;
     steps = 0;
     chain.delay->clearStoredDelays();
@@ -103,12 +113,41 @@ bool ProbaEChecker::run(const ConcreteState& initial, RunStart& runStart, bool m
             abortFlag = true;
             return false;
         }
-        // An equal or unordered (NaN) value leaves the extreme as it is.
-        if (maximum ? current > best : current < best) best = current;
+        takeExtreme(current);
+        delayStart = bound.timeBounded ? getTime(state) : 0.0;
+        startValue = current;
         runStart.takeUpSpawned(*chain.transitions);
         chain.firstStage->put(&state);
         if (abortFlag) return false;
     }
+}
+
+void ProbaEChecker::takeExtreme(double seen) noexcept {
+    // An equal or unordered (NaN) value leaves the extreme as it is.
+    if (maximum ? seen > best : seen < best) best = seen;
+}
+
+bool ProbaEChecker::DelayEnd::put(ConcreteState* state) {
+    owner.observeDelayEnd(*state);
+    return false;
+}
+
+void ProbaEChecker::observeDelayEnd(ConcreteState& state) {
+    value->put(&state);
+    if (!bound.timeBounded) {
+        takeExtreme(current);
+        return;
+    }
+    const double time = getTime(state);
+    const auto limit = static_cast<double>(bound.value);
+    if (!(time > limit)) {
+        takeExtreme(current);
+        return;
+    }
+    // Past the bound: a clock's value where the delay crossed it lies on the line between the delay's
+    // ends; a value read through arithmetic was taken at the time steps before.
+    if (linear && delayStart < limit)
+        takeExtreme(startValue + (current - startValue) * ((limit - delayStart) / (time - delayStart)));
 }
 
 void ProbaEChecker::storeResults(const std::vector<double>& values, double sum) {

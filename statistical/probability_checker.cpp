@@ -69,6 +69,8 @@ void ProbaChecker::start() {
     if (chain.system == nullptr) throw Bug("ProbaChecker: started without a system");
     chain.chooseFirstStage();
     chain.link(query);
+    // A formula that reads a clock through arithmetic is looked at after every delay step.
+    chain.delay->setObservesDelays(chain.system->queryUsesFPFunctions);
     // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
     members.start();

@@ -29,7 +29,9 @@ void ConcreteValue::setProperty(const char* key, void* value) {
 
 bool ConcreteValue::put(ConcreteState* state) {
     const int32_t value = observed->evaluate(*state);
-    if (isClock) {
+    if (isReal) {
+        *target = state->resultSlot;
+    } else if (isClock) {
         const ClockValuation& clocks = state->getClockValuation();
         if (value < 0 || value >= clocks.total) throw Bug("ConcreteValue: no such clock");
         *target = clocks.values[value];

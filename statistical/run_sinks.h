@@ -1,6 +1,6 @@
 // The stages at the end of a simulation chain that look at every state of a run: `ConcreteQuery` asks
 // whether the query expression holds (and then stops the run as satisfied), `ConcreteValue` stores the
-// value of an observed expression (an integer, or the value of the clock it names).
+// value of an observed expression (an integer, the value of the clock it names, or a real value).
 #ifndef KALVEX_STATISTICAL_RUN_SINKS_H
 #define KALVEX_STATISTICAL_RUN_SINKS_H
 
@@ -38,11 +38,14 @@ class ConcreteValue : public pipeline::Sink<ConcreteState> {
     void setTarget(double* value) noexcept { target = value; }
     // The expression gives a clock's number and the clock's value is observed.
     void setIsClock(bool clock) noexcept { isClock = clock; }
+    // The expression leaves a double in the state's result slot, which is observed.
+    void setIsReal(bool real) noexcept { isReal = real; }
 
   private:
     ExpressionHandle observed;
     double* target = nullptr;
     bool isClock = false;
+    bool isReal = false;
 };
 
 #endif

@@ -91,6 +91,8 @@ void ProbaSimulator::start() {
         chain.delay->setProperty(property::EXPRESSION, condition);
     }
     chain.delay->setQuerySink(endStage);
+    // An accepting condition that reads a clock through arithmetic is looked at after every delay step.
+    chain.delay->setObservesDelays(simulations.filtered && chain.system->queryUsesFPFunctions);
     if (bound.timeBounded) chain.delay->setTimeBound(bound.value);
     chain.transitions->setHasStoredDelay(&chain.delay->hasStoredDelay());
     members.start();

@@ -9,6 +9,7 @@
 #include "compiler/constant_state.h"
 #include "compiler/expression_utilities.h"
 #include "support/compiled_model.h"
+#include "support/compiled_system.h"
 
 using namespace compiler_testing;
 
@@ -90,4 +91,34 @@ TEST(ExpressionUtilities, MakeConstantAppendsItsCodeEachTime) {
     EXPECT_EQ(0, first->evaluate(noValues));
     EXPECT_EQ(0, second->evaluate(noValues));
     EXPECT_EQ(7, model.compiler->makeConstant(7)->evaluate(noValues));
+}
+
+// What a run can follow through its delays, and what it must sample: comparisons that split into
+// clock constraints against clocks read inside arithmetic, at any depth of the formula.
+TEST(ExpressionUtilities, ClocksReadThroughValuesOutsideClockConstraints) {
+    LoadedModel model(
+        nta("clock x, y; int n; double d;", templ("P", "", "", location("a") + init("a")), "system P;"));
+    struct Case {
+        const char* formula;
+        bool throughValues;
+    };
+    const Case cases[] = {
+        {"x >= 2.5", false},
+        {"x - y > 1.5 && n > 0", false},
+        {"!(x == 2.5) || x != y", false},
+        {"forall (i : int[0,1]) x >= 2.5 + i", false},
+        {"n > 0 && d > 1.5", false},
+        {"deadlock || n == 1", false},
+        {"x + 0.5 >= 3", true},
+        {"sqrt(x) > 1", true},
+        {"n > 0 && x * 2 > 5", true},
+        {"x >= 2.5 && !(fabs(y - 5) < 0.25)", true},
+        {"exists (i : int[0,1]) sqrt(x) > i", true},
+        {"x < y + 0.5", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.formula);
+        const Ardun::expression_t property = model.query(std::string("E<> ") + test.formula);
+        EXPECT_EQ(test.throughValues, readsClockThroughValues(property[0]));
+    }
 }

@@ -348,6 +348,29 @@ TEST(ConcreteDelayTest, WatchedExpressionReachedJustAfterATimeStepIsNotMissed) {
     EXPECT_EQ(0, chain.successors.count);
 }
 
+// The query sees the state at the end of a delay before the process due then moves (the log answers
+// true, which ends the step there); a delay that never ends shows it nothing.
+TEST(ConcreteDelayTest, ObservedDelaysShowTheQueryTheStateBeforeAnyProcessMoves) {
+    SimulationModel dueAtThree(oneEdge("clock x;", {{"invariant", "x <= 3"}}, {{"guard", "x >= 3"}}));
+    DelayChain chain(dueAtThree.system());
+    chain.delay.setObservesDelays(true);
+    auto state = dueAtThree.initialState();
+    ASSERT_TRUE(chain.delay.put(state.get()));
+    EXPECT_EQ(3, clockValue(*state, "x"));
+    EXPECT_EQ(1, chain.querySink.count);
+    EXPECT_EQ(0, chain.successors.count);
+
+    SimulationModel waitsForEver(
+        nta("clock x;", templ("P", "", "", location("l0") + init("l0")), "system P;"));
+    DelayChain forEver(waitsForEver.system());
+    forEver.delay.setObservesDelays(true);
+    auto waiting = waitsForEver.initialState();
+    ASSERT_TRUE(forEver.delay.put(waiting.get()));
+    EXPECT_TRUE(forEver.infiniteDelay);
+    EXPECT_EQ(0, forEver.querySink.count);
+    EXPECT_EQ(1, forEver.successors.count);
+}
+
 TEST(ConcreteDelayTest, StopConditionReachedWithinTheDelaySetsTheStopFlag) {
     SimulationModel model(oneEdge("clock x;", {{"invariant", "x <= 6"}}, {{"guard", "x >= 6"}}));
     DelayChain chain(model.system());

@@ -138,12 +138,14 @@ TEST(ProbaECheckerTest, ConstantExpressionGivesItsValueInOneBucket) {
 }
 
 TEST(ProbaECheckerTest, ObservedClockGivesRealValues) {
-    // x runs on from 0 while P waits in b, never reset: its value in every state is the time.
+    // x reaches 3 in a; in b every loop resets it, so a run's largest x is its longest stay in b (up
+    // to the bound), when that is above 3.
     SimulationModel model(
         nta("clock x;",
             templ("P", "", "",
                   location("a", {{"invariant", "x <= 3"}}) + location("b", {{"exponentialrate", "1"}}) +
-                      init("a") + transition("a", "b", {{"guard", "x >= 3"}}) + transition("b", "b")),
+                      init("a") + transition("a", "b", {{"guard", "x >= 3"}}) +
+                      transition("b", "b", {{"assignment", "x = 0"}})),
             "system P;"));
     base::RandomGenerator::setSeed(7);
     auto job = expectationJob(model, "E[<=10; 20](max: x)");
