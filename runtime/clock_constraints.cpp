@@ -135,16 +135,23 @@ int32_t ClockExpr::evaluateTerms(PublicState& state) {
 }
 
 DoubleClockExpr::DoubleClockExpr(ExpressionHandle x, ExpressionHandle y, ExpressionHandle bound, bool strict,
-                                 bool negated)
+                                 bool negated, std::string boundText, std::optional<double> constantBound)
     : Expression(false, true),
       x(std::move(x)),
       y(std::move(y)),
       bound(std::move(bound)),
       strict(strict),
-      negated(negated) {}
+      negated(negated),
+      boundText(std::move(boundText)),
+      constantBound(constantBound) {}
 
 void DoubleClockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitDoubleClockExpr(this);
+}
+
+std::optional<double> DoubleClockExpr::getConstantBound() const {
+    if (!constantBound) return std::nullopt;
+    return negated ? -*constantBound : *constantBound;
 }
 
 int32_t DoubleClockExpr::evaluate(PublicState& state) {
@@ -152,6 +159,8 @@ int32_t DoubleClockExpr::evaluate(PublicState& state) {
     const int32_t j = y->evaluate(state);
     bound->evaluate(state);
     const double limit = negated ? -state.resultSlot : state.resultSlot;
+    if (SymbolicState* symbolic = state.asSymbolic())
+        return symbolic->constrainToFraction(i, j, limit, strict, boundText) ? 1 : 0;
     return state.satisfies(i, j, limit, strict) ? 1 : 0;
 }
 

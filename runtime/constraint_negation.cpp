@@ -47,7 +47,7 @@ ExpressionHandle ClockExpr::negate() {
 }
 
 ExpressionHandle DoubleClockExpr::negate() {
-    return ExpressionHandle(new DoubleClockExpr(y, x, bound, !strict, !negated));
+    return ExpressionHandle(new DoubleClockExpr(y, x, bound, !strict, !negated, boundText, constantBound));
 }
 
 ExpressionHandle SumExpr::negate() {

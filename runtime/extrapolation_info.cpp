@@ -1,8 +1,11 @@
 #include "runtime/extrapolation_info.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "foundation/dbm/raw_bound.h"
+#include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
@@ -57,6 +60,13 @@ bool ExtrapolationInfo::mergeExcept(const ExtrapolationInfo& other, const ClockS
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(lower, clock, value) || changed;
     for (const auto& [clock, value] : other.upper)
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(upper, clock, value) || changed;
+    for (const FractionalDifference& difference : other.fractionalDifferences) {
+        if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) !=
+            fractionalDifferences.end())
+            continue;
+        fractionalDifferences.push_back(difference);
+        changed = true;
+    }
     const bool haveAll = std::includes(differences.begin(), differences.end(), other.differences.begin(),
                                        other.differences.end(), ConstraintOrder());
     if (haveAll) return changed;
@@ -101,6 +111,7 @@ bool ExtrapolationInfo::operator==(const ExtrapolationInfo& other) const {
         return a.i == b.i && a.j == b.j && a.value == b.value;
     };
     return lower == other.lower && upper == other.upper &&
+           fractionalDifferences == other.fractionalDifferences &&
            std::equal(differences.begin(), differences.end(), other.differences.begin(),
                       other.differences.end(), sameConstraint);
 }
@@ -173,6 +184,28 @@ void ExtrapolationInfo::visitClockExpr(ClockExpr* expression) {
             for (int32_t y : term.clocksOfY)
                 raise(lower, clockOf(y), negated(least));
         }
+    }
+}
+
+void ExtrapolationInfo::visitDoubleClockExpr(DoubleClockExpr* expression) {
+    const std::optional<double> bound = expression->getConstantBound();
+    const auto* x = dynamic_cast<const Constant*>(expression->getX().get());
+    const auto* y = dynamic_cast<const Constant*>(expression->getY().get());
+    // A bound that is not a constant is refused before any search; nothing to collect.
+    if (!bound || x == nullptr || y == nullptr) return;
+    const double magnitude = std::ceil(std::fabs(*bound));
+    const int32_t whole = magnitude < unboundedClock ? static_cast<int32_t>(magnitude) : unboundedClock;
+    for (int32_t clock : {x->getValue(), y->getValue()}) {
+        if (clock == 0) continue;
+        raise(lower, clockOf(clock), whole);
+        raise(upper, clockOf(clock), whole);
+    }
+    if (x->getValue() != 0 && y->getValue() != 0 && x->getValue() != y->getValue()) {
+        const FractionalDifference difference{clockOf(x->getValue()), clockOf(y->getValue()), *bound,
+                                              expression->isStrict()};
+        if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) ==
+            fractionalDifferences.end())
+            fractionalDifferences.push_back(difference);
     }
 }
 

@@ -74,7 +74,7 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
     const bool supremum = job.getKind() == kindSupremum;
     const Ardun::expression_t& list = property[1];
     boundTable.assign(list.getSize(), SupInfBound{});
-    job.addExpression(property[0], compiler->buildFormula(property[0], nullptr));
+    job.addExpression(property[0], compiler->buildQueryFormula(property[0], nullptr));
     for (uint32_t i = 0; i < list.getSize(); ++i) {
         const Ardun::expression_t& element = list[i];
         SupInfBound& bound = boundTable[i];
@@ -111,7 +111,7 @@ void ModelChecker::compileProperty(AbstractJob& job) {
     const bool watchedByRuns = kind >= kindProbaBoxCompare && kind <= kindProbaCompare;
     auto formula = [&](uint32_t child) {
         return watchedByRuns ? compiler->buildRunFormula(property[child], deadlock)
-                             : compiler->buildFormula(property[child], deadlock);
+                             : compiler->buildQueryFormula(property[child], deadlock);
     };
     auto addFormula = [&](uint32_t child, bool negated) {
         ExpressionHandle compiled = formula(child);
