@@ -19,6 +19,7 @@
 #include "compiler/expression_utilities.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/clock_scale.h"
 #include "runtime/location.h"
 #include "runtime/runtime_errors.h"
 
@@ -48,10 +49,12 @@ bool isWholeClockBound(double value) {
     return value >= -largestClockBound && value <= largestClockBound && std::floor(value) == value;
 }
 
-// The bound as the query wrote it; the negation a greater-than comparison added is left out.
-std::string boundText(const expression_t& bound) {
-    return bound.getKind() == NEGATE && bound.getPosition() == position_t() ? bound[0].toString()
-                                                                            : bound.toString();
+// The bound as the query wrote it, a constant by its shortest decimal text; the negation a
+// greater-than comparison added is left out.
+std::string boundText(const expression_t& bound, std::optional<double> value) {
+    const bool addedNegation = bound.getKind() == NEGATE && bound.getPosition() == position_t();
+    if (value) return fractionText(addedNegation ? -*value : *value);
+    return addedNegation ? bound[0].toString() : bound.toString();
 }
 
 // x and y of `left ~ right`, with the rest of both sides in the bound.
@@ -163,8 +166,8 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
         const std::optional<double> value = constantDouble(*compiledBound);
         // A whole number written as a double (5.0) is that integer bound.
         if (!value || !isWholeClockBound(*value))
-            return ExpressionHandle(
-                new DoubleClockExpr(clockX, clockY, compiledBound, strict, false, boundText(bound), value));
+            return ExpressionHandle(new DoubleClockExpr(clockX, clockY, compiledBound, strict, false,
+                                                        boundText(bound, value), value));
         const auto whole = static_cast<int32_t>(*value);
         compiledBound = makeConstant(whole);
         range = {whole, whole};

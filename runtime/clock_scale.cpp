@@ -1,6 +1,8 @@
 #include "runtime/clock_scale.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/base/exceptions.h"
@@ -62,6 +64,17 @@ int32_t scaledExtrapolationBound(int32_t value) noexcept {
     if (scaled > dbm::maxBoundValue) return dbm::maxBoundValue;
     if (scaled < dbm::minBoundValue) return dbm::minBoundValue;
     return static_cast<int32_t>(scaled);
+}
+
+std::string fractionText(double value) {
+    std::string text;
+    for (int precision = 1; precision <= 17; ++precision) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        text = buffer;
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return text;
 }
 
 dbm::fed_t scaledZone(const dbm::fed_t& zone) {

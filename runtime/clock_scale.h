@@ -36,6 +36,9 @@ int32_t scaledClockValue(int32_t value);
 // its end (a larger bound only keeps the zones more exact).
 int32_t scaledExtrapolationBound(int32_t value) noexcept;
 
+// The shortest decimal text that reads back as the value ("0.1", "1e-09").
+std::string fractionText(double value);
+
 // The zone with every bound in the zone unit; SystemException when one leaves the range.
 dbm::fed_t scaledZone(const dbm::fed_t& zone);
 

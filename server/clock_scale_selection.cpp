@@ -42,29 +42,28 @@ int32_t ModelChecker::clockScaleOf(AbstractJob& job) const {
         job.getExpression(i)->accept(bounds);
     int32_t shift = 0;
     for (const DoubleClockExpr* expression : bounds.found) {
-        const char* text = expression->getBoundText().c_str();
         const std::optional<double> bound = expression->getConstantBound();
         if (!bound)
             throw SystemException(
                 "The clock bound %s is not a constant: a symbolic query compares clocks only "
                 "with constant values",
-                text);
+                expression->getBoundText().c_str());
         const int32_t bits = fractionBits(*bound);
         if (bits < 0)
             throw SystemException(
                 "The clock bound %s is not a binary fraction of at most %d bits, so zones "
                 "cannot compare clocks with it exactly",
-                text, maxClockScaleShift);
+                expression->getBoundText().c_str(), maxClockScaleShift);
         shift = std::max(shift, bits);
     }
-    if (shift == 0 || !system) return shift;
-    const int64_t largest = largestModelConstant(*system) << shift;
+    const int64_t largest = system ? largestModelConstant(*system) << shift : 0;
     for (const DoubleClockExpr* expression : bounds.found) {
+        const double bound = *expression->getConstantBound();
         int32_t scaled = 0;
-        if (largest > dbm::maxBoundValue || !scaledFraction(*expression->getConstantBound(), shift, scaled))
+        if (largest > dbm::maxBoundValue || !scaledFraction(bound, shift, scaled))
             throw SystemException(
                 "The clock bound %s needs a time unit of 1/%d, in which the clock "
-                "constants of the model and the query do not fit",
+                "constants of the model and the query do not all fit",
                 expression->getBoundText().c_str(), 1 << shift);
     }
     return shift;
