@@ -166,8 +166,10 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
         const std::optional<double> value = constantDouble(*compiledBound);
         // A whole number written as a double (5.0) is that integer bound.
         if (!value || !isWholeClockBound(*value))
-            return ExpressionHandle(new DoubleClockExpr(clockX, clockY, compiledBound, strict, false,
-                                                        boundText(bound, value), value));
+            return ExpressionHandle(
+                new DoubleClockExpr(clockX, clockY, compiledBound, strict, false,
+                                    {boundText(bound, value), value, system->clockNumbers(startsOfX),
+                                     system->clockNumbers(startsOfY)}));
         const auto whole = static_cast<int32_t>(*value);
         compiledBound = makeConstant(whole);
         range = {whole, whole};

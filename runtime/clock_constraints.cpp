@@ -135,23 +135,22 @@ int32_t ClockExpr::evaluateTerms(PublicState& state) {
 }
 
 DoubleClockExpr::DoubleClockExpr(ExpressionHandle x, ExpressionHandle y, ExpressionHandle bound, bool strict,
-                                 bool negated, std::string boundText, std::optional<double> constantBound)
+                                 bool negated, Known known)
     : Expression(false, true),
       x(std::move(x)),
       y(std::move(y)),
       bound(std::move(bound)),
       strict(strict),
       negated(negated),
-      boundText(std::move(boundText)),
-      constantBound(constantBound) {}
+      known(std::move(known)) {}
 
 void DoubleClockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitDoubleClockExpr(this);
 }
 
 std::optional<double> DoubleClockExpr::getConstantBound() const {
-    if (!constantBound) return std::nullopt;
-    return negated ? -*constantBound : *constantBound;
+    if (!known.constantBound) return std::nullopt;
+    return negated ? -*known.constantBound : *known.constantBound;
 }
 
 int32_t DoubleClockExpr::evaluate(PublicState& state) {
@@ -160,7 +159,7 @@ int32_t DoubleClockExpr::evaluate(PublicState& state) {
     bound->evaluate(state);
     const double limit = negated ? -state.resultSlot : state.resultSlot;
     if (SymbolicState* symbolic = state.asSymbolic())
-        return symbolic->constrainToFraction(i, j, limit, strict, boundText) ? 1 : 0;
+        return symbolic->constrainToFraction(i, j, limit, strict, known.boundText) ? 1 : 0;
     return state.satisfies(i, j, limit, strict) ? 1 : 0;
 }
 

@@ -91,18 +91,6 @@ dbm::fed_t scaledZone(const dbm::fed_t& zone) {
     return scaled;
 }
 
-bool unscaledBound(dbm::RawBound bound, dbm::RawBound& unscaled) noexcept {
-    if (bound == dbm::infinity || clockScaleShift == 0) {
-        unscaled = bound;
-        return true;
-    }
-    const int32_t value = dbm::boundValue(bound);
-    const int32_t unit = int32_t{1} << clockScaleShift;
-    if (value % unit != 0) return false;
-    unscaled = dbm::makeBound(value / unit, dbm::isStrict(bound));
-    return true;
-}
-
 std::string scaledValueText(dbm::RawBound bound) {
     const int64_t value = dbm::boundValue(bound);
     const int64_t unit = int64_t{1} << clockScaleShift;

@@ -42,8 +42,6 @@ std::string fractionText(double value);
 // The zone with every bound in the zone unit; SystemException when one leaves the range.
 dbm::fed_t scaledZone(const dbm::fed_t& zone);
 
-// A raw bound of the zone unit back in model units; false when its value is not a whole number there.
-bool unscaledBound(dbm::RawBound bound, dbm::RawBound& unscaled) noexcept;
 // The value of a raw bound in the zone unit, written in model units: "5", "2.5", "-0.25".
 std::string scaledValueText(dbm::RawBound bound);
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "foundation/dbm/raw_bound.h"
-#include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
@@ -189,24 +188,23 @@ void ExtrapolationInfo::visitClockExpr(ClockExpr* expression) {
 
 void ExtrapolationInfo::visitDoubleClockExpr(DoubleClockExpr* expression) {
     const std::optional<double> bound = expression->getConstantBound();
-    const auto* x = dynamic_cast<const Constant*>(expression->getX().get());
-    const auto* y = dynamic_cast<const Constant*>(expression->getY().get());
     // A bound that is not a constant is refused before any search; nothing to collect.
-    if (!bound || x == nullptr || y == nullptr) return;
+    if (!bound) return;
     const double magnitude = std::ceil(std::fabs(*bound));
     const int32_t whole = magnitude < unboundedClock ? static_cast<int32_t>(magnitude) : unboundedClock;
-    for (int32_t clock : {x->getValue(), y->getValue()}) {
-        if (clock == 0) continue;
-        raise(lower, clockOf(clock), whole);
-        raise(upper, clockOf(clock), whole);
-    }
-    if (x->getValue() != 0 && y->getValue() != 0 && x->getValue() != y->getValue()) {
-        const FractionalDifference difference{clockOf(x->getValue()), clockOf(y->getValue()), *bound,
-                                              expression->isStrict()};
-        if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) ==
-            fractionalDifferences.end())
-            fractionalDifferences.push_back(difference);
-    }
+    for (const Expression::IndexSet* clocks : {&expression->getClocksOfX(), &expression->getClocksOfY()})
+        for (int32_t clock : *clocks) {
+            raise(lower, clockOf(clock), whole);
+            raise(upper, clockOf(clock), whole);
+        }
+    for (int32_t x : expression->getClocksOfX())
+        for (int32_t y : expression->getClocksOfY()) {
+            if (x == y) continue;
+            const FractionalDifference difference{clockOf(x), clockOf(y), *bound, expression->isStrict()};
+            if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) ==
+                fractionalDifferences.end())
+                fractionalDifferences.push_back(difference);
+        }
 }
 
 void ExtrapolationInfo::visitClockSupExpr(ClockSupExpr* expression) {

@@ -1,6 +1,7 @@
 #include "runtime/step_back_recorder.h"
 
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/scratch_buffer.h"
 #include "runtime/clock_scale.h"
 
 StepBackRecorder::StepBackRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
@@ -33,8 +34,8 @@ void StepBackRecorder::applyBackward(dbm::fed_t& zone) const {
         return;
     }
     // Recorded in model units; the zone is in the zone unit.
-    for (const dbm::ClockConstraint& constraint : constraints) {
-        const dbm::ClockConstraint scaled{constraint.i, constraint.j, scaledBound(constraint.value)};
-        dbm::constrainAll(zone, &scaled, 1);
-    }
+    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(constraints.size());
+    for (size_t k = 0; k < constraints.size(); ++k)
+        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
+    dbm::constrainAll(zone, scaled.data(), static_cast<uint32_t>(constraints.size()));
 }

@@ -1,7 +1,6 @@
 #include "runtime/symbolic_state.h"
 
 #include <ostream>
-#include <sstream>
 
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
@@ -45,9 +44,7 @@ dbm::ClockConstraint fractionConstraint(int32_t i, int32_t j, double d, bool str
 }  // namespace
 
 bool SymbolicState::satisfies(int32_t i, int32_t j, double d, bool strict) const {
-    std::ostringstream text;
-    text << d;
-    const dbm::ClockConstraint constraint = fractionConstraint(i, j, d, strict, text.str());
+    const dbm::ClockConstraint constraint = fractionConstraint(i, j, d, strict, fractionText(d));
     return zone.satisfies(constraint.i, constraint.j, constraint.value);
 }
 

@@ -36,9 +36,10 @@ struct Case {
 ExpressionHandle conjunction(const std::vector<Bound>& bounds) {
     ExpressionHandle result;
     for (const Bound& bound : bounds) {
-        ExpressionHandle term(new DoubleClockExpr(
-            ExpressionHandle(new Constant(bound.i)), ExpressionHandle(new Constant(bound.j)),
-            ExpressionHandle(new DoubleConstant(bound.value)), bound.strict, false, "b"));
+        ExpressionHandle term(new DoubleClockExpr(ExpressionHandle(new Constant(bound.i)),
+                                                  ExpressionHandle(new Constant(bound.j)),
+                                                  ExpressionHandle(new DoubleConstant(bound.value)),
+                                                  bound.strict, false, {"b", bound.value, {}, {}}));
         result = result ? ExpressionHandle(new AndExpr(result, term)) : term;
     }
     return result;
