@@ -122,6 +122,28 @@ TEST(FractionalClockBounds, QueriesFromASentStateTakeItsZoneInTheFinerUnit) {
                   });
 }
 
+// c[0] runs to 3 in a and restarts on the way to b, where c[1] runs to 7: there c[0] == c[1] - 3.
+TEST(FractionalClockBounds, ClocksChosenByAnIndexAreBoundedByTheFractionToo) {
+    const std::string document =
+        "<nta><declaration>clock c[2]; int v = 1;</declaration><template><name>T</name>"
+        "<location id=\"a\"><name>a</name><label kind=\"invariant\">c[0] &lt;= 3</label></location>"
+        "<location id=\"b\"><name>b</name><label kind=\"invariant\">c[1] &lt;= 7</label></location>"
+        "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+        "<label kind=\"guard\">c[0] &gt;= 3</label><label kind=\"assignment\">c[0] = 0</label></transition>"
+        "</template><system>P = T(); system P;</system></nta>";
+    expectAnswers(
+        document, "",
+        {
+            {"E<> c[v] > 6.5", "T\n."},
+            {"E<> c[v] > 7.5", "F\n."},
+            {"E<> c[v] - c[0] > 2.5", "T\n."},
+            {"E<> c[v] - c[0] > 3.5", "F\n."},
+            {"E<> P.b && c[0] > 3.5", "T\n."},
+            {"A[] P.b imply c[0] <= 4.5", "T\n."},
+            {"sup{P.b && c[v] < 6.5}: c[0]", "T\nM sup{P..b && c[v] < 6..500000}:\nc[0] < 3..5\n\\\n."},
+        });
+}
+
 // A trace ends at the state the model reaches, written in whole time units.
 TEST(FractionalClockBounds, ATraceIsWrittenInWholeTimeUnits) {
     const SessionOutcome outcome = runServerSession(
