@@ -229,6 +229,11 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // x == 2.5, or x != y) becomes clock constraints too: as byte code it reads the clock values, and no
     // delay would see the moment it changes its truth.
     ExpressionHandle buildRunFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock);
+    // The state formula of a symbolic query. As buildRunFormula: a comparison of clocks typed as a
+    // plain boolean becomes clock constraints, which narrow zones exactly, where as byte code it could
+    // not read a clock of a zone.
+    ExpressionHandle buildQueryFormula(const Ardun::expression_t& expression,
+                                       const ExpressionHandle& deadlock);
     // The cells of a function parameter, local or call result and of its subtree, named prefix + name.
     void addVariable(const std::string& prefix, Symbol* symbol, bool extended);
 

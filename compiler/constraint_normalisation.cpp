@@ -7,14 +7,19 @@
 // expression it becomes a `ClockExpr` whose bound range is known, or a `DoubleClockExpr` for a
 // floating-point bound. A rate equation x' == e of an invariant is registered with the location whose
 // invariant is compiled and stands for true.
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include <boost/format.hpp>
 
 #include "compiler/compiler.h"
+#include "compiler/constant_state.h"
 #include "compiler/expression_utilities.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/clock_scale.h"
 #include "runtime/location.h"
 #include "runtime/runtime_errors.h"
 
@@ -24,6 +29,33 @@ namespace {
 
 // Bounds a zone can hold: twice the value plus the strictness bit must stay below infinity.
 constexpr int32_t largestClockBound = 1073741822;
+
+// The value of a floating-point bound that needs no state; empty when it reads one or fails.
+std::optional<double> constantDouble(Expression& bound) {
+    ConstantState noValues;
+    try {
+        bound.evaluate(noValues);
+    } catch (const CannotEvaluateExpression&) {
+        return std::nullopt;
+    } catch (const StateNeededAtCompileTime&) {
+        return std::nullopt;
+    } catch (const RuntimeException&) {
+        return std::nullopt;
+    }
+    return noValues.resultSlot;
+}
+
+bool isWholeClockBound(double value) {
+    return value >= -largestClockBound && value <= largestClockBound && std::floor(value) == value;
+}
+
+// The bound as the query wrote it, a constant by its shortest decimal text; the negation a
+// greater-than comparison added is left out.
+std::string boundText(const expression_t& bound, std::optional<double> value) {
+    const bool addedNegation = bound.getKind() == NEGATE && bound.getPosition() == position_t();
+    if (value) return fractionText(addedNegation ? -*value : *value);
+    return addedNegation ? bound[0].toString() : bound.toString();
+}
 
 // x and y of `left ~ right`, with the rest of both sides in the bound.
 ClockTerms splitComparison(const expression_t& comparison) {
@@ -131,7 +163,16 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
         compiledBound = makeConstant(0);
     } else if (bound.getType().is(DOUBLE)) {
         compiledBound = compileToExpression(bound, true);
-        return ExpressionHandle(new DoubleClockExpr(clockX, clockY, compiledBound, strict, false));
+        const std::optional<double> value = constantDouble(*compiledBound);
+        // A whole number written as a double (5.0) is that integer bound.
+        if (!value || !isWholeClockBound(*value))
+            return ExpressionHandle(
+                new DoubleClockExpr(clockX, clockY, compiledBound, strict, false,
+                                    {boundText(bound, value), value, system->clockNumbers(startsOfX),
+                                     system->clockNumbers(startsOfY)}));
+        const auto whole = static_cast<int32_t>(*value);
+        compiledBound = makeConstant(whole);
+        range = {whole, whole};
     } else {
         compiledBound = compileToExpression(bound);
         range = analyser->getRange(bound);

@@ -6,7 +6,8 @@
 // turns a guard, an invariant or the state part of a query into byte code where it is integral, and
 // otherwise into a structure of clock-constraint expressions (conjunctions, disjunctions, negations,
 // sums and difference constraints) that the symbolic engine applies to zones; `buildRunFormula` makes
-// the comparisons of clocks that are typed as plain booleans clock constraints as well.
+// the comparisons of clocks that are typed as plain booleans clock constraints as well, and so does
+// `buildQueryFormula` for the symbolic queries.
 #include <cstdint>
 #include <ostream>
 #include <utility>
@@ -72,6 +73,11 @@ ExpressionHandle Compiler::buildFormula(const expression_t& expression, const Ex
 }
 
 ExpressionHandle Compiler::buildRunFormula(const expression_t& expression, const ExpressionHandle& deadlock) {
+    return buildFormula(expression, deadlock, BooleanClockComparisons::asConstraints);
+}
+
+ExpressionHandle Compiler::buildQueryFormula(const expression_t& expression,
+                                             const ExpressionHandle& deadlock) {
     return buildFormula(expression, deadlock, BooleanClockComparisons::asConstraints);
 }
 

@@ -93,6 +93,8 @@ class AbstractJob : public base::Object {
     // The diagnostic trace to the reached state and, for liveness, the trace of the loop.
     TraceHandle trace;
     TraceHandle loopTrace;
+    // The zone unit its check measured time in (runtime/clock_scale.h); 0 for whole time units.
+    int32_t clockScaleShift = 0;
     // Replaced for a scenario by the property over its observer.
     Ardun::expression_t property;
 

@@ -5,14 +5,16 @@
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/clock_scale.h"
 #include "runtime/location.h"
 #include "runtime/symbolic_state.h"
 
 int32_t ActiveClockReductionFilter::boundOf(const ExtrapolationInfo::BoundMap& bounds, uint32_t clock) {
     const auto found = bounds.find(clock);
     // The clocks of supremum and infimum expressions are bounded by infinity: the largest constant
-    // the extrapolations take keeps them exact just as well.
-    return found == bounds.end() ? dbm::noBound : std::min(found->second, dbm::maxBoundValue);
+    // the extrapolations take keeps them exact just as well. Bounds are in the zone unit.
+    return found == bounds.end() ? dbm::noBound
+                                 : scaledExtrapolationBound(std::min(found->second, dbm::maxBoundValue));
 }
 
 int32_t ActiveClockReductionFilter::maxBoundOf(const ExtrapolationInfo& info, uint32_t clock) {
@@ -44,6 +46,10 @@ void ActiveClockReductionFilter::visitLocation(Location* location) {
         if (maxBoundOf(info, static_cast<uint32_t>(clock)) > dbm::noBound) active.push_back(clock);
     }
     for (const dbm::ClockConstraint& difference : info.getDifferences()) {
+        active.push_back(static_cast<int32_t>(difference.i));
+        active.push_back(static_cast<int32_t>(difference.j));
+    }
+    for (const ExtrapolationInfo::FractionalDifference& difference : info.getFractionalDifferences()) {
         active.push_back(static_cast<int32_t>(difference.i));
         active.push_back(static_cast<int32_t>(difference.j));
     }

@@ -5,6 +5,7 @@
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/dbm/split_extrapolation.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/clock_scale.h"
 #include "runtime/symbolic_state.h"
 
 void ExtrapolationFilter::setProperty(const char* key, void* value) {
@@ -22,7 +23,15 @@ void ExtrapolationFilter::start() {
     maxBounds.resize(static_cast<size_t>(clockCount));
     for (int32_t clock = 0; clock < clockCount; ++clock)
         maxBounds[static_cast<size_t>(clock)] = maxBoundOf(info, static_cast<uint32_t>(clock));
-    differenceConstraints.assign(info.getDifferences().begin(), info.getDifferences().end());
+    differenceConstraints.clear();
+    for (const dbm::ClockConstraint& difference : info.getDifferences())
+        differenceConstraints.push_back({difference.i, difference.j, scaledBound(difference.value)});
+    for (const ExtrapolationInfo::FractionalDifference& difference : info.getFractionalDifferences()) {
+        int32_t value = 0;
+        if (scaledFraction(difference.bound, clockScaleShift, value))
+            differenceConstraints.push_back(
+                {difference.i, difference.j, dbm::makeBound(value, difference.strict)});
+    }
 }
 
 void ExtrapolationFilter::extrapolate(const SymbolicState&, dbm::fed_t& zone) {

@@ -47,7 +47,7 @@ void LocationBoundsFilter::start() {
 void LocationBoundsFilter::visitLocation(Location* location) {
     ExtrapolationInfo info(queryInfo);
     info.merge(location->getExtrapolation());
-    if (!info.getDifferences().empty())
+    if (info.hasDifferences())
         throw RuntimeException("%s", "$Local_extrapolation_is_used_with_diagonal_constraints");
     addBounds(location->getNumber(), info);
 }

@@ -135,16 +135,22 @@ int32_t ClockExpr::evaluateTerms(PublicState& state) {
 }
 
 DoubleClockExpr::DoubleClockExpr(ExpressionHandle x, ExpressionHandle y, ExpressionHandle bound, bool strict,
-                                 bool negated)
+                                 bool negated, Known known)
     : Expression(false, true),
       x(std::move(x)),
       y(std::move(y)),
       bound(std::move(bound)),
       strict(strict),
-      negated(negated) {}
+      negated(negated),
+      known(std::move(known)) {}
 
 void DoubleClockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitDoubleClockExpr(this);
+}
+
+std::optional<double> DoubleClockExpr::getConstantBound() const {
+    if (!known.constantBound) return std::nullopt;
+    return negated ? -*known.constantBound : *known.constantBound;
 }
 
 int32_t DoubleClockExpr::evaluate(PublicState& state) {
@@ -152,6 +158,8 @@ int32_t DoubleClockExpr::evaluate(PublicState& state) {
     const int32_t j = y->evaluate(state);
     bound->evaluate(state);
     const double limit = negated ? -state.resultSlot : state.resultSlot;
+    if (SymbolicState* symbolic = state.asSymbolic())
+        return symbolic->constrainToFraction(i, j, limit, strict, known.boundText) ? 1 : 0;
     return state.satisfies(i, j, limit, strict) ? 1 : 0;
 }
 

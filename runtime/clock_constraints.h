@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/dbm/dbm.h"
@@ -87,15 +89,34 @@ class ClockExpr : public Expression {
 };
 
 // x_i - x_j compared with a floating-point bound; the bound leaves its value in the result slot.
+//
+// On a symbolic state it narrows the zone exactly, the bound being a whole number of the zone unit
+// (clock_scale.h); a bound that is not is refused with its text. A concrete state tests the values.
 class DoubleClockExpr : public Expression {
   public:
+    // What the compiler determined: the bound's text for errors, its value when it is a constant (which
+    // decides the zone unit of a query), and the clock numbers x and y may denote (none for the
+    // reference clock), which the extrapolation analysis reads.
+    struct Known {
+        std::string boundText;
+        std::optional<double> constantBound;
+        IndexSet clocksOfX;
+        IndexSet clocksOfY;
+    };
+
     // `negated` compares with the negated bound.
-    DoubleClockExpr(ExpressionHandle x, ExpressionHandle y, ExpressionHandle bound, bool strict,
-                    bool negated);
+    DoubleClockExpr(ExpressionHandle x, ExpressionHandle y, ExpressionHandle bound, bool strict, bool negated,
+                    Known known = {});
 
     void accept(ExpressionVisitor& visitor) override;
     ExpressionHandle negate() override;
     int32_t evaluate(PublicState& state) override;
+    // The bound as compared, negation applied; empty when it is not a constant.
+    std::optional<double> getConstantBound() const;
+    const std::string& getBoundText() const noexcept { return known.boundText; }
+    const IndexSet& getClocksOfX() const noexcept { return known.clocksOfX; }
+    const IndexSet& getClocksOfY() const noexcept { return known.clocksOfY; }
+    bool isStrict() const noexcept { return strict; }
 
   private:
     ExpressionHandle x;
@@ -103,6 +124,7 @@ class DoubleClockExpr : public Expression {
     ExpressionHandle bound;
     bool strict;
     bool negated;
+    Known known;
 };
 
 // The sum of its terms, wrapping at 32 bits. Once a non-trivial term is added it is neither trivial

@@ -47,7 +47,9 @@ ExpressionHandle ClockExpr::negate() {
 }
 
 ExpressionHandle DoubleClockExpr::negate() {
-    return ExpressionHandle(new DoubleClockExpr(y, x, bound, !strict, !negated));
+    return ExpressionHandle(
+        new DoubleClockExpr(y, x, bound, !strict, !negated,
+                            Known{known.boundText, known.constantBound, known.clocksOfY, known.clocksOfX}));
 }
 
 ExpressionHandle SumExpr::negate() {

@@ -1,6 +1,8 @@
 #include "runtime/extrapolation_info.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "foundation/dbm/raw_bound.h"
 #include "runtime/clock_constraints.h"
@@ -57,6 +59,13 @@ bool ExtrapolationInfo::mergeExcept(const ExtrapolationInfo& other, const ClockS
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(lower, clock, value) || changed;
     for (const auto& [clock, value] : other.upper)
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(upper, clock, value) || changed;
+    for (const FractionalDifference& difference : other.fractionalDifferences) {
+        if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) !=
+            fractionalDifferences.end())
+            continue;
+        fractionalDifferences.push_back(difference);
+        changed = true;
+    }
     const bool haveAll = std::includes(differences.begin(), differences.end(), other.differences.begin(),
                                        other.differences.end(), ConstraintOrder());
     if (haveAll) return changed;
@@ -101,6 +110,7 @@ bool ExtrapolationInfo::operator==(const ExtrapolationInfo& other) const {
         return a.i == b.i && a.j == b.j && a.value == b.value;
     };
     return lower == other.lower && upper == other.upper &&
+           fractionalDifferences == other.fractionalDifferences &&
            std::equal(differences.begin(), differences.end(), other.differences.begin(),
                       other.differences.end(), sameConstraint);
 }
@@ -174,6 +184,27 @@ void ExtrapolationInfo::visitClockExpr(ClockExpr* expression) {
                 raise(lower, clockOf(y), negated(least));
         }
     }
+}
+
+void ExtrapolationInfo::visitDoubleClockExpr(DoubleClockExpr* expression) {
+    const std::optional<double> bound = expression->getConstantBound();
+    // A bound that is not a constant is refused before any search; nothing to collect.
+    if (!bound) return;
+    const double magnitude = std::ceil(std::fabs(*bound));
+    const int32_t whole = magnitude < unboundedClock ? static_cast<int32_t>(magnitude) : unboundedClock;
+    for (const Expression::IndexSet* clocks : {&expression->getClocksOfX(), &expression->getClocksOfY()})
+        for (int32_t clock : *clocks) {
+            raise(lower, clockOf(clock), whole);
+            raise(upper, clockOf(clock), whole);
+        }
+    for (int32_t x : expression->getClocksOfX())
+        for (int32_t y : expression->getClocksOfY()) {
+            if (x == y) continue;
+            const FractionalDifference difference{clockOf(x), clockOf(y), *bound, expression->isStrict()};
+            if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) ==
+                fractionalDifferences.end())
+                fractionalDifferences.push_back(difference);
+        }
 }
 
 void ExtrapolationInfo::visitClockSupExpr(ClockSupExpr* expression) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "foundation/dbm/dbm.h"
 #include "runtime/expression.h"
@@ -26,6 +27,15 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
             if (a.j != b.j) return a.j < b.j;
             return a.value < b.value;
         }
+    };
+    // x_i - x_j compared with a fraction by a query; kept apart from the integer differences, since
+    // only the zone unit of the check makes it a bound.
+    struct FractionalDifference {
+        uint32_t i;
+        uint32_t j;
+        double bound;
+        bool strict;
+        bool operator==(const FractionalDifference&) const = default;
     };
     using BoundMap = std::map<uint32_t, int32_t>;
     using ConstraintSet = std::set<dbm::ClockConstraint, ConstraintOrder>;
@@ -52,10 +62,17 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
     void visitSimpleConstraintExpr(SimpleConstraintExpr* expression) override;
     void visitClockExpr(ClockExpr* expression) override;
     void visitClockSupExpr(ClockSupExpr* expression) override;
+    // Both clocks get the bound's magnitude rounded up; two clocks also a fractional difference.
+    void visitDoubleClockExpr(DoubleClockExpr* expression) override;
 
     const BoundMap& getLower() const noexcept { return lower; }
     const BoundMap& getUpper() const noexcept { return upper; }
     const ConstraintSet& getDifferences() const noexcept { return differences; }
+    const std::vector<FractionalDifference>& getFractionalDifferences() const noexcept {
+        return fractionalDifferences;
+    }
+    // Integer or fractional difference constraints.
+    bool hasDifferences() const noexcept { return !differences.empty() || !fractionalDifferences.empty(); }
 
   private:
     static bool raise(BoundMap& bounds, uint32_t clock, int32_t value);
@@ -63,6 +80,7 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
     BoundMap lower;
     BoundMap upper;
     ConstraintSet differences;
+    std::vector<FractionalDifference> fractionalDifferences;
 };
 
 #endif

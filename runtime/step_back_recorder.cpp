@@ -1,6 +1,8 @@
 #include "runtime/step_back_recorder.h"
 
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/scratch_buffer.h"
+#include "runtime/clock_scale.h"
 
 StepBackRecorder::StepBackRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
                                    std::vector<dbm::ClockConstraint>& constraints, std::vector<Reset>& resets)
@@ -18,7 +20,7 @@ void StepBackRecorder::applyBackward(dbm::fed_t& zone) const {
     for (auto reset = resets.rbegin(); reset != resets.rend(); ++reset) {
         const auto clock = static_cast<uint32_t>(reset->first);
         if (reset->second >= 0) {
-            dbm::constrainToValue(zone, clock, reset->second);
+            dbm::constrainToValue(zone, clock, scaledClockValue(reset->second));
         } else {
             const auto source = static_cast<uint32_t>(-reset->second);
             const dbm::ClockConstraint equal[2] = {{clock, source, dbm::lessEqualZero},
@@ -27,5 +29,13 @@ void StepBackRecorder::applyBackward(dbm::fed_t& zone) const {
         }
         dbm::freeClock(zone, clock);
     }
-    dbm::constrainAll(zone, constraints.data(), static_cast<uint32_t>(constraints.size()));
+    if (clockScaleShift == 0) {
+        dbm::constrainAll(zone, constraints.data(), static_cast<uint32_t>(constraints.size()));
+        return;
+    }
+    // Recorded in model units; the zone is in the zone unit.
+    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(constraints.size());
+    for (size_t k = 0; k < constraints.size(); ++k)
+        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
+    dbm::constrainAll(zone, scaled.data(), static_cast<uint32_t>(constraints.size()));
 }

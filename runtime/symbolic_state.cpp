@@ -5,6 +5,7 @@
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/scratch_buffer.h"
+#include "runtime/clock_scale.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
@@ -22,15 +23,44 @@ SymbolicState::SymbolicState(System* system)
     : DiscreteState(system), zone(static_cast<uint32_t>(system->getClockIndices().size())) {}
 
 bool SymbolicState::constrain(const dbm::ClockConstraint* constraints, uint32_t n) {
-    return dbm::constrainAll(zone, constraints, n);
+    if (clockScaleShift == 0) return dbm::constrainAll(zone, constraints, n);
+    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(n);
+    for (uint32_t k = 0; k < n; ++k)
+        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
+    return dbm::constrainAll(zone, scaled.data(), n);
+}
+
+namespace {
+
+dbm::ClockConstraint fractionConstraint(int32_t i, int32_t j, double d, bool strict,
+                                        const std::string& boundText) {
+    int32_t value = 0;
+    if (!scaledFraction(d, clockScaleShift, value))
+        throw SystemException("The clock bound %s cannot be compared exactly with the zones of this model",
+                              boundText.c_str());
+    return {static_cast<uint32_t>(i), static_cast<uint32_t>(j), dbm::makeBound(value, strict)};
+}
+
+}  // namespace
+
+bool SymbolicState::satisfies(int32_t i, int32_t j, double d, bool strict) const {
+    const dbm::ClockConstraint constraint = fractionConstraint(i, j, d, strict, fractionText(d));
+    return zone.satisfies(constraint.i, constraint.j, constraint.value);
+}
+
+bool SymbolicState::constrainToFraction(int32_t i, int32_t j, double d, bool strict,
+                                        const std::string& boundText) {
+    const dbm::ClockConstraint constraint = fractionConstraint(i, j, d, strict, boundText);
+    return dbm::constrainAll(zone, &constraint, 1);
 }
 
 bool SymbolicState::satisfies(int32_t i, int32_t j, dbm::RawBound bound) const {
-    return zone.satisfies(static_cast<uint32_t>(i), static_cast<uint32_t>(j), bound);
+    return zone.satisfies(static_cast<uint32_t>(i), static_cast<uint32_t>(j), scaledBound(bound));
 }
 
 void SymbolicState::resetClock(int32_t clock, int32_t value) {
-    dbm::updateValue(zone, static_cast<uint32_t>(clock), value);
+    dbm::updateValue(zone, static_cast<uint32_t>(clock),
+                     clockScaleShift == 0 ? value : scaledClockValue(value));
 }
 
 void SymbolicState::copyClock(int32_t i, int32_t j) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "foundation/dbm/federation.h"
 #include "runtime/discrete_state.h"
@@ -28,11 +29,17 @@ class SymbolicState : public DiscreteState {
     // Store flag 0, trace index -1 and an empty zone of the System's clock dimension.
     explicit SymbolicState(System* system);
 
+    // Constraints, tested bounds and clock values are in model units and enter the zone in its unit
+    // (clock_scale.h).
     bool constrain(const dbm::ClockConstraint* constraints, uint32_t n) override;
-    // A symbolic state does not decide tests against real values: always true.
-    bool satisfies(int32_t, int32_t, double, bool) const override { return true; }
+    // Whether some valuation of the zone meets x_i - x_j < d (or <=); SystemException when d is not a
+    // whole number of the zone unit.
+    bool satisfies(int32_t i, int32_t j, double d, bool strict) const override;
     bool satisfies(int32_t i, int32_t j, dbm::RawBound bound) const override;
     void resetClock(int32_t clock, int32_t value) override;
+    // Narrows the zone to x_i - x_j < d (or <=); SystemException, naming `boundText`, when d is not a
+    // whole number of the zone unit. False when nothing is left.
+    bool constrainToFraction(int32_t i, int32_t j, double d, bool strict, const std::string& boundText);
     void copyClock(int32_t i, int32_t j) override;
     void setClockValue(int32_t clock, double value) override;
     void getClockValue(int32_t clock, double& value) const override;

@@ -19,6 +19,7 @@
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/clock_scale.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
 #include "runtime/successor.h"
@@ -104,7 +105,7 @@ void ModelChecker::adoptStartState(const SymbolicState& sent, SymbolicState& sta
     if (sent.getZone().getDimension() != state.getZone().getDimension())
         throw SystemException("$State_inconsistent_with_current_system");
     adoptDiscretePart(sent, state);
-    state.getZone() = sent.getZone();
+    state.getZone() = scaledZone(sent.getZone());
 }
 
 void ModelChecker::adoptDiscretePart(const SymbolicState& sent, DiscreteState& state) {

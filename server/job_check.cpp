@@ -2,6 +2,7 @@
 // checker for the job, run the checker of the property's kind, keep the diagnostic traces and turn
 // the checker's outcome into the job's status and result text.
 #include "foundation/base/exceptions.h"
+#include "runtime/clock_scale.h"
 #include "runtime/runtime_errors.h"
 #include "server/model_checker.h"
 #include "server/result_text.h"
@@ -26,6 +27,9 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
         if (system->hasClockGuardsOnUrgentEdges)
             throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges");
     }
+    // Fractional clock bounds of a symbolic query: the whole check measures time in a finer unit.
+    checkedJob.clockScaleShift = statistical ? 0 : clockScaleOf(checkedJob);
+    const ClockScaleScope scale(checkedJob.clockScaleShift);
     try {
         setJob(&checkedJob, checkedJob.property, checkedJob.getStartState() != nullptr);
         checkedJob.setStatus(statusRunning);

@@ -15,6 +15,7 @@
 #include "foundation/pipeline/property_keys.h"
 #include "language/model/node_kinds.h"
 #include "runtime/channel_registry.h"
+#include "runtime/clock_scale.h"
 #include "runtime/edge_array.h"
 #include "runtime/runtime_errors.h"
 #include "server/list_factories.h"
@@ -89,13 +90,13 @@ bool ModelChecker::canReuse(const ExtrapolationInfo& jobBounds, bool newLuAllowe
     if (!system || !plainKinds) return false;
     ExtrapolationInfo modelBounds;
     system->accept(modelBounds);
-    if (!modelBounds.getDifferences().empty() || !jobBounds.getDifferences().empty()) {
+    if (modelBounds.hasDifferences() || jobBounds.hasDifferences()) {
         hasDifferenceConstraints = true;
         return false;
     }
     return !hasDifferenceConstraints && !jobFromState && jobBounds == extrapolationInfo &&
-           infCost == nullptr && pruningCost == nullptr && options.representation != 2 && options.reuse &&
-           newLuAllowed == luAllowed;
+           compiledScaleShift == clockScaleShift && infCost == nullptr && pruningCost == nullptr &&
+           options.representation != 2 && options.reuse && newLuAllowed == luAllowed;
 }
 
 void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
@@ -111,6 +112,7 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
     lastKind = jobKind();
     reset();
+    compiledScaleShift = clockScaleShift;
     if (lastKind == kindScenario) composeScenario();
     compiler = base::Handle<Compiler>(new Compiler(compiledDocument()));
     system = compiler->compile();
@@ -143,7 +145,7 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     // Floating-point values and floating clock dynamics lie outside the symbolic semantics: their
     // bounds are not collected.
     if (!system->hasNumericInvariants && !system->usesFloatingPoint) system->accept(completed);
-    hasDifferenceConstraints = !completed.getDifferences().empty();
+    hasDifferenceConstraints = completed.hasDifferences();
 
     if (hasDifferenceConstraints && criterion == criterionTime && job != nullptr) {
         throw SystemException("$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints");

@@ -169,6 +169,11 @@ class ModelChecker : public base::Object {
   private:
     // The clock bounds and difference constraints of the job's compiled expressions.
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
+    // The zone unit a symbolic job's fractional clock bounds need (clock_scale.h): 0 without any.
+    // SystemException naming the bound when one is not a constant, is no binary fraction of at most
+    // maxClockScaleShift bits, or needs a unit in which a bound of the model or its own value does
+    // not fit.
+    int32_t clockScaleOf(AbstractJob& job) const;
     // The start state, stored as the first trace entry when traces are kept.
     SymbolicState* createSymbolicStart();
     // Whether a shortest trace is looked for only after a search without costs reached the goal: under
@@ -208,6 +213,8 @@ class ModelChecker : public base::Object {
     Ardun::expression_t jobProperty;
     bool jobFromState = false;
     int32_t lastKind = -1;
+    // The zone unit of the last compilation: its states and bounds do not serve a query in another.
+    int32_t compiledScaleShift = 0;
     int32_t extrapolationKind = 0;
     ExtrapolationInfo extrapolationInfo;
     Options options;

@@ -75,7 +75,7 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
     const bool supremum = job.getKind() == kindSupremum;
     const Ardun::expression_t& list = property[1];
     boundTable.assign(list.getSize(), SupInfBound{});
-    job.addExpression(property[0], compiler->buildFormula(property[0], nullptr));
+    job.addExpression(property[0], compiler->buildQueryFormula(property[0], nullptr));
     for (uint32_t i = 0; i < list.getSize(); ++i) {
         const Ardun::expression_t& element = list[i];
         SupInfBound& bound = boundTable[i];
@@ -116,7 +116,7 @@ void ModelChecker::compileProperty(AbstractJob& job) {
     system->queryUsesFPFunctions = false;
     bool readsClockValues = false;
     auto formula = [&](uint32_t child) {
-        if (!watchedByRuns) return compiler->buildFormula(property[child], deadlock);
+        if (!watchedByRuns) return compiler->buildQueryFormula(property[child], deadlock);
         readsClockValues = readsClockValues || readsClockThroughValues(property[child]);
         return compiler->buildRunFormula(property[child], deadlock);
     };

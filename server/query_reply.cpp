@@ -32,7 +32,11 @@ void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJ
     // sent, else the model's initial state.
     SymbolicState* start = checker.createStartState();
     try {
-        ExpressionHandle goal = replayHasGoal(job.getKind()) ? job.getExpression(0) : ExpressionHandle();
+        // A goal with fractional clock bounds would leave bounds the state text cannot write: such a
+        // trace ends at the states the model reaches, each of which meets the goal somewhere.
+        ExpressionHandle goal = replayHasGoal(job.getKind()) && job.clockScaleShift == 0
+                                    ? job.getExpression(0)
+                                    : ExpressionHandle();
         PathHandle last = checker.rebuildTrace(*start, *whole, goal.get());
         out << whole->length() << ' ' << loop->length() << '\n';
         if (!last) throw ProtocolError("$Cannot_generate_trace");

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "language/model/node_kinds.h"
+#include "runtime/clock_scale.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ bool weak(int32_t raw) noexcept {
     return (raw & 1) != 0;
 }
 
-int32_t boundValue(int32_t raw) noexcept {
-    return raw >> 1;
-}
-
 // One expression's line after its text.
 std::string boundText(const Ardun::expression_t& expression, const SupInfBound& bound, bool supremum) {
     if (!expression.getType().is(Ardun::CLOCK)) {
@@ -24,11 +21,12 @@ std::string boundText(const Ardun::expression_t& expression, const SupInfBound& 
         return supremum ? " <= " + std::to_string(bound.low) : " >= " + std::to_string(bound.high);
     }
     if (!bound.seen) return " ???";
+    // Clock bounds are in the zone unit of the check.
     if (supremum) {
         if (bound.low == rawInfinity) return " < inf";
-        return (weak(bound.low) ? " <= " : " < ") + std::to_string(boundValue(bound.low));
+        return (weak(bound.low) ? " <= " : " < ") + scaledValueText(bound.low);
     }
-    return (weak(bound.high) ? " >= " : " > ") + std::to_string(boundValue(bound.high));
+    return (weak(bound.high) ? " >= " : " > ") + scaledValueText(bound.high);
 }
 
 }  // namespace

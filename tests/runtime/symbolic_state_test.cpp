@@ -193,7 +193,8 @@ TEST_F(SymbolicStateTest, SupremumAndInfimumOfAZone) {
 
 TEST_F(SymbolicStateTest, ClockValuesAreNotDecidedOnAZone) {
     SymbolicState* state = stateWith(0, 1);
-    EXPECT_TRUE(state->satisfies(1, 0, -100.0, true));
+    // A comparison with a number is decided on the zone: no valuation has x < -100.
+    EXPECT_FALSE(state->satisfies(1, 0, -100.0, true));
     EXPECT_TRUE(state->satisfies(1, 0, lessEqual(1)));
     EXPECT_FALSE(state->satisfies(0, 1, lessThan(-1)));
     double value = 0;

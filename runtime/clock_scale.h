@@ -1,0 +1,60 @@
+// The unit in which zones measure time while a query compares clocks with binary fractions.
+//
+// Zones hold integer bounds. A query such as `E<> x < 1.5 && y > 1.5 && x == y` is decided exactly by
+// measuring time in halves: while it runs, every clock constant applied to a zone, every value a clock
+// is set to and every bound the extrapolations keep is multiplied by 2^clockScaleShift, so each
+// fraction of the query is a whole number of units and no conjunction of fractions is ever rounded.
+// The shift is 0 outside such queries; the model checker sets it for one check and restores it.
+#ifndef KALVEX_RUNTIME_CLOCK_SCALE_H
+#define KALVEX_RUNTIME_CLOCK_SCALE_H
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/dbm/federation.h"
+#include "foundation/dbm/raw_bound.h"
+
+extern int32_t clockScaleShift;
+
+// The most bits of fraction a query bound may need; a value finer than that (0.1 is not a binary
+// fraction) is refused rather than rounded.
+inline constexpr int32_t maxClockScaleShift = 20;
+
+// The fewest bits b, up to maxClockScaleShift, with value * 2^b a whole number; -1 when there is none
+// (also for NaN and infinities).
+int32_t fractionBits(double value) noexcept;
+
+// value * 2^shift when that is a whole number inside the range zones hold.
+bool scaledFraction(double value, int32_t shift, int32_t& scaled) noexcept;
+
+// A bound of the model in the zone unit: infinity stays; SystemException when the value leaves the
+// range zones hold.
+dbm::RawBound scaledBound(dbm::RawBound bound);
+// A value a clock is set to, in the zone unit; SystemException out of range.
+int32_t scaledClockValue(int32_t value);
+// A plain extrapolation bound in the zone unit: no bound stays, a value beyond the range is held at
+// its end (a larger bound only keeps the zones more exact).
+int32_t scaledExtrapolationBound(int32_t value) noexcept;
+
+// The shortest decimal text that reads back as the value ("0.1", "1e-09").
+std::string fractionText(double value);
+
+// The zone with every bound in the zone unit; SystemException when one leaves the range.
+dbm::fed_t scaledZone(const dbm::fed_t& zone);
+
+// The value of a raw bound in the zone unit, written in model units: "5", "2.5", "-0.25".
+std::string scaledValueText(dbm::RawBound bound);
+
+// Sets the shift for its lifetime and puts the one before back.
+class ClockScaleScope {
+  public:
+    explicit ClockScaleScope(int32_t shift) noexcept : before(clockScaleShift) { clockScaleShift = shift; }
+    ClockScaleScope(const ClockScaleScope&) = delete;
+    ClockScaleScope& operator=(const ClockScaleScope&) = delete;
+    ~ClockScaleScope() { clockScaleShift = before; }
+
+  private:
+    int32_t before;
+};
+
+#endif
