@@ -5,50 +5,20 @@
 
 #include <string>
 
+#include "support/query_job.h"
 #include "support/server_session.h"
 
 namespace {
-
-// A worker that, with x between 2 and 4, broadcasts go with a choice i of 1 or 2 into a branch point
-// (transition 0), then goes to busy (1) or done (2); busy goes to done (3) and done back to idle (4).
-// A counter goes from wait to got on go (0) and back (1). Locations: idle 0, busy 1, done 2; wait 0,
-// got 1.
-const std::string workerAndCounter = R"(<nta>
-  <declaration>broadcast chan go; int v; bool seen; clock x;</declaration>
-  <template>
-    <name>Worker</name>
-    <parameter>const int id</parameter>
-    <declaration>int n;</declaration>
-    <location id="idle"><name>idle</name><label kind="invariant">x &lt;= 4</label></location>
-    <location id="busy"><name>busy</name><label kind="exponentialrate">2</label></location>
-    <location id="done"><name>done</name><committed/></location>
-    <branchpoint id="coin"/>
-    <init ref="idle"/>
-    <transition><source ref="idle"/><target ref="coin"/>
-      <label kind="select">i : int[1,2]</label><label kind="guard">x &gt; 2</label>
-      <label kind="synchronisation">go!</label><label kind="assignment">n = i</label></transition>
-    <transition><source ref="coin"/><target ref="busy"/><label kind="probability">3</label></transition>
-    <transition><source ref="coin"/><target ref="done"/><label kind="probability">1</label></transition>
-    <transition><source ref="busy"/><target ref="done"/></transition>
-    <transition><source ref="done"/><target ref="idle"/>
-      <label kind="assignment">v = id + n, x = 0</label></transition>
-  </template>
-  <template>
-    <name>Counter</name>
-    <location id="wait"><name>wait</name></location>
-    <location id="got"><name>got</name><urgent/></location>
-    <init ref="wait"/>
-    <transition><source ref="wait"/><target ref="got"/>
-      <label kind="synchronisation">go?</label><label kind="assignment">seen = true</label></transition>
-    <transition><source ref="got"/><target ref="wait"/></transition>
-  </template>
-  <system>W = Worker(1); system W, Counter;</system>
-</nta>)";
 
 // The reply to concreteGetInitial, which follows every step to show the server goes on with the model.
 const std::string initialReply = "ok\n2 0 0 5 0 0 0 0 0 0 0 0 0.000000 1 4.000000 0 \n.\n";
 
 TEST(ConcreteStepRefusals, AStepAlongATransitionItsProcessIsNotAtIsRefusedAndTheModelStays) {
+    // A worker W that, with x between 2 and 4, broadcasts go with a choice i of 1 or 2 into a branch
+    // point (transition 0), then goes to busy (1) or done (2); busy goes to done (3) and done back to
+    // idle (4). A counter goes from wait to got on go (0) and back (1). Locations: idle 0, busy 1,
+    // done 2; wait 0, got 1.
+    const std::string workerAndCounter = sharedModel("worker_and_counter.xml");
     const std::string loadReply = runServerSession(newModelRequest(workerAndCounter)).reply;
     ASSERT_TRUE(loadReply.starts_with("ok\n.\n1\n")) << loadReply;
     struct Case {
