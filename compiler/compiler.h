@@ -107,7 +107,9 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // "a[3]" for element 3 of a; cut to 254 characters like every cell name.
     static std::string elementName(const std::string& arrayName, int32_t index);
     // Sizes, bounds and field offsets of a layout subtree.
-    void computeSize(Symbol* symbol);
+    void computeSize(Symbol* symbol) { computeSize(symbol, symbol->name); }
+    // `name` is how a refusal names the subtree: an array's nameless element arrays take its name.
+    void computeSize(Symbol* symbol, const std::string& name);
     // The cells of one declared symbol (and its fields or elements), named prefix + name; true when it
     // added state and no process was given.
     bool layoutVariables(Process* process, const std::string& prefix, Symbol* symbol, bool extended);
@@ -235,7 +237,11 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     ExpressionHandle buildQueryFormula(const Ardun::expression_t& expression,
                                        const ExpressionHandle& deadlock);
     // The cells of a function parameter, local or call result and of its subtree, named prefix + name.
-    void addVariable(const std::string& prefix, Symbol* symbol, bool extended);
+    void addVariable(const std::string& prefix, Symbol* symbol, bool extended) {
+        addVariable(prefix, symbol, extended, symbol->name);
+    }
+    // `shownName` is how a refusal names the subtree: an array's nameless element arrays take its name.
+    void addVariable(const std::string& prefix, Symbol* symbol, bool extended, const std::string& shownName);
 
   private:
     // How a formula treats comparisons of clocks that are typed as plain booleans.

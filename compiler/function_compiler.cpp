@@ -84,7 +84,8 @@ void Compiler::addLoopVariable(Symbol* variable, bool extended) {
     variable->size = 1;
 }
 
-void Compiler::addVariable(const std::string& prefix, Symbol* symbol, bool extended) {
+void Compiler::addVariable(const std::string& prefix, Symbol* symbol, bool extended,
+                           const std::string& shownName) {
     const std::string name = prefix + symbol->name;
     symbol->setOffset(getVariableCount());
     const type_t& type = symbol->type;
@@ -97,12 +98,13 @@ void Compiler::addVariable(const std::string& prefix, Symbol* symbol, bool exten
         symbol->lower = evaluateConstant(lowerBound);
         symbol->upper = evaluateConstant(upperBound);
         claimExpansion(valueCount(symbol->lower, symbol->upper), elementBytes::arrayCell, typeSpan,
-                       "array " + symbol->name);
+                       "array " + shownName);
         for (int64_t i = symbol->lower; i <= symbol->upper; ++i)
-            addVariable(elementName(name, static_cast<int32_t>(i)), symbol->getFirstChild(), extended);
+            addVariable(elementName(name, static_cast<int32_t>(i)), symbol->getFirstChild(), extended,
+                        shownName);
     } else if (type.is(RECORD)) {
         for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling())
-            addVariable(name + ".", field, extended);
+            addVariable(name + ".", field, extended, shownName + "." + field->name);
     } else if (type.is(INT) || type.is(SCALAR)) {
         int32_t lower = std::numeric_limits<int32_t>::min();
         int32_t upper = std::numeric_limits<int32_t>::max();

@@ -33,31 +33,30 @@ std::string Compiler::elementName(const std::string& arrayName, int32_t index) {
     return name;
 }
 
-void Compiler::computeSize(Symbol* symbol) {
+void Compiler::computeSize(Symbol* symbol, const std::string& name) {
     const type_t& type = symbol->type;
     if (symbol->isReference) {
-        if (Symbol* referenced = symbol->getFirstChild()) computeSize(referenced);
+        if (Symbol* referenced = symbol->getFirstChild()) computeSize(referenced, name);
         symbol->size = 1;
     } else if (type.is(RECORD)) {
         symbol->size = 0;
         for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
-            computeSize(field);
+            computeSize(field, name + "." + field->name);
             field->offset = symbol->size;
             symbol->size += field->size;
         }
     } else if (type.is(ARRAY_INDEX)) {
         Symbol* element = symbol->getFirstChild();
-        computeSize(element);
+        computeSize(element, name);
         const auto [lowerBound, upperBound] = type.getArraySize().getRange();
         symbol->lower = evaluateConstant(lowerBound);
         symbol->upper = evaluateConstant(upperBound);
         if (symbol->upper < symbol->lower) emptyRange(type);
         element->offset = 0;
         const int64_t size = (static_cast<int64_t>(symbol->upper) - symbol->lower + 1) * element->size;
-        if (size > std::numeric_limits<int32_t>::max())
-            throw RuntimeError("Array too large: " + symbol->name);
+        if (size > std::numeric_limits<int32_t>::max()) throw RuntimeError("Array too large: " + name);
         claimExpansion(static_cast<uint64_t>(size), elementBytes::arrayCell, type.getPosition(),
-                       "array " + symbol->name);
+                       "array " + name);
         symbol->size = static_cast<int32_t>(size);
     } else if (type.is(PROCESS_SET)) {
         const auto* instance = static_cast<const instance_t*>(symbol->data);

@@ -31,10 +31,10 @@ namespace {
 // An edge named by its template edges: (edge number, select values) each, in sorted order.
 using EdgeReferences = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
-uint32_t readCount(std::istream& in) {
+// `what` names the field in the refusal.
+uint32_t readCount(std::istream& in, const char* what) {
     int64_t value;
-    if (!(in >> value)) throwBadInteger();
-    if (value < 0 || value > INT32_MAX) throw ProtocolError("Bad integer value");
+    if (!(in >> value) || value < 0 || value > INT32_MAX) throwBadInteger(what);
     return static_cast<uint32_t>(value);
 }
 
@@ -42,16 +42,16 @@ uint32_t readCount(std::istream& in) {
 // per process at most, however many references the client sends.
 std::vector<std::pair<int32_t, EdgeReferences>> readReferences(std::istream& in, const System& system) {
     std::vector<std::pair<int32_t, EdgeReferences>> gathered;
-    const uint32_t count = readCount(in);
+    const uint32_t count = readCount(in, "the number of template transitions");
     const auto processCount = static_cast<int32_t>(system.getStaticProcesses().size());
     for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t process = readCount(in);
-        const uint32_t number = readCount(in);
-        const uint32_t valueCount = readCount(in);
+        const uint32_t process = readCount(in, "a process number");
+        const uint32_t number = readCount(in, "a transition number");
+        const uint32_t valueCount = readCount(in, "a select value count");
         std::vector<int32_t> values;
         for (uint32_t v = 0; v < valueCount; ++v) {
             int32_t value;
-            if (!(in >> value)) throwBadInteger();
+            if (!(in >> value)) throwBadInteger("a select value");
             values.push_back(value);
         }
         if (process >= static_cast<uint32_t>(processCount)) throw ProtocolError("Invalid process number");
@@ -201,6 +201,10 @@ void handleConcreteGetSuccessor(Session& session) {
     skipToEndMark(in);
 
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge) {
+        const Process& process = *(*edge)->getProcess();
+        if (state->getLocation(process.getIndex()) != (*edge)->source)
+            throw ProtocolError("Process %s is not in the source location of the chosen transition",
+                                process.name.c_str());
         if (!(*edge)->evaluateGuard(*state) || !(*edge)->evaluateClockGuard(*state))
             throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
         state->setLocation((*edge)->getProcess()->getIndex(), (*edge)->target);

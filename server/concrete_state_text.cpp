@@ -37,15 +37,20 @@ size_t modelIntegerCount(const System& system) {
     throw ProtocolError("$State_inconsistent_with_current_system");
 }
 
-double readNumber(std::istream& in) {
+// `what` names the field in the refusal of text that is no number.
+double readNumber(std::istream& in, const std::string& what) {
     double value;
-    if (!(in >> value)) throwBadInteger();
+    if (!(in >> value)) throwBadInteger(what);
     return value;
 }
 
+std::string variableField(const System& system, int32_t index) {
+    return "variable " + system.getVariable(index)->getName();
+}
+
 // Truncated towards zero; values no int holds do not fit any variable.
-int32_t readIntegerValue(std::istream& in) {
-    const double value = std::trunc(readNumber(in));
+int32_t readIntegerValue(std::istream& in, const System& system, int32_t index) {
+    const double value = std::trunc(readNumber(in, variableField(system, index)));
     if (!(value >= INT32_MIN && value <= INT32_MAX)) throwInconsistent();
     return static_cast<int32_t>(value);
 }
@@ -100,12 +105,12 @@ void writeConcreteState(std::ostream& out, ConcreteState& state) {
 
 void readConcreteState(std::istream& in, ConcreteState& state) {
     System& system = *state.getSystem();
-    readNumber(in);
-    const double processes = readNumber(in);
+    readNumber(in, "the first number of the state");
+    const double processes = readNumber(in, "the process count");
     if (processes != state.getProcessCount()) throwInconsistent();
     for (int32_t process = 0; process < state.getProcessCount(); ++process) {
         const std::vector<Location*>& locations = system.getProcess(process)->getLocations();
-        const double index = readNumber(in);
+        const double index = readNumber(in, "the location of process " + system.getProcess(process)->name);
         if (!(index >= 0 && index < static_cast<double>(locations.size())) || index != std::trunc(index))
             throwInconsistent();
         state.setLocation(process, locations[static_cast<size_t>(index)]);
@@ -114,15 +119,17 @@ void readConcreteState(std::istream& in, ConcreteState& state) {
     const System::IndexList& metas = system.getMetaVariableIndices();
     const System::IndexList& clocks = system.getClockIndices();
     const size_t integerCount = modelIntegerCount(system);
-    if (readNumber(in) != static_cast<double>(metas.size() + clocks.size() + integerCount))
+    if (readNumber(in, "the value count") != static_cast<double>(metas.size() + clocks.size() + integerCount))
         throwInconsistent();
     for (size_t variable = 0; variable < integerCount; ++variable)
-        if (!system.getVariable(integers[variable])->setValue(state, readIntegerValue(in)))
+        if (!system.getVariable(integers[variable])
+                 ->setValue(state, readIntegerValue(in, system, integers[variable])))
             throwInconsistent();
     for (int32_t index : metas)
-        if (!system.getVariable(index)->setValue(state, readIntegerValue(in))) throwInconsistent();
+        if (!system.getVariable(index)->setValue(state, readIntegerValue(in, system, index)))
+            throwInconsistent();
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
-        const double value = readNumber(in);
+        const double value = readNumber(in, "clock " + system.getVariable(clocks[clock])->getName());
         if (!std::isfinite(value)) throwInconsistent();
         state.setClockValue(static_cast<int32_t>(clock), value);
     }

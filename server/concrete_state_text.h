@@ -18,8 +18,9 @@ void writeBound(std::ostream& out, bool strict, double value);
 void writeConcreteState(std::ostream& out, ConcreteState& state);
 
 // Fills the state (made for the System) from the client's text: an unused number, the processes with
-// their locations, the value count and the values. ProtocolError "Bad integer value" for text that is
-// no number, "$State_inconsistent_with_current_system" for counts, locations or values that do not fit.
+// their locations, the value count and the values. ProtocolError "Bad integer value for <field>" for
+// text that is no number, "$State_inconsistent_with_current_system" for counts, locations or values that do
+// not fit.
 void readConcreteState(std::istream& in, ConcreteState& state);
 
 #endif

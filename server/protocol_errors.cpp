@@ -18,6 +18,10 @@ void throwBadInteger() {
     throw ProtocolError("Bad integer value");
 }
 
+void throwBadInteger(const std::string& what) {
+    throw ProtocolError("Bad integer value for %s", what.c_str());
+}
+
 void throwNoSystem() {
     throw ProtocolError("No system received");
 }

@@ -4,6 +4,7 @@
 #define KALVEX_SERVER_PROTOCOL_ERRORS_H
 
 #include <exception>
+#include <string>
 
 #include "foundation/base/exceptions.h"
 
@@ -33,6 +34,8 @@ class InputError : public std::exception {
 };
 
 [[noreturn]] void throwBadInteger();
+// "Bad integer value for <what>": names the field of a client's text that is no number.
+[[noreturn]] void throwBadInteger(const std::string& what);
 [[noreturn]] void throwNoSystem();
 
 #endif

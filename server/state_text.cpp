@@ -15,16 +15,17 @@ namespace {
     throw ProtocolError("$State_inconsistent_with_current_system");
 }
 
-int32_t readInteger(std::istream& in) {
+// `what` names the field in the refusal of text that is no integer.
+int32_t readInteger(std::istream& in, const std::string& what) {
     int32_t value;
-    if (!(in >> value)) throwBadInteger();
+    if (!(in >> value)) throwBadInteger(what);
     return value;
 }
 
 void readLocations(std::istream& in, System& system, SymbolicState& state) {
     for (int32_t process = 0; process < state.getProcessCount(); ++process) {
         const std::vector<Location*>& locations = system.getProcess(process)->getLocations();
-        const int32_t index = readInteger(in);
+        const int32_t index = readInteger(in, "the location of process " + system.getProcess(process)->name);
         if (index < 0 || static_cast<size_t>(index) >= locations.size()) throwInconsistent();
         state.setLocation(process, locations[static_cast<size_t>(index)]);
     }
@@ -45,8 +46,8 @@ void readConstraints(std::istream& in, SymbolicState& state) {
         if (!(lineIn >> i)) throwBadInteger();
         // The writer's form holds the whole constraint on its line; the client's takes j and w after it.
         if (!(lineIn >> j >> w)) {
-            j = readInteger(in);
-            w = readInteger(in);
+            j = readInteger(in, "a clock constraint");
+            w = readInteger(in, "a clock constraint");
         }
         if (i < 0 || i >= dim || j < 0 || j >= dim) throwInconsistent();
         // The zone kernels take only bounds whose sums cannot overflow.
@@ -58,7 +59,7 @@ void readConstraints(std::istream& in, SymbolicState& state) {
 }
 
 void storeValue(std::istream& in, Variable& variable, SymbolicState& state) {
-    if (!variable.setValue(state, readInteger(in))) throwInconsistent();
+    if (!variable.setValue(state, readInteger(in, "variable " + variable.getName()))) throwInconsistent();
 }
 
 void readVariables(std::istream& in, System& system, SymbolicState& state) {

@@ -21,7 +21,8 @@ class SymbolicState;
 bool skipToEndMark(std::istream& in);
 
 // A new state from the System's pool, owned by the caller. ProtocolError "Bad integer value" for a
-// constraint line or a value that is no integer, "$State_inconsistent_with_current_system" for a
+// constraint line that does not start with an integer, "Bad integer value for <field>" for any other
+// text that is no integer, "$State_inconsistent_with_current_system" for a
 // location, clock or value the System does not have.
 SymbolicState* readState(System& system, const std::string& text);
 

@@ -35,20 +35,28 @@ constexpr int32_t locationsPerProcess = 8;
 constexpr int32_t variableCount = 4;
 constexpr int32_t zonesPerDiscreteState = 4;
 
+// "x3" for ("x", 3).
+std::string numberedName(char prefix, uint32_t number) {
+    std::string name(1, prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 SystemHandle makeSystem(uint32_t dim) {
     SystemHandle system(new System());
     system->reserveLocations(processCount * locationsPerProcess);
     system->addClock("t(0)", 0, false);
     for (uint32_t clock = 1; clock < dim; ++clock)
-        system->addClock("x" + std::to_string(clock), 0, false);
+        system->addClock(numberedName('x', clock), 0, false);
     for (int32_t variable = 0; variable < variableCount; ++variable)
-        system->addStateVariable("v" + std::to_string(variable), 0, 1000000, 0, false);
+        system->addStateVariable(numberedName('v', static_cast<uint32_t>(variable)), 0, 1000000, 0, false);
     system->addStateMetaVariable("m", 0, 10, 0);
     for (int32_t p = 0; p < processCount; ++p) {
-        ProcessHandle process(new Process(locationsPerProcess, "P" + std::to_string(p)));
+        ProcessHandle process(new Process(locationsPerProcess, numberedName('P', static_cast<uint32_t>(p))));
         for (int32_t l = 0; l < locationsPerProcess; ++l)
             process->setLocation(
-                l, system->getLocationTable().add(p, l, "l" + std::to_string(l), false, false, false));
+                l, system->getLocationTable().add(p, l, numberedName('l', static_cast<uint32_t>(l)), false,
+                                                  false, false));
         process->initialLocation = process->getLocations().front();
         system->addProcess(process, false);
     }

@@ -17,7 +17,9 @@ std::string generatedModel(int templates, int locations) {
                       ";\ntypedef int[0,N-1] id_t;\nint[0,1000] counter[N];\nchan step[N];\n"
                       "broadcast chan tick;\n</declaration>\n";
     for (int t = 0; t < templates; ++t) {
-        const std::string id = "t" + std::to_string(t) + "_";
+        std::string id = "t";
+        id += std::to_string(t);
+        id += '_';
         xml += "<template><name>T" + std::to_string(t) + "</name><parameter>const id_t me</parameter>\n";
         xml +=
             "<declaration>clock x, y;\nint[0,10] level;\n"

@@ -43,7 +43,7 @@ class ConstraintWriter {
 
     std::string write() {
         if (left == 0) return "true";
-        text = "(";
+        text.assign(1, '(');
         bool first = true;
         for (uint32_t i = 0; i < dim && left > 0; ++i) {
             for (uint32_t j = 0; j < dim && left > 0; ++j) {
@@ -108,7 +108,10 @@ class ConstraintWriter {
     // x_i, or x_i-x_j for a difference.
     void writeLeftSide(uint32_t i, uint32_t j) {
         text += clocks.getClockName(i);
-        if (j != 0) text += "-" + clocks.getClockName(j);
+        if (j != 0) {
+            text += '-';
+            text += clocks.getClockName(j);
+        }
     }
 
     const RawBound* dbm;

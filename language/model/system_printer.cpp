@@ -47,7 +47,10 @@ std::string initialiserText(const expression_t& initialiser) {
     std::vector<std::string> elements;
     for (uint32_t i = 0; i < initialiser.getSize(); ++i)
         elements.push_back(initialiserText(initialiser[i]));
-    return "{" + join(elements, ", ") + "}";
+    std::string text = "{";
+    text += join(elements, ", ");
+    text += '}';
+    return text;
 }
 
 std::string parameterDeclarator(const type_t& type, const std::string& name) {
@@ -185,7 +188,8 @@ std::string chanPriority_t::toString() const {
     for (const auto& [separator, channel] : tail) {
         if (separator == '<') text += " ";
         text += separator;
-        text += " " + channel.toString();
+        text += ' ';
+        text += channel.toString();
     }
     return text;
 }

@@ -169,8 +169,14 @@ expression_t declaredArraySize(const type_t& sizeType) {
 std::string type_t::toString() const {
     if (node == nullptr) return "unknown";
     const expression_t bound = getExpression();
-    if (!bound.empty()) return "\"" + bound.toString(false) + "\"";
-    std::string text = "(" + wordOrNumber(structuralWord(getKind()), getKind());
+    if (!bound.empty()) {
+        std::string quoted = "\"";
+        quoted += bound.toString(false);
+        quoted += '"';
+        return quoted;
+    }
+    std::string text = "(";
+    text += wordOrNumber(structuralWord(getKind()), getKind());
     for (uint32_t i = 0; i < size(); ++i) {
         text += ' ';
         if (!getLabel(i).empty()) text += getLabel(i) + ":";
@@ -187,7 +193,11 @@ std::string type_t::toDeclarationString() const {
             std::string text = get(0).toDeclarationString();
             const auto [lower, upper] = getRange();
             if (!lower.empty() && lower.getValue() != -32767) {
-                text += "[" + lower.toString(false) + "," + upper.toString(false) + "]";
+                text += '[';
+                text += lower.toString(false);
+                text += ',';
+                text += upper.toString(false);
+                text += ']';
             }
             return text;
         }

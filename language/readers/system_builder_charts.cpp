@@ -42,8 +42,10 @@ void SystemBuilder::instancNameEnd(const char* name, int arguments) {
 
     // The line is named by its instance as written without blanks: "P(1,2)".
     std::string lineName = std::string(name) + "(";
-    for (size_t i = 0; i < values.size(); ++i)
-        lineName += (i > 0 ? "," : "") + values[i].toString(false);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) lineName += ',';
+        lineName += values[i].toString(false);
+    }
     lineName += ")";
     instanceName(lineName.c_str(), true);
 

@@ -158,9 +158,9 @@ void SystemBuilder::declDynamicTemplate(const char* name) {
         // channel. A spawn binds a reference to its argument's cell; a constant reference may be given
         // a value, which has no cell that belongs to the one process spawned with it.
         const bool reference = type.is(REF);
-        const bool accepted = (type.is(INT) || type.is(BOOL) || (reference && !type.get(0).is(BROADCAST))) &&
-                              !(reference && type.isConstant());
-        if (!accepted) {
+        if (reference && type.isConstant()) {
+            reportError("Parameters to a dynamic template cannot be constant references");
+        } else if (!type.is(INT) && !type.is(BOOL) && !(reference && !type.get(0).is(BROADCAST))) {
             reportError(
                 "Parameters to a dynamic template must be either booleans or integers and cannot be "
                 "references");

@@ -106,8 +106,11 @@ TEST_F(CheckerRoutinesTest, ShortestTracesKeepTheCheapestGoal) {
 std::string detourModel() {
     std::string transitions;
     for (const char* edge : {"sc", "sa", "ab", "bd", "dm", "cm", "mh", "hg"}) {
-        transitions += std::string("<transition><source ref=\"") + edge[0] + "\"/><target ref=\"" + edge[1] +
-                       "\"/></transition>";
+        transitions += "<transition><source ref=\"";
+        transitions += edge[0];
+        transitions += "\"/><target ref=\"";
+        transitions += edge[1];
+        transitions += "\"/></transition>";
     }
     std::string locations;
     for (const char* name : {"s", "a", "b", "c", "d", "m", "h", "g"})

@@ -181,8 +181,9 @@ TEST_F(DeepExpressionsTest, LongListsAreAnsweredOrRefusedAndTheServerGoesOn) {
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(0, run(entry.request));
-        if (entry.refusal != nullptr)
+        if (entry.refusal != nullptr) {
             EXPECT_NE(std::string::npos, reply.find(entry.refusal)) << reply.substr(0, 300);
+        }
         EXPECT_NE(std::string::npos, reply.find(satisfied)) << reply.substr(0, 300);
         EXPECT_EQ(reply.find(satisfied), reply.rfind(satisfied)) << reply.substr(0, 300);
     }

@@ -98,6 +98,13 @@ TEST(ExpansionLimits, ModelsWithExpansionsBeyondMemoryAreRejectedAtTheExpansion)
          "j : int[0,65535]", "0,65535", "select j"},
         {modelDocument("int a[2147483647];"), "/nta/declaration", "int a[2147483647];", "[2147483647]",
          "array a"},
+        // An array's element arrays have no names of their own: the refusal names the array.
+        {modelDocument("int a[2][2147483647];"), "/nta/declaration", "int a[2][2147483647];", "[2147483647]",
+         "array a"},
+        {modelDocument("struct { int b[2147483647]; } r;"), "/nta/declaration",
+         "struct { int b[2147483647]; } r;", "[2147483647]", "array r.b"},
+        {modelDocument("void f() { int big[2][2147483647]; }"), "/nta/declaration",
+         "void f() { int big[2][2147483647]; }", "[2147483647]", "array big"},
         {modelDocument("typedef scalar[2147483647] S; S s;"), "/nta/declaration",
          "typedef scalar[2147483647] S; S s;", "S", "scalar set S"},
         {modelDocument("void f() { int big[2147483647]; }"), "/nta/declaration",

@@ -81,7 +81,9 @@ TEST(RequestReaderTest, ASymbolicStateRunsThroughItsConstraintsAndVariables) {
 }
 
 TEST(RequestReaderTest, LinesAreCutToTheirLimitAndTheirRestIsConsumed) {
-    std::istringstream in(std::string(150, 'a') + "\n\nlast");
+    std::string text(150, 'a');
+    text += "\n\nlast";
+    std::istringstream in(text);
     EXPECT_EQ(readLine(in, maxCommandLineLength), std::string(99, 'a'));
     EXPECT_EQ(readLine(in, maxCommandLineLength), "");
     EXPECT_EQ(readLine(in, maxCommandLineLength), "last");

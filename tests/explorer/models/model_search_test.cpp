@@ -177,9 +177,13 @@ TEST(ModelSearch, BreadthFirstFollowsAZoneThatOutgrowsExploredOnes) {
             base::Handle<CountingJob> job = jobFor({goalOf(model, harness, c.goal)});
             EXPECT_EQ(harness.search(*job), c.reached);
             expanded[order] = job->progressCalls;
-            if (!c.reached) EXPECT_EQ(job->getStatistics().findStatistic("Size")->getValue(), c.stored);
+            if (!c.reached) {
+                EXPECT_EQ(job->getStatistics().findStatistic("Size")->getValue(), c.stored);
+            }
         }
-        if (!c.reached) EXPECT_LE(expanded[0], expanded[1]) << c.goal;
+        if (!c.reached) {
+            EXPECT_LE(expanded[0], expanded[1]) << c.goal;
+        }
     }
     EXPECT_EQ(model.system->getFreeStateCount(), model.system->getStateCount());
 }

@@ -277,34 +277,37 @@ TEST_F(SystemBuilderTest, DynamicTemplatesAreDeclaredThenDefined) {
 }
 
 // Integers and booleans, by value or by reference, and references to anything but a broadcast channel;
-// no constant reference, whose argument may be a value with no cell of its own.
+// no constant reference (its argument may be a value with no cell of its own), refused with a message
+// of its own.
 TEST(SystemBuilderDynamicTemplates, ParameterTypesTheyTake) {
-    const std::string refused =
+    const char* const refused =
         "Parameters to a dynamic template must be either booleans or integers and cannot be references";
+    const char* const constantReference = "Parameters to a dynamic template cannot be constant references";
     const struct {
         const char* name;
         std::vector<ScriptedCall> type;
         bool byReference;
-        bool accepted;
+        // The error, or null when the type is taken.
+        const char* refusal;
     } cases[] = {
-        {"int", {TYPE(typeInt(0))}, false, true},
-        {"bool", {TYPE(typeBool(0))}, false, true},
-        {"const int", {TYPE(typeInt(1))}, false, true},
-        {"int &", {TYPE(typeInt(0))}, true, true},
-        {"bool &", {TYPE(typeBool(0))}, true, true},
-        {"chan &", {TYPE(typeChannel(0))}, true, true},
-        {"urgent chan &", {TYPE(typeChannel(2))}, true, true},
-        {"clock &", {TYPE(typeClock())}, true, true},
-        {"double &", {TYPE(typeDouble(0))}, true, true},
-        {"int[2] &", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, true, true},
-        {"const int &", {TYPE(typeInt(1))}, true, false},
-        {"const bool &", {TYPE(typeBool(1))}, true, false},
-        {"broadcast chan &", {TYPE(typeChannel(4))}, true, false},
-        {"urgent broadcast chan &", {TYPE(typeChannel(6))}, true, false},
-        {"clock", {TYPE(typeClock())}, false, false},
-        {"double", {TYPE(typeDouble(0))}, false, false},
-        {"chan", {TYPE(typeChannel(0))}, false, false},
-        {"int[2]", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, false, false},
+        {"int", {TYPE(typeInt(0))}, false, nullptr},
+        {"bool", {TYPE(typeBool(0))}, false, nullptr},
+        {"const int", {TYPE(typeInt(1))}, false, nullptr},
+        {"int &", {TYPE(typeInt(0))}, true, nullptr},
+        {"bool &", {TYPE(typeBool(0))}, true, nullptr},
+        {"chan &", {TYPE(typeChannel(0))}, true, nullptr},
+        {"urgent chan &", {TYPE(typeChannel(2))}, true, nullptr},
+        {"clock &", {TYPE(typeClock())}, true, nullptr},
+        {"double &", {TYPE(typeDouble(0))}, true, nullptr},
+        {"int[2] &", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, true, nullptr},
+        {"const int &", {TYPE(typeInt(1))}, true, constantReference},
+        {"const bool &", {TYPE(typeBool(1))}, true, constantReference},
+        {"broadcast chan &", {TYPE(typeChannel(4))}, true, refused},
+        {"urgent broadcast chan &", {TYPE(typeChannel(6))}, true, refused},
+        {"clock", {TYPE(typeClock())}, false, refused},
+        {"double", {TYPE(typeDouble(0))}, false, refused},
+        {"chan", {TYPE(typeChannel(0))}, false, refused},
+        {"int[2]", {TYPE(typeInt(0)), PUSH(exprNar(2)), STEP(-1, 0, typeArrayOfSize(0))}, false, refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +315,8 @@ TEST(SystemBuilderDynamicTemplates, ParameterTypesTheyTake) {
         ScriptedBuilder<SystemBuilder> run(system);
         run(c.type);
         run({STEP(0, -1, declParameter("p", c.byReference)), STEP(0, 0, declDynamicTemplate("D"))});
-        EXPECT_EQ(c.accepted ? std::vector<std::string>{} : std::vector<std::string>{refused}, run.errors());
+        EXPECT_EQ(c.refusal == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.refusal},
+                  run.errors());
     }
 }
 
