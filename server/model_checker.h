@@ -170,7 +170,7 @@ class ModelChecker : public base::Object {
     // The clock bounds and difference constraints of the job's compiled expressions.
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
     // The start state, stored as the first trace entry when traces are kept.
-    SymbolicState* createSymbolicStart();
+    OwnedState createSymbolicStart();
     // Whether a shortest trace is looked for only after a search without costs reached the goal: under
     // the depth-first orders, on the exact representations.
     bool decidesBeforeShortestTrace() const;
