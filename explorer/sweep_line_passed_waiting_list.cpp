@@ -123,6 +123,17 @@ void CSSSweepLinePassedWaitingList::drain(Layer& layer) {
     key_t* key;
     while (layer.order->pop(key))
         letGo(CSS::nodeOf(key));
+    for (CSS::Node* node : layer.explored)
+        letGo(node);
+    layer.explored.clear();
+}
+
+void CSSSweepLinePassedWaitingList::deleteExplored(Layer& layer) {
+    for (CSS::Node* node : layer.explored) {
+        if (node->getColour() == layer.transient) store->recolour(node, 0);
+        letGo(node);
+    }
+    layer.explored.clear();
 }
 
 void CSSSweepLinePassedWaitingList::dissolve(LayerPosition layer) {
@@ -297,7 +308,7 @@ bool CSSSweepLinePassedWaitingList::takeNext(SymbolicStateReference*& reference)
             return true;
         }
         // The layer is finished: its transient states cannot be reached again but over a regress.
-        if (store->getCount(layer.transient) > 0) store->recolourAll(ColourSet{layer.transient}, 0);
+        deleteExplored(layer);
         const LayerPosition finished = currentLayer;
         const PendingPosition following = std::next(currentEntry);
         finished->pending = false;
@@ -324,12 +335,14 @@ void CSSSweepLinePassedWaitingList::getState(SymbolicState& state) {
 void CSSSweepLinePassedWaitingList::release(bool discard) {
     CSS::Node* node = CSS::nodeOf(current);
     current = nullptr;
-    node->colourWord &= ~CSS::heldBit;
-    if (node->getColour() == 0) {
-        store->freeNode(node);
-    } else if (discard && currentLayer != layers.end() && node->getColour() == currentLayer->transient) {
-        store->recolour(node, 0);
+    const bool transient = currentLayer != layers.end() && node->getColour() == currentLayer->transient;
+    if (transient && !discard) {
+        // Stays stored, and held, until its layer is finished.
+        currentLayer->explored.push_back(node);
+        return;
     }
+    if (transient) store->recolour(node, 0);
+    letGo(node);
 }
 
 size_t CSSSweepLinePassedWaitingList::size() const {

@@ -50,6 +50,9 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
         // Whether the sweep has something to do here: set when a state is put into the layer or it
         // stops being the first, cleared when the sweep has finished it.
         bool pending = false;
+        // The transient nodes handed out from this layer, held (so valid even once covered) until
+        // the layer is finished: deleting them then needs no walk of the whole store.
+        std::vector<CSS::Node*> explored;
     };
 
     CSSSweepLinePassedWaitingList() = default;
@@ -106,8 +109,10 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
     PendingPosition makePending(LayerPosition layer, PendingPosition at);
     // Moves the sweep to the pending layer of the entry (or to the end).
     void moveSweepTo(PendingPosition entry);
-    // Empties the layer's order, freeing the nodes removed meanwhile.
+    // Empties the layer's order and lets go of its explored nodes, freeing those removed meanwhile.
     void drain(Layer& layer);
+    // Deletes the layer's explored transient states: nothing can reach them again but a regress.
+    void deleteExplored(Layer& layer);
     // Drains the layer and deletes it with its states.
     void dissolve(LayerPosition layer);
     void dissolveAll();

@@ -7,7 +7,9 @@
 // locations and zones. The progress measure is k.
 //
 // Opposed: one process counts c from 0 to N, with the measures c and -c, which move against each
-// other: no state's progress is above another's, so every state lies beside the sweep line.
+// other: no state's progress is above another's, so every state lies beside the sweep line. With
+// steps, the counter sets b back to 0 and a second process raises b up to 3: each value of c then
+// also holds three states ahead of the line, which the sweep deletes once it has explored them.
 //
 // Counters per search: states expanded (progress calls), the largest "Size" the list reported during
 // the search (states held at once), successors per processor second, and the process's peak resident
@@ -60,16 +62,23 @@ std::string countingModel(int64_t n) {
     return xml;
 }
 
-// One process counting c up to n; progress { c; -c; }.
-std::string opposedModel(int64_t n) {
+// A process counting c up to n, and with steps one raising b; progress { c; -c; }.
+std::string opposedModel(int64_t n, bool steps) {
     const std::string bound = std::to_string(n);
-    return "<nta><declaration>int[0," + bound +
-           "] c;</declaration><template><name>P</name><location id=\"a\"><name>l0</name></location>"
-           "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
-           "<label kind=\"guard\">c &lt; " +
-           bound +
-           "</label><label kind=\"assignment\">c++</label></transition></template>"
-           "<system>system P; progress { c; -c; }</system></nta>";
+    std::string xml =
+        "<nta><declaration>int[0," + bound +
+        "] c; int[0,3] b;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+        "</location><init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+        "<label kind=\"guard\">c &lt; " +
+        bound + "</label><label kind=\"assignment\">" + (steps ? "c++, b = 0" : "c++") +
+        "</label></transition></template>";
+    if (steps)
+        xml +=
+            "<template><name>Q</name><location id=\"q\"><name>l0</name></location><init ref=\"q\"/>"
+            "<transition><source ref=\"q\"/><target ref=\"q\"/><label kind=\"guard\">b &lt; 3</label>"
+            "<label kind=\"assignment\">b++</label></transition></template>";
+    xml += std::string("<system>system ") + (steps ? "P, Q" : "P") + "; progress { c; -c; }</system></nta>";
+    return xml;
 }
 
 // The largest "Size" the list reported at any expanded state, when sampled.
@@ -138,7 +147,11 @@ void BM_MonotoneProgress(benchmark::State& state) {
 
 void BM_OpposedProgress(benchmark::State& state) {
     // Every state is kept (all lie beside the line), one layer each: the size is not sampled.
-    searchWhole(state, opposedModel(state.range(0)), false);
+    searchWhole(state, opposedModel(state.range(0), false), false);
+}
+
+void BM_OpposedProgressWithSteps(benchmark::State& state) {
+    searchWhole(state, opposedModel(state.range(0), true), false);
 }
 
 }  // namespace
@@ -150,5 +163,10 @@ BENCHMARK(BM_MonotoneProgress)
 
 BENCHMARK(BM_OpposedProgress)
     ->ArgsProduct({{8000, 16000, 32000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_OpposedProgressWithSteps)
+    ->ArgsProduct({{4000, 8000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

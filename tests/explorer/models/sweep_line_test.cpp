@@ -192,6 +192,24 @@ TEST(SweepLine, CoverageIsDecidedWithinALayerAndKeepsPersistence) {
     EXPECT_EQ(sweep.layers(), (Layers{{guardFalse}, {0}}));
 }
 
+TEST(SweepLine, AnExploredStateCoveredBeforeItsLayerIsFinishedLeavesTheStoreOnce) {
+    for (const bool hull : {false, true}) {
+        SCOPED_TRACE(hull ? "hull" : "exact");
+        SweepList sweep("k;", hull);
+        sweep.put(sweep.state(1, 0, 0, xBetween(0, 0)));
+        sweep.put(sweep.state(1, 1));
+        EXPECT_EQ(sweep.take(), "1,0");
+        // The explored state of the current layer is covered by a larger zone, while its layer goes on.
+        EXPECT_TRUE(sweep.put(sweep.state(1, 0, 0, xBetween(0, 5))));
+        EXPECT_EQ(sweep.stored(), 2);
+        EXPECT_EQ(sweep.take(), "1,1");
+        EXPECT_EQ(sweep.take(), "1,0");
+        EXPECT_EQ(sweep.take(), "");
+        EXPECT_EQ(sweep.stored(), 0);
+        EXPECT_EQ(sweep.store->getNodeCount(), 0u);
+    }
+}
+
 TEST(SweepLine, TheHullVariantAbsorbsAnOverlappingZoneOfItsLayer) {
     SweepList sweep("k;", true);
     sweep.put(sweep.state(2, 0, 0, xBetween(0, 2)));
