@@ -40,12 +40,18 @@ class ColourSet {
     ColourSet(std::initializer_list<int32_t> colours) : colours(colours) {
         std::sort(this->colours.begin(), this->colours.end());
     }
+    explicit ColourSet(std::vector<int32_t> colours) : colours(std::move(colours)) {
+        std::sort(this->colours.begin(), this->colours.end());
+        this->colours.erase(std::unique(this->colours.begin(), this->colours.end()), this->colours.end());
+    }
 
     void insert(int32_t colour) {
         auto place = std::lower_bound(colours.begin(), colours.end(), colour);
         if (place == colours.end() || *place != colour) colours.insert(place, colour);
     }
     bool contains(int32_t colour) const noexcept {
+        // A list's own sets are a few colours; a set that removes many lists' at once is searched.
+        if (colours.size() > smallSet) return std::binary_search(colours.begin(), colours.end(), colour);
         for (int32_t member : colours)
             if (member == colour) return true;
         return false;
@@ -56,6 +62,7 @@ class ColourSet {
     const std::vector<int32_t>& members() const noexcept { return colours; }
 
   private:
+    static constexpr size_t smallSet = 8;
     std::vector<int32_t> colours;
 };
 

@@ -1,5 +1,7 @@
 #include "explorer/sweep_line_passed_waiting_list.h"
 
+#include <iterator>
+
 #include "explorer/progress_expression.h"
 #include "explorer/property_values.h"
 #include "foundation/base/exceptions.h"
@@ -96,23 +98,65 @@ CSSSweepLinePassedWaitingList::LayerPosition CSSSweepLinePassedWaitingList::inse
     return layers.insert(before, std::move(layer));
 }
 
+CSSSweepLinePassedWaitingList::PendingPosition CSSSweepLinePassedWaitingList::makePending(
+    LayerPosition layer, PendingPosition at) {
+    if (layer->pending) return at;
+    layer->pending = true;
+    if (spareEntries.empty()) return pendingLayers.insert(at, layer);
+    pendingLayers.splice(at, spareEntries, spareEntries.begin());
+    const PendingPosition entry = std::prev(at);
+    *entry = layer;
+    return entry;
+}
+
+void CSSSweepLinePassedWaitingList::moveSweepTo(PendingPosition entry) {
+    currentEntry = entry;
+    currentLayer = entry == pendingLayers.end() ? layers.end() : *entry;
+}
+
 void CSSSweepLinePassedWaitingList::letGo(CSS::Node* node) {
     node->colourWord &= ~CSS::heldBit;
     if (node->getColour() == 0) store->freeNode(node);
 }
 
-void CSSSweepLinePassedWaitingList::dissolve(LayerPosition layer) {
+void CSSSweepLinePassedWaitingList::drain(Layer& layer) {
     key_t* key;
-    while (layer->order->pop(key))
+    while (layer.order->pop(key))
         letGo(CSS::nodeOf(key));
-    store->recolourAll(layer->colours, 0);
+    for (CSS::Node* node : layer.explored)
+        letGo(node);
+    layer.explored.clear();
+}
+
+void CSSSweepLinePassedWaitingList::deleteExplored(Layer& layer) {
+    for (CSS::Node* node : layer.explored) {
+        if (node->getColour() == layer.transient) store->recolour(node, 0);
+        letGo(node);
+    }
+    layer.explored.clear();
+}
+
+void CSSSweepLinePassedWaitingList::dissolve(LayerPosition layer) {
+    drain(*layer);
+    // Removing walks the whole store: not for a layer that holds nothing.
+    if (store->getCount(layer->transient) > 0 || store->getCount(layer->persistent) > 0)
+        store->recolourAll(layer->colours, 0);
     layers.erase(layer);
 }
 
 void CSSSweepLinePassedWaitingList::dissolveAll() {
-    while (!layers.empty())
-        dissolve(layers.begin());
-    currentLayer = layers.end();
+    // One walk of the store for all layers, however many there are.
+    std::vector<int32_t> colours;
+    colours.reserve(2 * layers.size());
+    for (Layer& layer : layers) {
+        drain(layer);
+        colours.push_back(layer.persistent);
+        colours.push_back(layer.transient);
+    }
+    if (!colours.empty()) store->recolourAll(ColourSet(std::move(colours)), 0);
+    layers.clear();
+    spareEntries.splice(spareEntries.end(), pendingLayers);
+    moveSweepTo(pendingLayers.end());
 }
 
 void CSSSweepLinePassedWaitingList::clear() {
@@ -120,8 +164,9 @@ void CSSSweepLinePassedWaitingList::clear() {
     if (current != nullptr) letGo(CSS::nodeOf(current));
     current = nullptr;
     dissolveAll();
-    currentLayer =
+    const LayerPosition initial =
         insertLayer(layers.end(), ProgressValue(progressMeasures.size(), ProgressExpression::guardFalse));
+    moveSweepTo(makePending(initial, pendingLayers.end()));
     minimumCost = noCostBound;
 }
 
@@ -149,14 +194,25 @@ CSSSweepLinePassedWaitingList::LayerPosition CSSSweepLinePassedWaitingList::find
         throw;
     }
     // After a get that found nothing the sweep stands before the first layer.
-    if (currentLayer == layers.end()) currentLayer = layers.begin();
+    if (currentLayer == layers.end()) moveSweepTo(makePending(layers.begin(), pendingLayers.begin()));
     const bool ahead = atLeast(scratchValue, currentLayer->progress);
     LayerPosition place = ahead ? currentLayer : layers.begin();
     const LayerPosition stop = ahead ? layers.end() : currentLayer;
-    while (place != stop && !atLeast(place->progress, scratchValue))
+    // Follows the pending layers along, for the place of the layer's entry.
+    PendingPosition entry = ahead ? currentEntry : pendingLayers.begin();
+    while (place != stop && !atLeast(place->progress, scratchValue)) {
+        if (place->pending) ++entry;
         ++place;
-    if (place != stop && place->progress == scratchValue) return place;
-    return insertLayer(place, scratchValue);
+    }
+    if (place != stop && place->progress == scratchValue) {
+        makePending(place, entry);
+        return place;
+    }
+    // A first layer that another comes before may be dissolved once it is finished.
+    if (place == layers.begin()) entry = makePending(place, entry);
+    const LayerPosition made = insertLayer(place, scratchValue);
+    makePending(made, entry);
+    return made;
 }
 
 bool CSSSweepLinePassedWaitingList::isBehindSweep(LayerPosition layer) const {
@@ -252,13 +308,13 @@ bool CSSSweepLinePassedWaitingList::takeNext(SymbolicStateReference*& reference)
             return true;
         }
         // The layer is finished: its transient states cannot be reached again but over a regress.
-        if (store->getCount(layer.transient) > 0) store->recolourAll(ColourSet{layer.transient}, 0);
-        if (currentLayer == layers.begin() || store->getCount(layer.persistent) > 0) {
-            ++currentLayer;
-        } else {
-            const LayerPosition finished = currentLayer++;
-            dissolve(finished);
-        }
+        deleteExplored(layer);
+        const LayerPosition finished = currentLayer;
+        const PendingPosition following = std::next(currentEntry);
+        finished->pending = false;
+        spareEntries.splice(spareEntries.end(), pendingLayers, currentEntry);
+        if (finished != layers.begin() && store->getCount(finished->persistent) == 0) dissolve(finished);
+        moveSweepTo(following);
     }
     return false;
 }
@@ -266,7 +322,7 @@ bool CSSSweepLinePassedWaitingList::takeNext(SymbolicStateReference*& reference)
 bool CSSSweepLinePassedWaitingList::get(SymbolicStateReference*& reference) {
     if (takeNext(reference)) return true;
     // A new sweep explores the persistent states queued behind the line.
-    currentLayer = layers.begin();
+    moveSweepTo(pendingLayers.begin());
     return takeNext(reference);
 }
 
@@ -279,12 +335,14 @@ void CSSSweepLinePassedWaitingList::getState(SymbolicState& state) {
 void CSSSweepLinePassedWaitingList::release(bool discard) {
     CSS::Node* node = CSS::nodeOf(current);
     current = nullptr;
-    node->colourWord &= ~CSS::heldBit;
-    if (node->getColour() == 0) {
-        store->freeNode(node);
-    } else if (discard && currentLayer != layers.end() && node->getColour() == currentLayer->transient) {
-        store->recolour(node, 0);
+    const bool transient = currentLayer != layers.end() && node->getColour() == currentLayer->transient;
+    if (transient && !discard) {
+        // Stays stored, and held, until its layer is finished.
+        currentLayer->explored.push_back(node);
+        return;
     }
+    if (transient) store->recolour(node, 0);
+    letGo(node);
 }
 
 size_t CSSSweepLinePassedWaitingList::size() const {

@@ -12,6 +12,11 @@
 // Each layer owns two colours of the shared store (transient and persistent states) and its own
 // waiting order of the list's kind, configured like the list's own order (priority function,
 // randomisation), including layers made during the sweep.
+//
+// A sweep moves straight from one pending layer to the next: a layer that the sweep has finished and
+// kept (it holds persistent states only, or it is the first) stays untouched by every later pass until
+// a state is put into it. With measures that order few states, such layers pile up behind and beside
+// the line, and a sweep that walked them would cost as many steps as there are layers.
 #ifndef KALVEX_EXPLORER_SWEEP_LINE_PASSED_WAITING_LIST_H
 #define KALVEX_EXPLORER_SWEEP_LINE_PASSED_WAITING_LIST_H
 
@@ -42,6 +47,12 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
         int32_t transient = 0;
         int32_t persistent = 0;
         ColourSet colours;
+        // Whether the sweep has something to do here: set when a state is put into the layer or it
+        // stops being the first, cleared when the sweep has finished it.
+        bool pending = false;
+        // The transient nodes handed out from this layer, held (so valid even once covered) until
+        // the layer is finished: deleting them then needs no walk of the whole store.
+        std::vector<CSS::Node*> explored;
     };
 
     CSSSweepLinePassedWaitingList() = default;
@@ -67,6 +78,7 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
 
   protected:
     using LayerPosition = std::list<Layer>::iterator;
+    using PendingPosition = std::list<LayerPosition>::iterator;
 
     // The layer of a state's progress value, made and placed when there is none yet.
     LayerPosition findLayer(SymbolicState& state);
@@ -92,11 +104,21 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
     // An order of the list's kind with the settings the list received; null before a kind is known.
     std::unique_ptr<StateOrder<key_t*>> newOrder() const;
     LayerPosition insertLayer(LayerPosition before, const ProgressValue& progress);
-    // Empties the layer's order, freeing the nodes removed meanwhile, and deletes its states.
+    // Marks the layer pending; `at` is the entry of the first pending layer at or after it, which is
+    // the layer's own entry when it is pending already. Answers the layer's entry.
+    PendingPosition makePending(LayerPosition layer, PendingPosition at);
+    // Moves the sweep to the pending layer of the entry (or to the end).
+    void moveSweepTo(PendingPosition entry);
+    // Empties the layer's order and lets go of its explored nodes, freeing those removed meanwhile.
+    void drain(Layer& layer);
+    // Deletes the layer's explored transient states: nothing can reach them again but a regress.
+    void deleteExplored(Layer& layer);
+    // Drains the layer and deletes it with its states.
     void dissolve(LayerPosition layer);
     void dissolveAll();
     void letGo(CSS::Node* node);
-    // The next stored state from the current layer onward; finished layers are cleaned up on the way.
+    // The next stored state from the current layer onward; the pending layers on the way that have
+    // none left are finished and cleaned up.
     bool takeNext(SymbolicStateReference*& reference);
 
     key_t* current = nullptr;
@@ -106,6 +128,11 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
     std::vector<ExpressionHandle> progressMeasures;
     std::list<Layer> layers;
     LayerPosition currentLayer = layers.end();
+    // The pending layers in the order of `layers`; the current layer, unless it is the end, is one of
+    // them, at currentEntry. Entries taken out are kept in spareEntries for reuse.
+    std::list<LayerPosition> pendingLayers;
+    std::list<LayerPosition> spareEntries;
+    PendingPosition currentEntry = pendingLayers.end();
     int32_t minimumCost = noCostBound;
     SymbolicState::CostFunction pruning = nullptr;
     pipeline::Sink<Successor>* next = nullptr;

@@ -116,17 +116,13 @@ void DeadlockHelper::takePast(dbm::fed_t& zone) {
 bool DeadlockHelper::collectEnabledZone(Successor* successor) {
     // The end of the copy stage's items.
     if (successor == nullptr) return true;
-    SymbolicState* target = successor->state;
+    const OwnedState target(successor->state);
     // The copy stage still delivers the transition it held back when the sink stopped: the sink has
     // refused already, so it gets nothing more.
-    if (stop || !system->checkInvariants(*target, nullptr)) {
-        target->release();
-        return true;
-    }
+    if (stop || !system->checkInvariants(*target, nullptr)) return true;
     dbm::fed_t& zone = target->getZone();
     system->stepBack(*source, successor->edges, zone, successor->predicate.get());
     if (!source->isUrgentOrCommitted(nullptr) && !source->hasUrgentSynchronisation(nullptr)) takePast(zone);
     if (!next->put(&zone)) stop = true;
-    target->release();
     return true;
 }

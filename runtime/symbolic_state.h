@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "foundation/dbm/federation.h"
@@ -98,5 +99,12 @@ class SymbolicState : public DiscreteState {
 inline void releaseState(SymbolicState* state) {
     if (state != nullptr) state->release();
 }
+
+struct StateReleaser {
+    void operator()(SymbolicState* state) const { state->release(); }
+};
+// A state that goes back to the pool with its holder, however the holder's scope is left; release()
+// hands it on to whoever takes it.
+using OwnedState = std::unique_ptr<SymbolicState, StateReleaser>;
 
 #endif

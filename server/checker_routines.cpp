@@ -40,12 +40,14 @@ void copyValues(const IntValueVector& from, IntValueVector& to) {
     std::copy_n(from.getValues(), count, to.getValues());
 }
 
-// Start, one item, finish; the stage is finished also when the item's search fails.
-template <class Item>
-void runOnce(pipeline::Sink<Item>& stage, Item& item) {
+// Start, the start state, finish. The put hands the state to the chain, which gives it back to the
+// pool whatever becomes of the search; until then it is held here, so a stage that refuses to start
+// does not keep it. The stage is finished also when the search fails.
+void runOnce(pipeline::Sink<Successor>& stage, OwnedState startState) {
     stage.start();
+    Successor start{startState.release(), Trace::emptyTransition(), {}};
     try {
-        stage.put(&item);
+        stage.put(&start);
     } catch (...) {
         stage.finish();
         throw;
@@ -135,8 +137,8 @@ SymbolicState* ModelChecker::createStartState() {
     return state;
 }
 
-SymbolicState* ModelChecker::createSymbolicStart() {
-    SymbolicState* state = createStartState();
+OwnedState ModelChecker::createSymbolicStart() {
+    OwnedState state(createStartState());
     state->traceIndex = traceStore ? traceStore->store(Trace::emptyTransition(), -1) : -1;
     return state;
 }
@@ -147,8 +149,7 @@ bool ModelChecker::decidesBeforeShortestTrace() const {
 }
 
 void ModelChecker::searchFromStart() {
-    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
-    runOnce<Successor>(*pipeline, start);
+    runOnce(*pipeline, createSymbolicStart());
 }
 
 CheckResult ModelChecker::checkReachability(bool supInf) {
@@ -226,9 +227,8 @@ namespace {
 
 // The pair-reporting checkers (liveness, leads-to): their outcome and the pair of trace indices.
 CheckResult runPairChecker(pipeline::Filter<Successor, std::pair<int32_t, int32_t>>& checker,
-                           TraceStopSink& sink, SymbolicState* startState) {
-    Successor start{startState, Trace::emptyTransition(), {}};
-    runOnce<Successor>(checker, start);
+                           TraceStopSink& sink, OwnedState startState) {
+    runOnce(checker, std::move(startState));
     return {sink.isFound(), sink.getTraceStart(), sink.getTraceEnd()};
 }
 
@@ -272,8 +272,7 @@ CheckResult ModelChecker::checkRobustReachability() {
     checker->setProperty(JOB, job);
     ExpressionHandle goal = job->getExpression(0);
     checker->setProperty(EXPRESSION, goal.get());
-    Successor start{createSymbolicStart(), Trace::emptyTransition(), {}};
-    runOnce<Successor>(*checker, start);
+    runOnce(*checker, createSymbolicStart());
     if (const SymbolicState* reached = sink.getReached()) return {true, reached->traceIndex, -1};
     return {false, -1, -1};
 }

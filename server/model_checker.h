@@ -175,7 +175,7 @@ class ModelChecker : public base::Object {
     // not fit.
     int32_t clockScaleOf(AbstractJob& job) const;
     // The start state, stored as the first trace entry when traces are kept.
-    SymbolicState* createSymbolicStart();
+    OwnedState createSymbolicStart();
     // Whether a shortest trace is looked for only after a search without costs reached the goal: under
     // the depth-first orders, on the exact representations.
     bool decidesBeforeShortestTrace() const;

@@ -11,11 +11,6 @@
 
 namespace {
 
-struct ReleaseState {
-    void operator()(SymbolicState* state) const { state->release(); }
-};
-using OwnedState = std::unique_ptr<SymbolicState, ReleaseState>;
-
 // Whatever becomes of a query, the errors it entered into the model's lists go with it: left there,
 // they would be taken for the next query's.
 class ClearedDiagnostics {

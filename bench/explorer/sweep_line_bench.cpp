@@ -1,8 +1,15 @@
-// Whole-state-space searches of a model with a monotone progress measure, with the plain exact list
-// and with the sweep-line list. A counter process P steps k from 0 to N, one step at least a time unit
-// after the last; three timer processes run free beside it, so each progress value holds every
-// combination of their locations and zones. The progress measure is k. The goal holds nowhere.
-// Arguments: N, and 0 for the plain list or 1 for the sweep-line list.
+// Whole-state-space searches of models with progress measures, with the plain exact list and with the
+// sweep-line list. The goal holds nowhere. Arguments: N, and 0 for the plain list or 1 for the
+// sweep-line list.
+//
+// Monotone: a counter process P steps k from 0 to N, one step at least a time unit after the last;
+// three timer processes run free beside it, so each progress value holds every combination of their
+// locations and zones. The progress measure is k.
+//
+// Opposed: one process counts c from 0 to N, with the measures c and -c, which move against each
+// other: no state's progress is above another's, so every state lies beside the sweep line. With
+// steps, the counter sets b back to 0 and a second process raises b up to 3: each value of c then
+// also holds three states ahead of the line, which the sweep deletes once it has explored them.
 //
 // Counters per search: states expanded (progress calls), the largest "Size" the list reported during
 // the search (states held at once), successors per processor second, and the process's peak resident
@@ -55,14 +62,36 @@ std::string countingModel(int64_t n) {
     return xml;
 }
 
-// The largest "Size" the list reported at any expanded state.
+// A process counting c up to n, and with steps one raising b; progress { c; -c; }.
+std::string opposedModel(int64_t n, bool steps) {
+    const std::string bound = std::to_string(n);
+    std::string xml =
+        "<nta><declaration>int[0," + bound +
+        "] c; int[0,3] b;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+        "</location><init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+        "<label kind=\"guard\">c &lt; " +
+        bound + "</label><label kind=\"assignment\">" + (steps ? "c++, b = 0" : "c++") +
+        "</label></transition></template>";
+    if (steps)
+        xml +=
+            "<template><name>Q</name><location id=\"q\"><name>l0</name></location><init ref=\"q\"/>"
+            "<transition><source ref=\"q\"/><target ref=\"q\"/><label kind=\"guard\">b &lt; 3</label>"
+            "<label kind=\"assignment\">b++</label></transition></template>";
+    xml += std::string("<system>system ") + (steps ? "P, Q" : "P") + "; progress { c; -c; }</system></nta>";
+    return xml;
+}
+
+// The largest "Size" the list reported at any expanded state, when sampled.
 class PeakSizeJob : public CountingJob {
   public:
+    explicit PeakSizeJob(bool sampled) : sampled(sampled) {}
     void progress() override {
         CountingJob::progress();
+        if (!sampled) return;
         if (std::optional<StatisticReference> size = getStatistics().findStatistic("Size"))
             peak = std::max(peak, size->getValue());
     }
+    const bool sampled;
     int32_t peak = 0;
 };
 
@@ -77,9 +106,11 @@ void useSweepLine(pipeline::StageRegistry& registry) {
     registry.set("passed-waiting-list", createSweepLineList);
 }
 
-void BM_MonotoneProgress(benchmark::State& state) {
+// Searches the model's whole state space once per iteration and reports its counters; with
+// samplePeak the list's size is read at every expanded state (a sum over its layers).
+void searchWhole(benchmark::State& state, const std::string& model, bool samplePeak) {
     Ardun::TimedAutomataSystem document;
-    Ardun::loadXmlModelBuffer(countingModel(state.range(0)).c_str(), document, true);
+    Ardun::loadXmlModelBuffer(model.c_str(), document, true);
     if (document.hasErrors()) {
         state.SkipWithError("the model has errors");
         return;
@@ -97,22 +128,45 @@ void BM_MonotoneProgress(benchmark::State& state) {
     int32_t peak = 0;
     for (auto _ : state) {
         SearchHarness harness(*system, options, sweepLine ? useSweepLine : nullptr);
-        base::Handle<PeakSizeJob> job(new PeakSizeJob());
+        base::Handle<PeakSizeJob> job(new PeakSizeJob(samplePeak));
         job->addExpression(Ardun::expression_t(), ExpressionHandle(new Constant(0)));
         if (harness.search(*job)) state.SkipWithError("the goal was reached");
         expanded = job->progressCalls;
         peak = job->peak;
     }
     state.counters["expanded"] = static_cast<double>(expanded);
-    state.counters["peak stored"] = static_cast<double>(peak);
+    if (samplePeak) state.counters["peak stored"] = static_cast<double>(peak);
     state.counters["expanded/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
+
+void BM_MonotoneProgress(benchmark::State& state) {
+    searchWhole(state, countingModel(state.range(0)), true);
+}
+
+void BM_OpposedProgress(benchmark::State& state) {
+    // Every state is kept (all lie beside the line), one layer each: the size is not sampled.
+    searchWhole(state, opposedModel(state.range(0), false), false);
+}
+
+void BM_OpposedProgressWithSteps(benchmark::State& state) {
+    searchWhole(state, opposedModel(state.range(0), true), false);
 }
 
 }  // namespace
 
 BENCHMARK(BM_MonotoneProgress)
     ->ArgsProduct({{100, 400, 1600, 6400}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_OpposedProgress)
+    ->ArgsProduct({{8000, 16000, 32000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_OpposedProgressWithSteps)
+    ->ArgsProduct({{4000, 8000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -192,6 +192,24 @@ TEST(SweepLine, CoverageIsDecidedWithinALayerAndKeepsPersistence) {
     EXPECT_EQ(sweep.layers(), (Layers{{guardFalse}, {0}}));
 }
 
+TEST(SweepLine, AnExploredStateCoveredBeforeItsLayerIsFinishedLeavesTheStoreOnce) {
+    for (const bool hull : {false, true}) {
+        SCOPED_TRACE(hull ? "hull" : "exact");
+        SweepList sweep("k;", hull);
+        sweep.put(sweep.state(1, 0, 0, xBetween(0, 0)));
+        sweep.put(sweep.state(1, 1));
+        EXPECT_EQ(sweep.take(), "1,0");
+        // The explored state of the current layer is covered by a larger zone, while its layer goes on.
+        EXPECT_TRUE(sweep.put(sweep.state(1, 0, 0, xBetween(0, 5))));
+        EXPECT_EQ(sweep.stored(), 2);
+        EXPECT_EQ(sweep.take(), "1,1");
+        EXPECT_EQ(sweep.take(), "1,0");
+        EXPECT_EQ(sweep.take(), "");
+        EXPECT_EQ(sweep.stored(), 0);
+        EXPECT_EQ(sweep.store->getNodeCount(), 0u);
+    }
+}
+
 TEST(SweepLine, TheHullVariantAbsorbsAnOverlappingZoneOfItsLayer) {
     SweepList sweep("k;", true);
     sweep.put(sweep.state(2, 0, 0, xBetween(0, 2)));
@@ -201,6 +219,44 @@ TEST(SweepLine, TheHullVariantAbsorbsAnOverlappingZoneOfItsLayer) {
     EXPECT_EQ(sweep.take(&zone), "2,0");
     EXPECT_EQ(zone.relation(xBetween(0, 4)), dbm::Equal);
     EXPECT_EQ(sweep.take(), "");
+}
+
+TEST(SweepLine, AFinishedLayerBesideTheLineIsSweptAgainOnceAStateIsPutIntoIt) {
+    // k and -k move against each other: every new value lies beside the line.
+    SweepList sweep("k; -k;");
+    sweep.put(sweep.state(0, 0));
+    EXPECT_EQ(sweep.take(), "0,0");
+    sweep.put(sweep.state(1, 0));
+    EXPECT_EQ(sweep.take(), "1,0");
+    sweep.put(sweep.state(2, 0));
+    EXPECT_EQ(sweep.take(), "2,0");
+    EXPECT_EQ(sweep.take(), "");
+    EXPECT_EQ(sweep.layers(), (Layers{{guardFalse, guardFalse}, {2, -2}, {1, -1}}));
+    // Layer 1 holds only its explored persistent state, so sweeps pass it by until it gets another.
+    // The sweep that ran off the end stands before the first layer: the new state is ahead of it,
+    // explored, and deleted with its layer's transient states.
+    EXPECT_FALSE(sweep.put(sweep.state(1, 0)));
+    EXPECT_TRUE(sweep.put(sweep.state(1, 1)));
+    EXPECT_EQ(sweep.take(), "1,1");
+    EXPECT_EQ(sweep.take(), "");
+    EXPECT_EQ(sweep.layers(), (Layers{{guardFalse, guardFalse}, {2, -2}, {1, -1}}));
+    EXPECT_EQ(sweep.stored(), 2);
+}
+
+TEST(SweepLine, TheFirstLayerIsDissolvedOnceSweptWhenALowerLayerComesBeforeIt) {
+    // With g set the measure is k - 1073741830: below the value of a false guard for k < 7.
+    SweepList sweep("g == 1 : k - 1073741830;");
+    sweep.put(sweep.state(3, 0));
+    EXPECT_EQ(sweep.take(), "3,0");
+    sweep.put(sweep.state(8, 0, 1));
+    EXPECT_EQ(sweep.take(), "8,0");
+    // The first layer is swept and kept; a lower one now comes before it.
+    sweep.put(sweep.state(0, 1, 1));
+    EXPECT_EQ(sweep.layers(), (Layers{{-1073741830}, {guardFalse}, {-1073741822}}));
+    EXPECT_EQ(sweep.take(), "0,1");
+    EXPECT_EQ(sweep.take(), "");
+    EXPECT_EQ(sweep.layers(), (Layers{{-1073741830}}));
+    EXPECT_EQ(sweep.stored(), 1);
 }
 
 TEST(SweepLine, StatisticsAreTheStoredAndTheWaitingStatesAndNoOther) {
@@ -354,5 +410,59 @@ TEST(SweepLineSearch, LayersMadeDuringTheSweepOrderByThePriorityFunctionToo) {
         const SearchResult plain = searchCounting(model, formula, false, options, true);
         const SearchResult swept = searchCounting(model, formula, true, options, true);
         EXPECT_EQ(swept.reached, plain.reached);
+    }
+}
+
+namespace {
+
+// P counts c up to N, setting b back to 0; Q raises b up to 3 (with `steps`). The measures c and -c
+// move against each other, so no state's progress is above another's: with steps, each value of c
+// holds states beside the line (b = 0) and ahead of it (b > 0).
+std::string opposedModel(int32_t n, bool steps) {
+    std::string templates =
+        templ("P", "", "",
+              location("a") + init("a") +
+                  transition("a", "a", {{"guard", "c < N"}, {"assignment", steps ? "c++, b = 0" : "c++"}}));
+    if (steps)
+        templates += templ(
+            "Q", "", "",
+            location("q") + init("q") + transition("q", "q", {{"guard", "b < 3"}, {"assignment", "b++"}}));
+    return nta(
+        "const int N = " + std::to_string(n) + "; int[0,N] c; int[0,3] b; int[0,9] k; int[0,3] j; clock x;",
+        templates, std::string("system ") + (steps ? "P, Q" : "P") + "; progress { c; -c; }");
+}
+
+}  // namespace
+
+TEST(SweepLineSearch, OpposedMeasuresExploreEveryStateOnceWithTheRightVerdicts) {
+    struct Case {
+        bool steps;
+        const char* formula;
+        bool reached;
+        int32_t expanded;
+    };
+    constexpr int32_t n = 300;
+    const Case cases[] = {
+        {false, "c == N", true, -1},          {false, "c > N", false, n + 1},
+        {true, "c == N && b == 3", true, -1}, {true, "c == N - 1 && b == 2", true, -1},
+        {true, "b > 3", false, 4 * (n + 1)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.formula);
+        CompiledSystem model(opposedModel(n, test.steps));
+        for (int32_t order : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "order=" << order);
+            SearchOptions options;
+            options.order = order;
+            const SearchResult plain = searchCounting(model, test.formula, false, options);
+            const SearchResult swept = searchCounting(model, test.formula, true, options);
+            EXPECT_EQ(plain.reached, test.reached);
+            EXPECT_EQ(swept.reached, test.reached);
+            if (test.expanded >= 0) {
+                EXPECT_EQ(plain.expanded, test.expanded);
+                EXPECT_EQ(swept.expanded, test.expanded);
+            }
+        }
+        EXPECT_EQ(model.system->getFreeStateCount(), model.system->getStateCount());
     }
 }
