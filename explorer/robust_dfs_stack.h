@@ -10,11 +10,11 @@
 // covered state is explored again, so that the cycles through it that leave the cycle it closed are
 // found too, but only once: a state covered by one on the path entered through the same transition
 // only repeats a cycle the path already holds, and is dropped. A cycle that sets no clock carries no
-// drift and cannot
-// enlarge a zone, so it is not accelerated; a covered state all of whose cycles are such is dropped,
-// as in the plain depth-first search, when time passes in its locations and no clock stops (or the
-// model has no clock): the delays of the cycle can then be taken in the covering state, and every
-// longer cycle through the dropped state is matched by one without it from the covering state.
+// drift and cannot enlarge a zone, so it is not accelerated; a covered state all of whose cycles are
+// such is dropped, as in the plain depth-first search, when time passes in its locations and no clock
+// stops (or the model has no clock): the delays of the cycle can then be taken in the covering state,
+// and every longer cycle through the dropped state is matched by one without it from the covering
+// state.
 #ifndef KALVEX_EXPLORER_ROBUST_DFS_STACK_H
 #define KALVEX_EXPLORER_ROBUST_DFS_STACK_H
 

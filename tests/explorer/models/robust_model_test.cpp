@@ -391,47 +391,38 @@ namespace {
 
 // Random networks of four processes, each with a clock of its own, three locations (some with an
 // invariant, some urgent or committed) and edges with clock guards, guards and updates of a shared
-// integer, resets and a binary channel. A linear congruential sequence makes them the same on every
-// platform.
+// integer, resets and a binary channel. A linear congruential sequence, drawn one statement at a
+// time, makes them the same with every compiler.
 class RandomNetwork {
   public:
     explicit RandomNetwork(uint32_t seed) : draw(seed) {
         std::string templates;
         std::string system = "system ";
         for (uint32_t process = 0; process < processes; ++process) {
-            const std::string p = "p" + std::to_string(process) + "_";
+            const std::string prefix = "p" + std::to_string(process) + "_l";
             std::string body;
             for (uint32_t l = 0; l < locations; ++l) {
                 Labels labels;
                 if (below(4) == 0) labels.push_back({"invariant", "x <= " + std::to_string(1 + below(4))});
                 const uint32_t kind = below(12);
-                body += location(p + "l" + std::to_string(l), labels,
-                                 l > 0 && kind == 0 ? "committed"
-                                 : kind == 1        ? "urgent"
-                                                    : "");
+                const char* kindName = l > 0 && kind == 0 ? "committed" : kind == 1 ? "urgent" : "";
+                body += location(prefix + std::to_string(l), labels, kindName);
             }
-            body += init(p + "l0");
-            for (uint32_t edge = 0, edges = 3 + below(3); edge < edges; ++edge) {
-                std::vector<std::string> guards;
-                if (below(2) == 0) guards.push_back("x " + comparison() + " " + std::to_string(below(5)));
-                if (below(10) < 3) guards.push_back("v " + comparison() + " " + std::to_string(below(4)));
+            body += init(prefix + "0");
+            const uint32_t edges = 3 + below(3);
+            for (uint32_t edge = 0; edge < edges; ++edge) {
+                const std::string source = prefix + std::to_string(below(locations));
+                const std::string target = prefix + std::to_string(below(locations));
                 std::string guard;
-                for (const std::string& part : guards)
-                    guard += (guard.empty() ? "" : " && ") + part;
-                std::vector<std::string> updates;
-                if (below(2) == 0) updates.push_back("x = 0");
-                if (below(10) < 3) updates.push_back("v = " + std::to_string(below(4)));
+                if (below(2) == 0) guard = "x " + comparison(below(5));
+                if (below(10) < 3) guard += (guard.empty() ? "v " : " && v ") + comparison(below(4));
                 std::string update;
-                for (const std::string& part : updates)
-                    update += (update.empty() ? "" : ", ") + part;
+                if (below(2) == 0) update = "x = 0";
+                if (below(10) < 3) update += (update.empty() ? "v = " : ", v = ") + std::to_string(below(4));
                 const uint32_t sync = below(8);
-                body += transition(p + "l" + std::to_string(below(locations)),
-                                   p + "l" + std::to_string(below(locations)),
-                                   {{"guard", guard},
-                                    {"synchronisation", sync == 0   ? "a!"
-                                                        : sync == 1 ? "a?"
-                                                                    : ""},
-                                    {"assignment", update}});
+                const char* channel = sync == 0 ? "a!" : sync == 1 ? "a?" : "";
+                body += transition(source, target,
+                                   {{"guard", guard}, {"synchronisation", channel}, {"assignment", update}});
             }
             const std::string name = "T" + std::to_string(process);
             templates += templ(name, "", "clock x;", body);
@@ -442,10 +433,12 @@ class RandomNetwork {
         // clocks of two processes apart, which drift may bring about where no exact run does.
         const uint32_t first = below(processes);
         const uint32_t second = (first + 1 + below(processes - 1)) % processes;
-        goals.push_back(at(first) + " && " + at(second) + " && T" + std::to_string(first) + ".x > " +
-                        std::to_string(below(5)));
-        goals.push_back("T" + std::to_string(first) + ".x - T" + std::to_string(second) + ".x > " +
-                        std::to_string(below(4)));
+        const std::string firstAt = at(first);
+        const std::string secondAt = at(second);
+        const std::string above = std::to_string(below(5));
+        goals.push_back(firstAt + " && " + secondAt + " && T" + std::to_string(first) + ".x > " + above);
+        const std::string apart = std::to_string(below(4));
+        goals.push_back("T" + std::to_string(first) + ".x - T" + std::to_string(second) + ".x > " + apart);
     }
 
     std::string xml;
@@ -463,9 +456,10 @@ class RandomNetwork {
         draw = draw * 1664525u + 1013904223u;
         return (draw >> 8) % n;
     }
-    std::string comparison() {
+    // A comparison with the bound; the operator is drawn after the bound.
+    std::string comparison(uint32_t bound) {
         static const char* const operators[] = {"<", "<=", "==", ">=", ">"};
-        return operators[below(5)];
+        return std::string(operators[below(5)]) + " " + std::to_string(bound);
     }
 
     uint32_t draw;
