@@ -18,6 +18,7 @@
 #include "explorer/step_recorder.h"
 #include "explorer/stop_sinks.h"
 #include "explorer/trace_store.h"
+#include "explorer/transition_filter.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
@@ -43,9 +44,31 @@ pipeline::Connectable* createTestPassedList(pipeline::StageRegistry&, const char
     return createCSSPassedList().release();
 }
 
-// The delay stage of the checks here. Every successor that the search or the acceleration of a cycle
-// computes is delayed, so a check that delays far more than any of these models needs fails instead
-// of hanging.
+// The transition and delay stages of the checks here fail a check that expands far more states, or
+// delays far more successors, than any of these models needs (Fischer's protocol with five processes
+// expands about 5 000 states and delays about 100 000 successors), so that a check that does not end
+// fails instead of hanging: where the search path grows without end, and where it closes and
+// accelerates cycles without end (the acceleration delays every successor it computes).
+class BoundedTransitionFilter : public TransitionFilter {
+  public:
+    static constexpr int64_t limit = 100000;
+
+    bool put(SymbolicState* state) override {
+        if (++expansions > limit) {
+            state->release();
+            throw std::runtime_error("the robust check does not end");
+        }
+        return TransitionFilter::put(state);
+    }
+
+  private:
+    int64_t expansions = 0;
+};
+
+pipeline::Connectable* createBoundedTransitionFilter(pipeline::StageRegistry&, const char*) {
+    return new BoundedTransitionFilter();
+}
+
 class BoundedDelayFilter : public DelayFilter {
   public:
     static constexpr int64_t limit = 5000000;
@@ -86,6 +109,7 @@ class RobustHarness {
         : model(model), store(new CSS(*model.system, false)), traceStore(new MemoryTraceStore()) {
         registerExplorerStages(registry, options, *model.system);
         registry.set("passed-list", createTestPassedList);
+        registry.set("transition-filter", createBoundedTransitionFilter);
         registry.set("delay-filter", createBoundedDelayFilter);
     }
 
