@@ -1,8 +1,5 @@
 #include "explorer/robust_dfs_stack.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "explorer/stage_by_name.h"
 #include "explorer/step_recorder.h"
 #include "explorer/time_passage.h"
@@ -37,9 +34,9 @@ void DummySink::expect(const SymbolicState& expected) {
     received = false;
 }
 
-RobustDFSStack::RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, RWaitingStack& secondWaiting,
-                               const RSuccessor& current, pipeline::StageRegistry& registry)
-    : path(passed), firstWaiting(firstWaiting), secondWaiting(secondWaiting), current(current) {
+RobustDFSStack::RobustDFSStack(PassedList& passed, RWaitingStack& secondWaiting,
+                               pipeline::StageRegistry& registry)
+    : path(passed), secondWaiting(secondWaiting) {
     successor = createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", members);
     delay = createStage<pipeline::Filter<Successor, Successor>>(registry, "delay-filter", members);
     extrapolation =
@@ -101,10 +98,6 @@ bool RobustDFSStack::put(Successor* item) {
     // looked at once, when the first covering node is met.
     bool clocksKept = true;
     int8_t closingSetsClock = -1;
-    int32_t repeats = 0;
-    // Computed wide and clamped, so a position of 0 or a long path can neither wrap nor make the
-    // bound negative, and a cycle through the same transition is always cut in the end.
-    int64_t bound = std::clamp<int64_t>(current.unfoldingBound, 0, std::numeric_limits<int32_t>::max());
     for (const base::HashNode* link = path.chain(hash); link != nullptr; link = link->next) {
         if (link->hash != hash) continue;
         const Node& node = SearchPath::nodeOf(link);
@@ -128,7 +121,9 @@ bool RobustDFSStack::put(Successor* item) {
             secondWaiting.pushState(state);
             return true;
         }
-        if (EdgeArray::equals(node.transition, item->edges) && ++repeats >= bound) {
+        // The state would go round the cycle between the two once more: its acceleration was just
+        // tried, and another round meets the states of the first in smaller zones.
+        if (EdgeArray::equals(node.transition, item->edges)) {
             state->release();
             return false;
         }
@@ -138,10 +133,7 @@ bool RobustDFSStack::put(Successor* item) {
         state->release();
         return false;
     }
-    if (!covered && !current.covered)
-        bound = std::clamp<int64_t>(bound + current.position - 1, 0, std::numeric_limits<int32_t>::max());
     path.push(hash, state, EdgeArrayPool::intern(item->edges), item->predicate);
-    firstWaiting.setCurrent(covered, static_cast<int32_t>(bound));
     // The state stays on the path whatever the goal test makes of its copy.
     next->put(item);
     return true;

@@ -7,16 +7,14 @@
 // (stepping back around the cycle until stable) and then forwards through a private chain that
 // extrapolates with drift, and the new state's zone is enlarged by what the forward pass gives for
 // it. An enlarged state waits in the second waiting stack for a later exploration. Otherwise the
-// covered state is explored again, but a cycle through the same transition is unfolded only as many
-// times as the item's unfolding bound allows. A cycle that sets no clock carries no drift and cannot
-// enlarge a zone, so it is not accelerated; a covered state all of whose cycles are such is dropped,
-// as in the plain depth-first search, when time passes in its locations and no clock stops (or the
-// model has no clock): the delays of the cycle can then be taken in the covering state, and every
-// longer cycle through the dropped state is matched by one without it from the covering state.
-//
-// The position, unfolding bound and covered flag of the item being explored are read from the
-// checker's current item, so successors the chain makes of their own (guarded broadcasts split by
-// receiver) are bounded like the item they came from.
+// covered state is explored again, so that the cycles through it that leave the cycle it closed are
+// found too, but only once: a state covered by one on the path entered through the same transition
+// only repeats a cycle the path already holds, and is dropped. A cycle that sets no clock carries no
+// drift and cannot enlarge a zone, so it is not accelerated; a covered state all of whose cycles are
+// such is dropped, as in the plain depth-first search, when time passes in its locations and no clock
+// stops (or the model has no clock): the delays of the cycle can then be taken in the covering state,
+// and every longer cycle through the dropped state is matched by one without it from the covering
+// state.
 #ifndef KALVEX_EXPLORER_ROBUST_DFS_STACK_H
 #define KALVEX_EXPLORER_ROBUST_DFS_STACK_H
 
@@ -54,10 +52,9 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
   public:
     using Node = SearchPath::Node;
 
-    // The lists and the current item belong to the checker. The private chain is made through the
-    // registry: "successor-filter" (required), "delay-filter" and "extrapolation-filter".
-    RobustDFSStack(PassedList& passed, RWaitingStack& firstWaiting, RWaitingStack& secondWaiting,
-                   const RSuccessor& current, pipeline::StageRegistry& registry);
+    // The lists belong to the checker. The private chain is made through the registry:
+    // "successor-filter" (required), "delay-filter" and "extrapolation-filter".
+    RobustDFSStack(PassedList& passed, RWaitingStack& secondWaiting, pipeline::StageRegistry& registry);
     RobustDFSStack(const RobustDFSStack&) = delete;
     RobustDFSStack& operator=(const RobustDFSStack&) = delete;
     ~RobustDFSStack() override;
@@ -67,8 +64,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // Wires the private chain, with drift on its extrapolation, and starts it.
     void start() override;
     // Pushes the state and passes it on (answer true); an accelerated state goes to the second
-    // waiting stack instead (true), and a state past its unfolding bound, or covered only by cycles
-    // that set no clock, is given back (false).
+    // waiting stack instead (true), and a state that repeats a cycle on the path, or is covered only
+    // by cycles that set no clock, is given back (false).
     bool put(Successor* successor) override;
 
     bool isEmpty() const noexcept { return path.isEmpty(); }
@@ -118,9 +115,7 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     DummySink* sink;
     SearchPath path;
     System* system = nullptr;
-    RWaitingStack& firstWaiting;
     RWaitingStack& secondWaiting;
-    const RSuccessor& current;
     // Reused between calls, so that acceleration allocates nothing once warm.
     std::vector<Record> records;
     std::vector<uint32_t> bounded;

@@ -44,7 +44,7 @@ RobustReachabilityChecker::RobustReachabilityChecker(pipeline::StageRegistry& re
     if (transition == nullptr) throw Bug("The robust reachability checker needs the stage transition-filter");
     firstWaiting = addMember(new RWaitingStack(), members);
     secondWaiting = addMember(new RWaitingStack(), members);
-    path = addMember(new RobustDFSStack(*passed, *firstWaiting, *secondWaiting, current, registry), members);
+    path = addMember(new RobustDFSStack(*passed, *secondWaiting, registry), members);
     feed = addMember(new RobustPathFeed(*path), members);
     fanOut = addMember(new pipeline::While<Successor>(), members);
     duplicator = addMember(new StateDuplicator(), members);
@@ -97,9 +97,6 @@ bool RobustReachabilityChecker::put(Successor* item) {
     current.state = item->state;
     current.edges = item->edges;
     current.predicate.release();
-    current.position = 1;
-    current.unfoldingBound = 1;
-    current.covered = false;
     try {
         entry->put(&current);
         search();

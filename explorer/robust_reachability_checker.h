@@ -64,8 +64,8 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
 
     bool stopped = false;
     bool traceWanted = false;
-    // The item being explored; the search path reads its position, bound and covered flag.
-    RSuccessor current;
+    // The item being explored.
+    Successor current;
     RWaitingStack* firstWaiting;
     RWaitingStack* secondWaiting;
     RobustDFSStack* path;

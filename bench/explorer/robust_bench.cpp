@@ -3,7 +3,7 @@
 // (written into the model's "const int N").
 //
 // Counters: explored (states the search path took in and expanded: covered states unfolded again and
-// enlarged states included, states it dropped as covered or past their unfolding bound not), stored (states
+// enlarged states included, states it dropped as covered or as repeating a cycle not), stored (states
 // in the shared store when the search ends, that is in the passed list), reached (the verdict of the E<>*
 // query, 1 or 0) and the peak resident size of the process. The shift registers also run the plain
 // search, whose "explored" counts the states it expanded.
@@ -180,11 +180,11 @@ void BM_ShiftRegisterResetPlainFalse(benchmark::State& state) {
 
 BENCHMARK(BM_RoundaboutRobustFalse)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RoundaboutRobustGoal)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FischerRobustMutex)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FischerRobustMutex)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TrainGateRobustCrossing)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,12 +3,14 @@
 // and the search path and waiting stacks driven by hand where the bounds of the search show.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "explorer/css.h"
+#include "explorer/delay_filter.h"
 #include "explorer/passed_list.h"
 #include "explorer/robust_dfs_stack.h"
 #include "explorer/robust_reachability_checker.h"
@@ -16,6 +18,7 @@
 #include "explorer/step_recorder.h"
 #include "explorer/stop_sinks.h"
 #include "explorer/trace_store.h"
+#include "explorer/transition_filter.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
@@ -29,6 +32,7 @@
 
 using compiler_testing::CompiledSystem;
 using compiler_testing::init;
+using compiler_testing::Labels;
 using compiler_testing::location;
 using compiler_testing::nta;
 using compiler_testing::templ;
@@ -38,6 +42,51 @@ namespace {
 
 pipeline::Connectable* createTestPassedList(pipeline::StageRegistry&, const char*) {
     return createCSSPassedList().release();
+}
+
+// The transition and delay stages of the checks here fail a check that expands far more states, or
+// delays far more successors, than any of these models needs (Fischer's protocol with five processes
+// expands about 5 000 states and delays about 100 000 successors), so that a check that does not end
+// fails instead of hanging: where the search path grows without end, and where it closes and
+// accelerates cycles without end (the acceleration delays every successor it computes).
+class BoundedTransitionFilter : public TransitionFilter {
+  public:
+    static constexpr int64_t limit = 100000;
+
+    bool put(SymbolicState* state) override {
+        if (++expansions > limit) {
+            state->release();
+            throw std::runtime_error("the robust check does not end");
+        }
+        return TransitionFilter::put(state);
+    }
+
+  private:
+    int64_t expansions = 0;
+};
+
+pipeline::Connectable* createBoundedTransitionFilter(pipeline::StageRegistry&, const char*) {
+    return new BoundedTransitionFilter();
+}
+
+class BoundedDelayFilter : public DelayFilter {
+  public:
+    static constexpr int64_t limit = 5000000;
+
+    bool put(Successor* successor) override {
+        if (++delays > limit) {
+            successor->state->release();
+            throw std::runtime_error("the robust check does not end");
+        }
+        return DelayFilter::put(successor);
+    }
+
+  private:
+    int64_t delays = 0;
+};
+
+pipeline::Connectable* createBoundedDelayFilter(pipeline::StageRegistry&, const char*) {
+    return new BoundedDelayFilter();
 }
 
 void expectPoolBalanced(const System& system) {
@@ -60,6 +109,8 @@ class RobustHarness {
         : model(model), store(new CSS(*model.system, false)), traceStore(new MemoryTraceStore()) {
         registerExplorerStages(registry, options, *model.system);
         registry.set("passed-list", createTestPassedList);
+        registry.set("transition-filter", createBoundedTransitionFilter);
+        registry.set("delay-filter", createBoundedDelayFilter);
     }
 
     // A state formula compiled as a checker expression, its clock bounds entered for extrapolation.
@@ -330,6 +381,142 @@ TEST(RobustReachability, SmallCyclicModelsEndWithThePlainVerdicts) {
     }
 }
 
+TEST(RobustReachability, FischerKeepsMutualExclusionUnderDriftUpToFiveProcesses) {
+    // Every round resets the clocks it compares, and the search path closes its cycles over and
+    // over: the covered states unfolded again must not multiply with the processes.
+    for (int n = 2; n <= 5; ++n) {
+        const std::string last = "P(" + std::to_string(n) + ")";
+        struct Case {
+            std::string goal;
+            bool reached;
+        };
+        const Case cases[] = {
+            {"P(1).cs && " + last + ".cs", false},
+            {last + ".cs", true},
+            {"P(1).cs && " + last + ".wait", true},
+            {"P(1).req && " + last + ".req && P(1).x > 2", false},
+        };
+        CompiledSystem model(fischer(n));
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::to_string(n) + " processes: " + test.goal);
+            {
+                RobustHarness harness(model);
+                EXPECT_EQ(harness.plain(test.goal), test.reached);
+                bool reached = false;
+                ASSERT_NO_THROW(reached = harness.robust(test.goal));
+                EXPECT_EQ(reached, test.reached);
+            }
+            expectPoolBalanced(*model.system);
+        }
+    }
+}
+
+namespace {
+
+// Random networks of four processes, each with a clock of its own, three locations (some with an
+// invariant, some urgent or committed) and edges with clock guards, guards and updates of a shared
+// integer, resets and a binary channel. A linear congruential sequence, drawn one statement at a
+// time, makes them the same with every compiler.
+class RandomNetwork {
+  public:
+    explicit RandomNetwork(uint32_t seed) : draw(seed) {
+        std::string templates;
+        std::string system = "system ";
+        for (uint32_t process = 0; process < processes; ++process) {
+            const std::string prefix = "p" + std::to_string(process) + "_l";
+            std::string body;
+            for (uint32_t l = 0; l < locations; ++l) {
+                Labels labels;
+                if (below(4) == 0) labels.push_back({"invariant", "x <= " + std::to_string(1 + below(4))});
+                const uint32_t kind = below(12);
+                const char* kindName = l > 0 && kind == 0 ? "committed" : kind == 1 ? "urgent" : "";
+                body += location(prefix + std::to_string(l), labels, kindName);
+            }
+            body += init(prefix + "0");
+            const uint32_t edges = 3 + below(3);
+            for (uint32_t edge = 0; edge < edges; ++edge) {
+                const std::string source = prefix + std::to_string(below(locations));
+                const std::string target = prefix + std::to_string(below(locations));
+                std::string guard;
+                if (below(2) == 0) guard = "x " + comparison(below(5));
+                if (below(10) < 3) guard += (guard.empty() ? "v " : " && v ") + comparison(below(4));
+                std::string update;
+                if (below(2) == 0) update = "x = 0";
+                if (below(10) < 3) update += (update.empty() ? "v = " : ", v = ") + std::to_string(below(4));
+                const uint32_t sync = below(8);
+                const char* channel = sync == 0 ? "a!" : sync == 1 ? "a?" : "";
+                body += transition(source, target,
+                                   {{"guard", guard}, {"synchronisation", channel}, {"assignment", update}});
+            }
+            const std::string name = "T" + std::to_string(process);
+            templates += templ(name, "", "clock x;", body);
+            system += name + (process + 1 < processes ? ", " : ";");
+        }
+        xml = nta("int[0,3] v; chan a;", templates, system);
+        // Two processes in given locations, one of them with its clock above a constant; and the
+        // clocks of two processes apart, which drift may bring about where no exact run does.
+        const uint32_t first = below(processes);
+        const uint32_t second = (first + 1 + below(processes - 1)) % processes;
+        const std::string firstAt = at(first);
+        const std::string secondAt = at(second);
+        const std::string above = std::to_string(below(5));
+        goals.push_back(firstAt + " && " + secondAt + " && T" + std::to_string(first) + ".x > " + above);
+        const std::string apart = std::to_string(below(4));
+        goals.push_back("T" + std::to_string(first) + ".x - T" + std::to_string(second) + ".x > " + apart);
+    }
+
+    std::string xml;
+    std::vector<std::string> goals;
+
+  private:
+    static constexpr uint32_t processes = 4;
+    static constexpr uint32_t locations = 3;
+
+    std::string at(uint32_t process) {
+        const std::string number = std::to_string(process);
+        return "T" + number + ".p" + number + "_l" + std::to_string(below(locations));
+    }
+    uint32_t below(uint32_t n) {
+        draw = draw * 1664525u + 1013904223u;
+        return (draw >> 8) % n;
+    }
+    // A comparison with the bound; the operator is drawn after the bound.
+    std::string comparison(uint32_t bound) {
+        static const char* const operators[] = {"<", "<=", "==", ">=", ">"};
+        return std::string(operators[below(5)]) + " " + std::to_string(bound);
+    }
+
+    uint32_t draw;
+};
+
+}  // namespace
+
+TEST(RobustReachability, RandomNetworksReachEveryGoalOfThePlainSearchAndEnd) {
+    // Drift only adds runs: what the plain search reaches the robust check reaches too, and on some
+    // of these networks more.
+    int robustOnly = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        RandomNetwork network(seed);
+        CompiledSystem model(network.xml);
+        for (const std::string& goal : network.goals) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + goal);
+            {
+                RobustHarness harness(model);
+                const bool plain = harness.plain(goal);
+                bool robust = false;
+                ASSERT_NO_THROW(robust = harness.robust(goal));
+                if (plain) {
+                    EXPECT_TRUE(robust);
+                } else if (robust) {
+                    ++robustOnly;
+                }
+            }
+            expectPoolBalanced(*model.system);
+        }
+    }
+    EXPECT_GT(robustOnly, 0);
+}
+
 namespace {
 
 // b takes any of n values and a the old b, so n * n discrete states, each reaching n of them. The
@@ -341,8 +528,6 @@ struct ShiftVariant {
     const char* update;
     // Whether every cycle leaves the clocks to time alone, so each state enters the path once.
     bool onceEach;
-    // The largest number of values tried: unfolding the covered states costs a high power of it.
-    int maxValues;
 };
 
 std::string shiftRegister(int n, const ShiftVariant& variant) {
@@ -363,13 +548,12 @@ TEST(RobustReachability, CyclesThatSetNoClockExploreEveryStateOnceWithThePlainVe
     // the plain search, however many paths lead into it. Where the cycles reset the bounded clock
     // they are accelerated and the covered states unfolded, with the same verdicts.
     const ShiftVariant variants[] = {
-        {"no clock", "", "", "", true, 9},
-        {"x bounded, never reset", "clock x;", "x <= 5", "", true, 9},
-        {"x bounded and reset", "clock x;", "x <= 5", ", x = 0", false, 4},
+        {"no clock", "", "", "", true},
+        {"x bounded, never reset", "clock x;", "x <= 5", "", true},
+        {"x bounded and reset", "clock x;", "x <= 5", ", x = 0", false},
     };
     for (const ShiftVariant& variant : variants) {
         for (int values : {2, 4, 9}) {
-            if (values > variant.maxValues) continue;
             SCOPED_TRACE(std::string(variant.what) + ", " + std::to_string(values) + " values");
             CompiledSystem model(shiftRegister(values, variant));
             {
@@ -427,7 +611,7 @@ class PathFixture {
         : model(model),
           harness(model),
           passed(createCSSPassedList()),
-          path(*passed, firstWaiting, secondWaiting, current, harness.registry) {
+          path(*passed, secondWaiting, harness.registry) {
         harness.configure(*passed);
         harness.configure(path);
         path.setSink(&sink);
@@ -436,75 +620,85 @@ class PathFixture {
     }
     ~PathFixture() {
         path.clear();
-        firstWaiting.clear();
         secondWaiting.clear();
         passed->clear();
     }
 
-    // The transition of the first outgoing edge of the process's location.
-    const Edge* const* edgeFrom(int32_t locationIndex) {
+    // The transition of an outgoing edge of the process's location, the first by default.
+    const Edge* const* edgeFrom(int32_t locationIndex, size_t edgeIndex = 0) {
         const Process& process = *model.system->getStaticProcesses()[0];
-        const Edge* edges[2] = {process.getOutgoing(locationIndex)[0].get(), nullptr};
+        const Edge* edges[2] = {process.getOutgoing(locationIndex)[edgeIndex].get(), nullptr};
         return EdgeArrayPool::intern(edges);
     }
 
     bool put(SymbolicState* state, const Edge* const* transition) {
-        current.state = state;
-        current.edges = transition;
         Successor item{state, transition, {}};
         return path.put(&item);
-    }
-
-    // The bound and covered flag a transition of the state just pushed is committed with.
-    RSuccessor committed(SymbolicState* source, const Edge* const* transition) {
-        Successor item{source, transition, {}};
-        Successor marker{source, Trace::emptyTransition(), {}};
-        firstWaiting.put(&item);
-        firstWaiting.put(&marker);
-        RSuccessor out;
-        firstWaiting.get(out);
-        return out;
     }
 
     CompiledSystem& model;
     RobustHarness harness;
     std::unique_ptr<PassedList> passed;
-    RWaitingStack firstWaiting;
     RWaitingStack secondWaiting;
-    RSuccessor current;
     RobustDFSStack path;
     CountingSink sink;
 };
 
 }  // namespace
 
-TEST(RobustSearchPath, ACommittedCycleIsUnfoldedAsOftenAsTheBoundAllows) {
-    // c is committed: time cannot pass on its loop, so it is never accelerated, and each copy pushed
-    // closes the loop once more through the same transition.
-    CompiledSystem model(single(location("c", {}, "committed") + init("c") + transition("c", "c")));
+TEST(RobustSearchPath, ACoveredStateIsUnfoldedOnceUnlessItRepeatsTheStepIntoItsCoverer) {
+    // c is committed: time cannot pass on its loops, so they are never accelerated, and each copy
+    // of the start that a loop pushes closes cycles on every state of the path. The start entered
+    // through no transition; each copy through the loop it names.
+    CompiledSystem model(
+        single(location("c", {}, "committed") + init("c") + transition("c", "c") + transition("c", "c")));
     struct Case {
-        int32_t bound;
-        int32_t unfoldings;
+        const char* what;
+        std::vector<size_t> loops;
+        std::vector<bool> pushed;
     };
-    // A bound below 1 ends at the first repeat, as 1 does, instead of never.
-    const Case cases[] = {{3, 3}, {1, 1}, {0, 1}, {-5, 1}, {INT_MIN, 1}};
+    const Case cases[] = {
+        {"the same loop twice", {0, 0}, {true, false}},
+        {"the other loop in between", {0, 1, 0}, {true, true, false}},
+        {"the other loop twice", {0, 1, 1}, {true, true, false}},
+        {"each loop once", {1, 0}, {true, true}},
+    };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.bound);
+        SCOPED_TRACE(test.what);
         {
             PathFixture fixture(model);
-            fixture.current.unfoldingBound = test.bound;
             SymbolicState* start = model.system->createInitialSymbolicState(nullptr);
             ASSERT_TRUE(fixture.put(start, Trace::emptyTransition()));
-            const Edge* const* loop = fixture.edgeFrom(0);
-            int32_t unfoldings = 0;
-            while (unfoldings < 10 && fixture.put(start->clone(), loop))
-                ++unfoldings;
-            EXPECT_EQ(unfoldings, test.unfoldings);
-            EXPECT_EQ(fixture.sink.puts, test.unfoldings + 1);
+            std::vector<bool> pushed;
+            for (size_t loop : test.loops)
+                pushed.push_back(fixture.put(start->clone(), fixture.edgeFrom(0, loop)));
+            EXPECT_EQ(pushed, test.pushed);
+            EXPECT_EQ(fixture.sink.puts, 1 + std::count(pushed.begin(), pushed.end(), true));
             EXPECT_EQ(fixture.secondWaiting.size(), 0u);
         }
         expectPoolBalanced(*model.system);
     }
+}
+
+TEST(RobustSearchPath, AStateOutsideTheZonesOfThePathIsPushedWhateverTransitionLedToIt) {
+    CompiledSystem model(single(location("c", {}, "committed") + init("c") + transition("c", "c")));
+    {
+        PathFixture fixture(model);
+        SymbolicState* start = model.system->createInitialSymbolicState(nullptr);
+        ASSERT_TRUE(fixture.put(start, Trace::emptyTransition()));
+        const Edge* const* loop = fixture.edgeFrom(0);
+        ASSERT_TRUE(fixture.put(start->clone(), loop));
+        // x = y = 0 on the path: with x free the state is covered by neither node; x = 1 only by the
+        // wider state, which the same loop entered.
+        SymbolicState* wider = start->clone();
+        dbm::freeClock(wider->getZone(), 1);
+        SymbolicState* inside = wider->clone();
+        dbm::constrainToValue(inside->getZone(), 1, 1);
+        EXPECT_TRUE(fixture.put(wider, loop));
+        EXPECT_FALSE(fixture.put(inside, loop));
+        EXPECT_EQ(fixture.sink.puts, 3);
+    }
+    expectPoolBalanced(*model.system);
 }
 
 TEST(RobustSearchPath, ACoveredStateWhoseCycleSetsNoClockIsDroppedWhereTimePasses) {
@@ -536,41 +730,7 @@ TEST(RobustSearchPath, ACoveredStateWhoseCycleSetsNoClockIsDroppedWhereTimePasse
     }
 }
 
-TEST(RobustSearchPath, TheUnfoldingBoundGrowsByThePositionWithoutWrapping) {
-    CompiledSystem model(single(location("a") + init("a") + transition("a", "a")));
-    struct Case {
-        int32_t bound;
-        int32_t position;
-        bool covered;
-        int32_t committed;
-    };
-    const Case cases[] = {
-        {1, 1, false, 1},
-        {2, 5, false, 6},
-        // A covered source keeps its bound.
-        {2, 5, true, 2},
-        {0, 0, false, 0},
-        {INT_MAX, INT_MAX, false, INT_MAX},
-        {INT_MIN, 0, false, 0},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(testing::Message() << test.bound << " + " << test.position);
-        {
-            PathFixture fixture(model);
-            fixture.current.unfoldingBound = test.bound;
-            fixture.current.position = test.position;
-            fixture.current.covered = test.covered;
-            SymbolicState* start = model.system->createInitialSymbolicState(nullptr);
-            ASSERT_TRUE(fixture.put(start, Trace::emptyTransition()));
-            const RSuccessor next = fixture.committed(start, fixture.edgeFrom(0));
-            EXPECT_EQ(next.unfoldingBound, test.committed);
-            EXPECT_FALSE(next.covered);
-        }
-        expectPoolBalanced(*model.system);
-    }
-}
-
-TEST(RobustWaitingStack, CommitsAtTheMarkerAndHandsItemsOutNewestFirst) {
+TEST(RobustWaitingStack, HandsItemsOutNewestFirstAndOwnsOnlyThePushedStates) {
     CompiledSystem model(single(location("a") + init("a") + transition("a", "a") +
                                 transition("a", "a", {{"assignment", "x = 0"}})));
     {
@@ -580,47 +740,28 @@ TEST(RobustWaitingStack, CommitsAtTheMarkerAndHandsItemsOutNewestFirst) {
         const Edge* first[2] = {process.getOutgoing(0)[0].get(), nullptr};
         const Edge* second[2] = {process.getOutgoing(0)[1].get(), nullptr};
         Successor marker{source, Trace::emptyTransition(), {}};
-        // A state without transitions: the marker alone commits nothing and resets the current values.
-        stack.setCurrent(true, 7);
+        // A state without transitions: the marker alone stores nothing.
         stack.put(&marker);
         EXPECT_EQ(stack.size(), 0u);
         Successor a{source, first, {}};
         Successor b{source, second, {}};
         stack.put(&a);
         stack.put(&b);
-        EXPECT_EQ(stack.size(), 0u);
         stack.put(&marker);
-        ASSERT_EQ(stack.size(), 2u);
-        RSuccessor out;
-        ASSERT_TRUE(stack.get(out));
-        EXPECT_EQ(out.edges[0], second[0]);
-        EXPECT_EQ(out.position, 1);
-        EXPECT_EQ(out.unfoldingBound, 1);
-        EXPECT_FALSE(out.covered);
-        // Pending items take the bound when they arrive and the covered flag at the marker. Positions
-        // count among the state's own transitions, whatever waits below them.
-        stack.setCurrent(false, 4);
         stack.put(&a);
-        stack.put(&b);
-        stack.setCurrent(true, 9);
-        stack.put(&marker);
         ASSERT_EQ(stack.size(), 3u);
-        ASSERT_TRUE(stack.get(out));
-        EXPECT_EQ(out.edges[0], second[0]);
-        EXPECT_EQ(out.position, 1);
-        EXPECT_EQ(out.unfoldingBound, 4);
-        EXPECT_TRUE(out.covered);
-        ASSERT_TRUE(stack.get(out));
-        EXPECT_EQ(out.edges[0], first[0]);
-        EXPECT_EQ(out.position, 2);
-        EXPECT_EQ(out.unfoldingBound, 4);
-        EXPECT_TRUE(out.covered);
-        ASSERT_TRUE(stack.get(out));
-        EXPECT_EQ(out.edges[0], first[0]);
-        EXPECT_EQ(out.position, 2);
-        EXPECT_FALSE(out.covered);
+        const Edge* const* expected[] = {first, second, first};
+        for (const Edge* const* edges : expected) {
+            Successor out;
+            ASSERT_TRUE(stack.get(out));
+            EXPECT_EQ(out.state, source);
+            EXPECT_EQ(out.edges[0], edges[0]);
+            // The transition is the stack's interned copy, valid after the sender's buffer is gone.
+            EXPECT_EQ(out.edges, EdgeArrayPool::intern(edges));
+        }
+        Successor out;
         EXPECT_FALSE(stack.get(out));
-        // Pushed states belong to the stack until taken.
+        // Pushed states belong to the stack until taken; clearing gives back the one left.
         stack.pushState(source->clone());
         stack.pushState(source->clone());
         ASSERT_TRUE(stack.get(out));
