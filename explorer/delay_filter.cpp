@@ -1,11 +1,30 @@
 #include "explorer/delay_filter.h"
 
+#include "foundation/dbm/federation_transformations.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 
 void DelayFilter::setProperty(const char* key, void* value) {
-    if (key == pipeline::property::ACTIVEPROC) activeProcesses = static_cast<const char*>(value);
+    if (key == pipeline::property::ACTIVEPROC) {
+        activeProcesses = static_cast<const char*>(value);
+    } else if (key == pipeline::property::PRUNING) {
+        time = value != nullptr ? TimeKept::earliest : TimeKept::none;
+    }
+}
+
+void DelayFilter::abstractTime(SymbolicState& state) const {
+    if (time == TimeKept::exactly || tauClock < 0) return;
+    dbm::fed_t& zone = state.getZone();
+    const auto clock = static_cast<uint32_t>(tauClock);
+    if (clock >= zone.getDimension()) return;
+    // No guard, invariant or reset reads the clock, so a zone without its upper bounds has the same
+    // successors, each with the same lower bounds.
+    if (time == TimeKept::earliest) {
+        dbm::freeUpper(zone, clock);
+    } else {
+        dbm::freeClock(zone, clock);
+    }
 }
 
 bool DelayFilter::put(Successor* successor) {
@@ -16,6 +35,7 @@ bool DelayFilter::put(Successor* successor) {
             !target->hasUrgentSynchronisation(-1, activeProcesses))
             target->delay();
         nonEmpty = target->getSystem()->checkInvariants(*target, activeProcesses);
+        if (nonEmpty) abstractTime(*target);
     } catch (...) {
         target->release();
         throw;

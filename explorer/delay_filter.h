@@ -3,6 +3,13 @@
 // urgent or committed location or while an urgent synchronisation is enabled among the selected
 // processes. The selection is an optional byte mask over processes ("verifier:ACTIVEPROC"); without
 // one every process counts.
+//
+// The hidden clock that measures a trace's time ("#tau") is read only for its earliest value, the cost
+// of a fastest trace. Once a search tells the stage its pruning cost ("verifier:PRUNING"), the stage
+// keeps no more of that clock than the cost needs: with a cost, its lower bounds alone, so a state
+// reached later is covered by the same state reached sooner and the zones below a cost bound are
+// finitely many; without one, nothing, so states that differ only in when they were reached meet.
+// A stage never told (the replay of a trace) keeps the clock exact.
 #ifndef KALVEX_EXPLORER_DELAY_FILTER_H
 #define KALVEX_EXPLORER_DELAY_FILTER_H
 
@@ -17,7 +24,12 @@ class DelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
     bool put(Successor* successor) override;
 
   private:
+    enum class TimeKept { exactly, earliest, none };
+
+    void abstractTime(SymbolicState& state) const;
+
     const char* activeProcesses = nullptr;
+    TimeKept time = TimeKept::exactly;
 };
 
 pipeline::Connectable* createDelayFilter(pipeline::StageRegistry& registry, const char* name);
