@@ -154,9 +154,8 @@ SymbolicState* ModelChecker::createSymbolicStart() {
 }
 
 bool ModelChecker::decidesBeforeOptimalTrace() const {
-    if (options.traceKind != 2) return false;
-    if (options.representation != exactZones && options.representation != compactZones) return false;
-    return infCost == timeCost || (infCost == depthCost && options.order != 0);
+    return options.traceKind == 2 && infCost != nullptr &&
+           (options.representation == exactZones || options.representation == compactZones);
 }
 
 SymbolicState* ModelChecker::timedGoal(const SymbolicState& reached, Expression* goal) {
@@ -237,13 +236,16 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     };
     try {
         if (verdictFirst) {
-            // With a cost, a state that a cheaper path reaches after it was expanded dominates its
-            // stored copy and is expanded again, with everything after it; where no goal is
-            // reachable that is all wasted, and time, which grows without end, keeps states apart
-            // that would otherwise meet. So the first search decides the verdict without costs, as
-            // for a trace of any kind; only when it reaches a goal does a second search, on an empty
-            // store and bounded by that goal's cost, look for a cheaper trace. That bound also bounds
-            // every clock below it, so the second search ends.
+            // A cost keeps states apart that would otherwise meet: a state that a cheaper path
+            // reaches after it was expanded dominates its stored copy and is expanded again, with
+            // everything after it (the rule under a stack order), and a zone that grows by a step at
+            // every round of a cycle is stored again at every round, at a greater depth or a later
+            // time, instead of replacing the smaller one. Time grows without end, so without a bound
+            // that need not end at all. Where no goal is reachable that is all wasted. So the first
+            // search decides the verdict without costs, as for a trace of any kind; only when it
+            // reaches a goal does a second search, on an empty store and bounded by that goal's cost,
+            // look for a cheaper trace. The bound bounds the depths, and the time and with it every
+            // clock, so the second search ends.
             {
                 CostsLeftOut costsLeftOut(*pipeline, pruningCost);
                 searchFromStart();

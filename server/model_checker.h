@@ -171,8 +171,8 @@ class ModelChecker : public base::Object {
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
     // The start state, stored as the first trace entry when traces are kept.
     SymbolicState* createSymbolicStart();
-    // Whether an optimal trace is looked for only after a search without costs reached the goal, on
-    // the exact representations: a shortest trace under the depth-first orders, a fastest under all.
+    // Whether an optimal trace is looked for only after a search without costs reached the goal: on
+    // the exact representations, under every order.
     bool decidesBeforeOptimalTrace() const;
     // The goal state of a search that kept no time, with the zone in which its trace reaches the goal
     // when time is kept, so that its cost is the earliest time of that trace; null when the trace
