@@ -128,6 +128,8 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
     const Case cases[] = {
         {resetLoop, "E<> Cyc.l1", nullptr, statusNotSatisfied, everyOrder, {0, 1, 2, 3, 4}},
         {hull, "E<> P2.l3", "P2.l3", statusSatisfied, everyOrder, {0, 2, 3, 4}},
+        // Without extrapolation only the cost bound bounds the clocks.
+        {hull, "E<> P2.l3", "P2.l3", statusSatisfied, {0}, {1}},
         {hull, "A[] !P2.l3", "P2.l3", statusNotSatisfied, everyOrder, {0, 2, 3, 4}},
         {hull, "E<>* P2.l3", nullptr, statusSatisfied, everyOrder, {0, 2, 3, 4}},
         {endless, "E<> P1.l1", nullptr, statusNotSatisfied, everyOrder, {0, 3, 4}},
