@@ -1,11 +1,34 @@
 #include "explorer/delay_filter.h"
 
+#include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 
 void DelayFilter::setProperty(const char* key, void* value) {
-    if (key == pipeline::property::ACTIVEPROC) activeProcesses = static_cast<const char*>(value);
+    if (key == pipeline::property::ACTIVEPROC) {
+        activeProcesses = static_cast<const char*>(value);
+    } else if (key == pipeline::property::PRUNING) {
+        time = value != nullptr ? TimeKept::earliest : TimeKept::none;
+    } else if (key == pipeline::property::MINCOST) {
+        timeBound = *static_cast<const int32_t*>(value);
+    }
+}
+
+bool DelayFilter::abstractTime(SymbolicState& state) const {
+    if (time == TimeKept::exactly || tauClock < 0) return true;
+    dbm::fed_t& zone = state.getZone();
+    const auto clock = static_cast<uint32_t>(tauClock);
+    if (clock >= zone.getDimension()) return true;
+    if (time == TimeKept::none) {
+        dbm::freeClock(zone, clock);
+        return true;
+    }
+    // No guard, invariant or reset reads the clock, so the zone without its upper bounds has the same
+    // successors, each with the same lower bounds.
+    dbm::freeUpper(zone, clock);
+    return timeBound > dbm::maxBoundValue || dbm::constrain(zone, clock, 0, dbm::lessEqual(timeBound));
 }
 
 bool DelayFilter::put(Successor* successor) {
@@ -15,7 +38,7 @@ bool DelayFilter::put(Successor* successor) {
         if (!target->isUrgentOrCommitted(activeProcesses) &&
             !target->hasUrgentSynchronisation(-1, activeProcesses))
             target->delay();
-        nonEmpty = target->getSystem()->checkInvariants(*target, activeProcesses);
+        nonEmpty = target->getSystem()->checkInvariants(*target, activeProcesses) && abstractTime(*target);
     } catch (...) {
         target->release();
         throw;

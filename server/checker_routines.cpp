@@ -14,6 +14,7 @@
 #include "explorer/css.h"
 #include "explorer/leads_to_checker.h"
 #include "explorer/liveness_checker.h"
+#include "explorer/property_values.h"
 #include "explorer/robust_reachability_checker.h"
 #include "explorer/stop_sinks.h"
 #include "explorer/trace.h"
@@ -55,14 +56,26 @@ void runOnce(pipeline::Sink<Successor>& stage, OwnedState startState) {
     stage.finish();
 }
 
-// While it lives, the lists relate states by their zones alone: a stored state covers an equal one
-// whatever their transition counts.
-class DepthsIgnoredByCoverage {
+// While it lives, the search keeps no cost: the lists relate states by their zones alone, so a stored
+// state covers an equal one whatever their transition counts, and the delay stage frees the clock
+// that measures time, so states that differ only in when they are reached meet.
+class CostsLeftOut {
   public:
-    DepthsIgnoredByCoverage() { SymbolicState::setCostFunction(nullptr); }
-    ~DepthsIgnoredByCoverage() { SymbolicState::setCostFunction(depthCost); }
-    DepthsIgnoredByCoverage(const DepthsIgnoredByCoverage&) = delete;
-    DepthsIgnoredByCoverage& operator=(const DepthsIgnoredByCoverage&) = delete;
+    CostsLeftOut(pipeline::Connectable& pipeline, SymbolicState::CostFunction pruningCost)
+        : pipeline(pipeline), pruningCost(pruningCost) {
+        if (pruningCost == depthCost) SymbolicState::setCostFunction(nullptr);
+        pipeline.setProperty(pipeline::property::PRUNING, nullptr);
+    }
+    ~CostsLeftOut() {
+        if (pruningCost == depthCost) SymbolicState::setCostFunction(depthCost);
+        pipeline.setProperty(pipeline::property::PRUNING, propertyValueOf(pruningCost));
+    }
+    CostsLeftOut(const CostsLeftOut&) = delete;
+    CostsLeftOut& operator=(const CostsLeftOut&) = delete;
+
+  private:
+    pipeline::Connectable& pipeline;
+    SymbolicState::CostFunction pruningCost;
 };
 
 }  // namespace
@@ -143,9 +156,44 @@ OwnedState ModelChecker::createSymbolicStart() {
     return state;
 }
 
-bool ModelChecker::decidesBeforeShortestTrace() const {
-    return options.traceKind == 2 && infCost == depthCost && options.order != 0 &&
+bool ModelChecker::decidesBeforeOptimalTrace() const {
+    return options.traceKind == 2 && infCost != nullptr &&
            (options.representation == exactZones || options.representation == compactZones);
+}
+
+SymbolicState* ModelChecker::timedGoal(const SymbolicState& reached, Expression* goal) {
+    TraceHandle trace = traceStore->getTrace(reached.traceIndex);
+    PathList last;
+    SymbolicState* start = createStartState();
+    try {
+        replayTrace(registry, *start, *trace, last, nullptr);
+    } catch (...) {
+        start->release();
+        throw;
+    }
+    start->release();
+    SymbolicState* earliest = nullptr;
+    try {
+        for (const PathHandle& step : last) {
+            SymbolicState* probe = step->getState().clone();
+            // The goal narrows the zone to where it holds.
+            if (goal->evaluate(*probe) == 0 ||
+                (earliest != nullptr && timeCost(*probe) >= timeCost(*earliest))) {
+                probe->release();
+                continue;
+            }
+            releaseState(earliest);
+            earliest = probe;
+        }
+    } catch (...) {
+        releaseState(earliest);
+        throw;
+    }
+    if (earliest != nullptr) {
+        earliest->traceIndex = reached.traceIndex;
+        earliest->storeFlag = reached.storeFlag;
+    }
+    return earliest;
 }
 
 void ModelChecker::searchFromStart() {
@@ -154,7 +202,7 @@ void ModelChecker::searchFromStart() {
 
 CheckResult ModelChecker::checkReachability(bool supInf) {
     using namespace pipeline::property;
-    const bool verdictFirst = decidesBeforeShortestTrace();
+    const bool verdictFirst = decidesBeforeOptimalTrace();
     std::unique_ptr<StopSink> sink;
     switch (options.traceKind) {
         case 0:
@@ -190,21 +238,32 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     };
     try {
         if (verdictFirst) {
-            // Under a stack order, a state that a shorter path reaches again after it was expanded
-            // dominates its stored copy by its lower depth and is expanded again, with everything
-            // after it; where no goal is reachable that is all wasted. So the first search decides
-            // the verdict with the depths left out of coverage, as for a trace of any length; only
-            // when it reaches a goal does a second search, on an empty store, look for a shorter
-            // trace than that goal's.
+            // A cost keeps states apart that would otherwise meet: a state that a cheaper path
+            // reaches after it was expanded dominates its stored copy and is expanded again, with
+            // everything after it (the rule under a stack order), and a zone that grows by a step at
+            // every round of a cycle is stored again at every round, at a greater depth or a later
+            // time, instead of replacing the smaller one. Time grows without end, so without a bound
+            // that need not end at all. Where no goal is reachable that is all wasted. So the first
+            // search decides the verdict without costs, as for a trace of any kind; only when it
+            // reaches a goal does a second search, on an empty store and bounded by that goal's cost,
+            // look for a cheaper trace. The bound bounds the depths, and the time and with it every
+            // clock, so the second search ends.
             {
-                DepthsIgnoredByCoverage ignored;
+                CostsLeftOut costsLeftOut(*pipeline, pruningCost);
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
+                if (infCost == timeCost) {
+                    // The first search kept no time: the goal's cost is that of its trace.
+                    SymbolicState* timed = timedGoal(*first, goal.get());
+                    first->release();
+                    first = timed;
+                }
                 pipeline->setProperty(
                     COLOR_STATE_SET,
                     CSSHandle(new CSS(*system, options.representation == compactZones)).get());
-                sink = std::make_unique<MinCostSink>(*pipeline, infCost, first);
+                sink = first != nullptr ? std::make_unique<MinCostSink>(*pipeline, infCost, first)
+                                        : std::make_unique<MinCostSink>(*pipeline, infCost);
                 pipeline->setSink(sink.get());
                 searchFromStart();
             }
@@ -268,6 +327,8 @@ CheckResult ModelChecker::checkRobustReachability() {
     StopSink sink(*checker, infCost);
     checker->setProperty(STATISTICS, &job->getStatistics());
     configurePipeline(*checker);
+    // Its trace is not an optimal one: no cost prunes, and time, kept, would only keep states apart.
+    checker->setProperty(PRUNING, nullptr);
     checker->setSink(&sink);
     checker->setProperty(JOB, job);
     ExpressionHandle goal = job->getExpression(0);

@@ -176,9 +176,13 @@ class ModelChecker : public base::Object {
     int32_t clockScaleOf(AbstractJob& job) const;
     // The start state, stored as the first trace entry when traces are kept.
     OwnedState createSymbolicStart();
-    // Whether a shortest trace is looked for only after a search without costs reached the goal: under
-    // the depth-first orders, on the exact representations.
-    bool decidesBeforeShortestTrace() const;
+    // Whether an optimal trace is looked for only after a search without costs reached the goal: on
+    // the exact representations, under every order.
+    bool decidesBeforeOptimalTrace() const;
+    // The goal state of a search that kept no time, with the zone in which its trace reaches the goal
+    // when time is kept, so that its cost is the earliest time of that trace; null when the trace
+    // reaches the goal in no replayed step.
+    SymbolicState* timedGoal(const SymbolicState& reached, Expression* goal);
     // Runs the search pipeline once from the start state.
     void searchFromStart();
     // Appends the clock expression of a run bound that is not a constant and reads the bound.

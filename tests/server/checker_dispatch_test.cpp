@@ -80,12 +80,16 @@ TEST_F(CheckerDispatchTest, ReachabilityConfiguresTheSearchPipelineThenRunsItOnc
     std::vector<std::string> checked = plain;
     checked.insert(checked.begin() + 5, {"verifier:CHECKTRACE", "verifier:UNDECIDED"});
     checked.push_back("verifier:UNDECIDED");
+    // An optimal trace is looked for only once a first search without costs reached a goal.
+    std::vector<std::string> costsLeftOut = plain;
+    costsLeftOut.insert(costsLeftOut.begin() + 5, "verifier:PRUNING");
+    costsLeftOut.push_back("verifier:PRUNING");
     const Case cases[] = {
         {"no trace", 0, 1, plain, false},
         {"some trace", 1, 1, plain, false},
         {"no trace, over-approximation", 0, 3, plain, false},
         {"some trace, over-approximation", 1, 3, checked, false},
-        {"shortest trace", 2, 1, plain, true},
+        {"shortest trace", 2, 1, costsLeftOut, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -116,16 +116,16 @@ TEST(ModelVerdicts, TheOverApproximationWithATraceNeverFlipsAVerdictAndEveryRunE
                     ASSERT_NO_THROW(exact.checker->run(*reference));
                     const int32_t expected = reference->getStatus();
                     ASSERT_TRUE(expected == statusSatisfied || expected == statusNotSatisfied);
-                    // The trace option as the client sets it: none, some, shortest. (The search for
-                    // the fastest trace does not end on these models, not even the exact one.)
-                    for (int traceKind : {0, 1, 2}) {
+                    // The trace option as the client sets it: none, some, shortest, fastest.
+                    for (int traceOption : {0, 1, 2, 3}) {
+                        const int traceKind = traceOption == 3 ? 2 : traceOption;
                         SCOPED_TRACE(std::string(test.model) + ": " + test.query + " order " +
                                      std::to_string(order) + " reduction " + std::to_string(reduction) +
                                      " extrapolation " + std::to_string(extrapolation) + " trace " +
-                                     std::to_string(traceKind));
+                                     std::to_string(traceOption));
                         options.representation = 3;
                         options.traceKind = traceKind;
-                        options.traceCriterion = traceKind == 2 ? 3 : 0;
+                        options.traceCriterion = traceOption == 3 ? 1 : traceOption == 2 ? 3 : 0;
                         QueryModel hull(sharedModel(test.model), options);
                         std::unique_ptr<BoundedJob> job = boundedJob(hull, test.query);
                         ASSERT_NE(job, nullptr);
