@@ -146,7 +146,9 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.query);
         const int32_t earliest = test.goal != nullptr ? earliestTime(test.model, test.goal, 200) : -1;
-        if (test.goal != nullptr) ASSERT_GE(earliest, 0);
+        if (test.goal != nullptr) {
+            ASSERT_GE(earliest, 0);
+        }
         const bool goalReached =
             test.expected == (test.query[0] == 'A' ? statusNotSatisfied : statusSatisfied);
         for (int order : test.orders) {
@@ -162,7 +164,9 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
                 ASSERT_NO_THROW(fastest.checker->run(*job));
                 EXPECT_EQ(job->getStatus(), test.expected);
                 EXPECT_EQ(static_cast<bool>(job->trace), goalReached);
-                if (test.goal != nullptr && job->trace) EXPECT_EQ(traceTime(fastest, *job), earliest);
+                if (test.goal != nullptr && job->trace) {
+                    EXPECT_EQ(traceTime(fastest, *job), earliest);
+                }
             }
         }
     }
