@@ -156,6 +156,9 @@ class ModelChecker : public base::Object {
   protected:
     // The checker routines of the property kinds.
     virtual CheckResult checkReachability(bool supInf);
+    // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
+    // doubled until the answer lies below it.
+    CheckResult checkSupInf();
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();
