@@ -172,6 +172,8 @@ TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExact
         {"clock_growing_in_another_process.xml", "inf{W.done}: y", "inf{W.done}:\ny > 7\n"},
         {"clock_growing_in_another_process.xml", "inf: v, R.x", "inf{true}:\nv >= 0\nR.x >= 0\n"},
         {"clock_growing_in_another_process.xml", "sup: v, R.x, y", "sup{true}:\nv <= 3\nR.x <= 2\ny < inf\n"},
+        // Time passes for ever while P(1) is idle, also where the extrapolation drops an invariant's bound.
+        {"fischer_mutual_exclusion.xml", "sup: P(1).x", "sup{true}:\nP[1].x < inf\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup: y", "sup{true}:\ny <= 2002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup{i == 500}: y", "sup{i == 500}:\ny <= 1002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "inf{i == 1000 && x > 1}: y",
