@@ -9,8 +9,10 @@
 // stays beyond the bound while the searches grow with the bound alone, as a clock that runs through a
 // cycle without reset makes them, is taken as infinite.
 #include <algorithm>
+#include <optional>
 #include <set>
 
+#include "explorer/statistics.h"
 #include "foundation/dbm/raw_bound.h"
 #include "runtime/clock_constraints.h"
 #include "server/model_checker.h"
@@ -19,8 +21,10 @@ namespace {
 
 // The bound that the extrapolation information gives the clocks of supremum and infimum expressions.
 constexpr int32_t unboundedClock = 1073741823;
-// A supremum still beyond the watch bound is infinite once the bound is this many times the first
-// one and the search stores this many times the states of the first search.
+// A supremum still beyond the watch bound is taken as infinite once the bound is this many times the
+// first one for each discrete state stored (a finite supremum above the constants comes from a path
+// through many discrete states, as a counter makes it) and the search found this many times the
+// states of its condition that the first search found.
 constexpr int32_t watchGrowthForUnbounded = 64;
 constexpr uint32_t stateGrowthForUnbounded = 8;
 // Never doubled past this, so that every raw bound of the zones stays representable.
@@ -35,6 +39,12 @@ int32_t largestConstant(const ExtrapolationInfo& info) {
         }
     }
     return largest;
+}
+
+// The discrete states the search's list stored, at least 1.
+int64_t storedDiscreteStates(AbstractJob& job) {
+    std::optional<StatisticReference> size = job.getStatistics().findStatistic("Size");
+    return std::max<int64_t>(1, size ? size->getValue() : 0);
 }
 
 }  // namespace
@@ -98,7 +108,8 @@ CheckResult ModelChecker::checkSupInf() {
         }
         if (!supremumBeyond && nextWatch == watch) return result;
         const bool grownWithTheBound =
-            watch / firstWatch >= watchGrowthForUnbounded && states / stateGrowthForUnbounded >= firstStates;
+            watch / firstWatch >= watchGrowthForUnbounded * storedDiscreteStates(*job) &&
+            states / stateGrowthForUnbounded >= firstStates;
         if (watch >= largestWatchBound || (nextWatch == watch && grownWithTheBound)) {
             for (size_t i = 0; i < clockRecords.size(); ++i) {
                 SupInfBound& bound = boundTable[i];

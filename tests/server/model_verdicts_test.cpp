@@ -174,13 +174,14 @@ TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExact
         {"clock_growing_in_another_process.xml", "sup: v, R.x, y", "sup{true}:\nv <= 3\nR.x <= 2\ny < inf\n"},
         // Time passes for ever while P(1) is idle, also where the extrapolation drops an invariant's bound.
         {"fischer_mutual_exclusion.xml", "sup: P(1).x", "sup{true}:\nP[1].x < inf\n"},
+        {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "sup{P.B}:\ny <= 2002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup: y", "sup{true}:\ny <= 2002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup{i == 500}: y", "sup{i == 500}:\ny <= 1002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "inf{i == 1000 && x > 1}: y",
          "inf{i == 1000 && x > 1}:\ny > 1\n"},
     };
     for (const Case& test : cases) {
-        const bool grows = std::string(test.model) != "clock_bounded_by_a_counted_loop.xml";
+        const bool grows = std::string(test.model).find("bounded") == std::string::npos;
         for (int order : {0, 1, 2}) {
             for (int reduction : {0, 1, 2}) {
                 // Without extrapolation (1) the exact search over a clock that grows does not end.
