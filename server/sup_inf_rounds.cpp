@@ -71,7 +71,8 @@ CheckResult ModelChecker::checkSupInf() {
 
     ExtrapolationInfo modelBounds(plainBounds);
     system->accept(modelBounds);
-    const int32_t firstWatch = largestConstant(modelBounds);
+    // One above the largest constant: an infimum "> c" at the largest constant c is exact at once.
+    const int32_t firstWatch = largestConstant(modelBounds) + 1;
     const std::vector<SupInfBound> initial = boundTable;
     int32_t watch = firstWatch;
     uint32_t firstStates = 0;
