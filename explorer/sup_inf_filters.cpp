@@ -82,7 +82,6 @@ bool ReachabilitySup::improve(SupInfRecord& record, int32_t value) const {
 }
 
 bool ReachabilitySup::improveClock(SupInfRecord& record, int32_t value, SymbolicState& state) const {
-    ++record.statesSeen;
     if (value == dbm::infinity && !timeDiverges(state)) {
         record.beyondWatchBound = true;
         return false;
@@ -91,7 +90,6 @@ bool ReachabilitySup::improveClock(SupInfRecord& record, int32_t value, Symbolic
 }
 
 bool ReachabilityInf::improveClock(SupInfRecord& record, int32_t value, SymbolicState&) const {
-    ++record.statesSeen;
     return improve(record, value);
 }
 

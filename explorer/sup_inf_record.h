@@ -22,9 +22,6 @@ struct SupInfRecord {
     // Supremum of a clock: a reached state left the clock beyond its watch bound, and no state showed
     // that it grows without bound.
     bool beyondWatchBound = false;
-    // Clock records: the reached states that the clock's value was taken from. A search whose states
-    // multiply with the watch bound has them made by the clock alone.
-    uint32_t statesSeen = 0;
 };
 
 // The job driver's name for the same record.

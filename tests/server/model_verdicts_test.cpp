@@ -174,6 +174,11 @@ TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExact
         {"clock_growing_in_another_process.xml", "sup: v, R.x, y", "sup{true}:\nv <= 3\nR.x <= 2\ny < inf\n"},
         // Time passes for ever while P(1) is idle, also where the extrapolation drops an invariant's bound.
         {"fischer_mutual_exclusion.xml", "sup: P(1).x", "sup{true}:\nP[1].x < inf\n"},
+        // Resets at least a time unit apart keep y growing; a loop that lets no time pass does not.
+        {"clock_growing_through_guarded_resets.xml", "sup: y", "sup{true}:\ny < inf\n"},
+        {"clock_growing_through_guarded_resets.xml", "inf{y > 7}: y", "inf{y > 7}:\ny > 7\n"},
+        {"clock_bounded_beside_a_zeno_loop.xml", "sup: y", "sup{true}:\ny <= 202\n"},
+        {"clock_bounded_beside_a_zeno_loop.xml", "sup{P.Z}: x, y", "sup{P.Z}:\nx <= 0\ny <= 202\n"},
         {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "sup{P.B}:\ny <= 2002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup: y", "sup{true}:\ny <= 2002\n"},
         {"clock_bounded_by_a_counted_loop.xml", "sup{i == 500}: y", "sup{i == 500}:\ny <= 1002\n"},
