@@ -1,7 +1,7 @@
 #include "explorer/unbounded_clock_proof.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 #include "explorer/stage_by_name.h"
 #include "explorer/trace.h"
