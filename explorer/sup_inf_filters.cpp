@@ -1,8 +1,30 @@
 #include "explorer/sup_inf_filters.h"
 
+#include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/basic_expressions.h"
-#include "runtime/symbolic_state.h"
+#include "runtime/clock_constraints.h"
+#include "runtime/system.h"
+
+namespace {
+
+// Some valuation of the state can let time pass for ever. Extrapolation may have dropped the upper
+// bound of an invariant's clock, so the invariants are applied to a copy first.
+bool timeDiverges(const SymbolicState& state) {
+    SymbolicState* copy = state.clone();
+    bool diverges = false;
+    try {
+        diverges = copy->canDelay(static_cast<const char*>(nullptr)) &&
+                   copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
+    } catch (...) {
+        copy->release();
+        throw;
+    }
+    copy->release();
+    return diverges;
+}
+
+}  // namespace
 
 void ReachabilitySup::setProperty(const char* key, void* value) {
     if (key == pipeline::property::SUP_FEEDBACK) {
@@ -14,14 +36,17 @@ void ReachabilitySup::setProperty(const char* key, void* value) {
 
 void ReachabilitySup::start() {
     expressions.clear();
+    clockExpressions.clear();
     condition.release();
     if (job == nullptr) {
         condition = new Constant(1);
         return;
     }
     condition = job->getExpression(0);
-    for (int32_t i = 1; i < job->getExpressionCount(); ++i)
+    for (int32_t i = 1; i < job->getExpressionCount(); ++i) {
         expressions.push_back(job->getExpression(i));
+        clockExpressions.push_back(dynamic_cast<ClockSupExpr*>(expressions.back().get()) != nullptr);
+    }
 }
 
 bool ReachabilitySup::put(Successor* successor) {
@@ -33,8 +58,12 @@ bool ReachabilitySup::put(Successor* successor) {
             return false;
         }
         // Every record is updated, also after one has been found below its limit.
-        for (size_t i = 0; i < expressions.size(); ++i)
-            all = improve(records[i], expressions[i]->evaluate(state)) && all;
+        for (size_t i = 0; i < expressions.size(); ++i) {
+            const int32_t value = expressions[i]->evaluate(state);
+            all =
+                (clockExpressions[i] ? improveClock(records[i], value, state) : improve(records[i], value)) &&
+                all;
+        }
     } catch (...) {
         state.release();
         throw;
@@ -50,6 +79,18 @@ bool ReachabilitySup::improve(SupInfRecord& record, int32_t value) const {
         record.seen = true;
     }
     return record.high == record.low;
+}
+
+bool ReachabilitySup::improveClock(SupInfRecord& record, int32_t value, SymbolicState& state) const {
+    if (value == dbm::infinity && !timeDiverges(state)) {
+        record.beyondWatchBound = true;
+        return false;
+    }
+    return improve(record, value);
+}
+
+bool ReachabilityInf::improveClock(SupInfRecord& record, int32_t value, SymbolicState&) const {
+    return improve(record, value);
 }
 
 bool ReachabilityInf::improve(SupInfRecord& record, int32_t value) const {

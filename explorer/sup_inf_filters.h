@@ -5,6 +5,9 @@
 // The state goes on to the stop sink, ending the search, only when every record has reached the limit
 // of its expression's range: then no state can improve any value. Otherwise the state is given back,
 // and the search runs to the end, leaving its answer in the records.
+//
+// A clock's supremum is infinite in a state only when time can pass in it for ever; a clock left
+// without upper bound by the extrapolation alone is marked as beyond its watch bound instead.
 #ifndef KALVEX_EXPLORER_SUP_INF_FILTERS_H
 #define KALVEX_EXPLORER_SUP_INF_FILTERS_H
 
@@ -15,6 +18,7 @@
 #include "foundation/pipeline/stage.h"
 #include "runtime/expression.h"
 #include "runtime/successor.h"
+#include "runtime/symbolic_state.h"
 
 class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
   public:
@@ -28,17 +32,23 @@ class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
   protected:
     // Folds a value into the record; true when the record has reached its limit.
     virtual bool improve(SupInfRecord& record, int32_t value) const;
+    // Folds the value of a clock's expression into the record (the supremum tells a clock that grows
+    // without bound from one that the extrapolation widened); true when the record has reached its limit.
+    virtual bool improveClock(SupInfRecord& record, int32_t value, SymbolicState& state) const;
 
   private:
     SupInfRecord* records = nullptr;
     AbstractJob* job = nullptr;
     ExpressionHandle condition;
     std::vector<ExpressionHandle> expressions;
+    // Per expression, whether it is a clock's supremum or infimum.
+    std::vector<bool> clockExpressions;
 };
 
 class ReachabilityInf : public ReachabilitySup {
   protected:
     bool improve(SupInfRecord& record, int32_t value) const override;
+    bool improveClock(SupInfRecord& record, int32_t value, SymbolicState& state) const override;
 };
 
 #endif

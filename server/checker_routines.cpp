@@ -87,7 +87,7 @@ CheckResult ModelChecker::checkProperty() {
             return checkReachability(false);
         case kindSupremum:
         case kindInfimum:
-            return checkReachability(true);
+            return checkSupInf();
         case kindExistsAlways:
         case kindEventually:
             return checkLiveness();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -156,6 +157,12 @@ class ModelChecker : public base::Object {
   protected:
     // The checker routines of the property kinds.
     virtual CheckResult checkReachability(bool supInf);
+    // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
+    // doubled until the answer lies below it.
+    CheckResult checkSupInf();
+    // Of the clocks, those proven to grow without bound where the job's condition holds, under the
+    // current extrapolation bounds.
+    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();

@@ -153,4 +153,65 @@ TEST(ModelVerdicts, TheOverApproximationWithATraceNeverFlipsAVerdictAndEveryRunE
     }
 }
 
+// A queried clock that grows through the resets of another clock, or only through a loop that a
+// counter ends, or beside a clock tested once: each answer is exact (a finite supremum far above the
+// constants included), and every search ends whatever the order, reduction and extrapolation.
+TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExactAnswer) {
+    struct Case {
+        const char* model;
+        const char* query;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"clock_growing_through_resets_of_another.xml", "sup: y", "sup{true}:\ny < inf\n"},
+        {"clock_growing_through_resets_of_another.xml", "sup{y < 7}: y", "sup{y < 7}:\ny < 7\n"},
+        {"clock_growing_through_resets_of_another.xml", "inf{y > 7}: y", "inf{y > 7}:\ny > 7\n"},
+        {"clock_growing_through_resets_of_another.xml", "sup: x, y", "sup{true}:\nx <= 2\ny < inf\n"},
+        {"clock_growing_in_another_process.xml", "sup: y", "sup{true}:\ny < inf\n"},
+        {"clock_growing_in_another_process.xml", "sup{v == 2}: y", "sup{v == 2}:\ny < inf\n"},
+        {"clock_growing_in_another_process.xml", "inf{W.done}: y", "inf{W.done}:\ny > 7\n"},
+        {"clock_growing_in_another_process.xml", "inf: v, R.x", "inf{true}:\nv >= 0\nR.x >= 0\n"},
+        {"clock_growing_in_another_process.xml", "sup: v, R.x, y", "sup{true}:\nv <= 3\nR.x <= 2\ny < inf\n"},
+        // Time passes for ever while P(1) is idle, also where the extrapolation drops an invariant's bound.
+        {"fischer_mutual_exclusion.xml", "sup: P(1).x", "sup{true}:\nP[1].x < inf\n"},
+        // Resets at least a time unit apart keep y growing; a loop that lets no time pass does not.
+        {"clock_growing_through_guarded_resets.xml", "sup: y", "sup{true}:\ny < inf\n"},
+        {"clock_growing_through_guarded_resets.xml", "inf{y > 7}: y", "inf{y > 7}:\ny > 7\n"},
+        {"clock_bounded_beside_a_zeno_loop.xml", "sup: y", "sup{true}:\ny <= 202\n"},
+        {"clock_bounded_beside_a_zeno_loop.xml", "sup{P.Z}: x, y", "sup{P.Z}:\nx <= 0\ny <= 202\n"},
+        {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "sup{P.B}:\ny <= 2002\n"},
+        {"clock_bounded_by_a_counted_loop.xml", "sup: y", "sup{true}:\ny <= 2002\n"},
+        {"clock_bounded_by_a_counted_loop.xml", "sup{i == 500}: y", "sup{i == 500}:\ny <= 1002\n"},
+        {"clock_bounded_by_a_counted_loop.xml", "inf{i == 1000 && x > 1}: y",
+         "inf{i == 1000 && x > 1}:\ny > 1\n"},
+    };
+    for (const Case& test : cases) {
+        const bool grows = std::string(test.model).find("bounded") == std::string::npos;
+        for (int order : {0, 1, 2}) {
+            for (int reduction : {0, 1, 2}) {
+                // Without extrapolation (1) the exact search over a clock that grows does not end.
+                for (int extrapolation : {0, 1, 2, 3, 4}) {
+                    if (grows && extrapolation == 1) continue;
+                    SCOPED_TRACE(std::string(test.model) + ": " + test.query + " order " +
+                                 std::to_string(order) + " reduction " + std::to_string(reduction) +
+                                 " extrapolation " + std::to_string(extrapolation));
+                    Options options;
+                    // Progress reaches the job, which bounds the search.
+                    options.progress = true;
+                    options.order = order;
+                    options.reduction = reduction;
+                    options.extrapolation = extrapolation;
+                    QueryModel model(sharedModel(test.model), options);
+                    std::unique_ptr<BoundedJob> job = boundedJob(model, test.query);
+                    ASSERT_NE(job, nullptr);
+                    ASSERT_NO_THROW(model.checker->run(*job));
+                    // The lower/upper extrapolation is an approximation for these kinds: "maybe".
+                    EXPECT_EQ(job->getStatus(), extrapolation == 4 ? statusMaybeSatisfied : statusSatisfied);
+                    EXPECT_EQ(model.checker->getResultText(), test.answer);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

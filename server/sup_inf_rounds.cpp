@@ -1,0 +1,156 @@
+// Supremum and infimum queries over clocks: searches with a finite watch bound per queried clock.
+//
+// A queried clock that nothing bounds would keep every zone exact in it, and a clock that grows
+// through the resets of another one then makes the zones differ for ever. So each search extrapolates
+// the queried clocks beyond a watch bound as any other clock beyond its largest constant: below the
+// bound the extrapolations keep the clock exact, so a supremum or infimum found below it is the answer.
+// A value beyond the bound (a supremum widened to infinity, an infimum at the bound) asks for another
+// search with the bound doubled. A supremum is infinite at once where time can pass for ever, and
+// where a run is proven to go round a cycle for ever, letting time pass, without assigning the clock.
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "explorer/statistics.h"
+#include "explorer/unbounded_clock_proof.h"
+#include "foundation/dbm/raw_bound.h"
+#include "runtime/clock_constraints.h"
+#include "server/model_checker.h"
+
+namespace {
+
+// The bound that the extrapolation information gives the clocks of supremum and infimum expressions.
+constexpr int32_t unboundedClock = 1073741823;
+// The graph that a proof of an unbounded clock builds has at most this many nodes per state the
+// search stored, and this many more: the graph, whose zones are never merged by inclusion, is about
+// as large as the search where the proof succeeds, and a proof tried after every search then costs
+// no more than the searches.
+constexpr size_t proofNodesPerStoredState = 4;
+constexpr size_t proofExtraNodes = 1024;
+// Never doubled past this, so that every raw bound of the zones stays representable; a supremum
+// still beyond it is taken as infinite.
+constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
+
+// The largest finite constant of the bounds, at least 1.
+int32_t largestConstant(const ExtrapolationInfo& info) {
+    int32_t largest = 1;
+    for (const ExtrapolationInfo::BoundMap* bounds : {&info.getLower(), &info.getUpper()}) {
+        for (const auto& [clock, bound] : *bounds) {
+            if (bound < unboundedClock) largest = std::max(largest, bound);
+        }
+    }
+    return largest;
+}
+
+// The states the search's list stored.
+size_t storedStates(AbstractJob& job) {
+    std::optional<StatisticReference> size = job.getStatistics().findStatistic("Size");
+    return size ? static_cast<size_t>(std::max<int64_t>(0, size->getValue())) : 0;
+}
+
+}  // namespace
+
+CheckResult ModelChecker::checkSupInf() {
+    // The job's expressions without the infinite bound of its supremum and infimum expressions, and
+    // the clocks those read; per record, the one clock its expression denotes (-1 for several).
+    ExtrapolationInfo plainBounds;
+    std::set<int32_t> watched;
+    const int32_t count = job->getExpressionCount();
+    std::vector<bool> clockRecords(static_cast<size_t>(std::max(0, count - 1)), false);
+    std::vector<int32_t> recordClock(clockRecords.size(), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        ExpressionHandle expression = job->getExpression(i);
+        if (const auto* clock = dynamic_cast<const ClockSupExpr*>(expression.get()); clock && i > 0) {
+            watched.insert(clock->getClocks().begin(), clock->getClocks().end());
+            clockRecords[static_cast<size_t>(i - 1)] = true;
+            if (clock->getClocks().size() == 1)
+                recordClock[static_cast<size_t>(i - 1)] = *clock->getClocks().begin();
+        } else {
+            expression->accept(plainBounds);
+        }
+    }
+    // Floating-point models collect no clock bounds and are not extrapolated: their search is exact.
+    if (watched.empty() || system->hasNumericInvariants || system->usesFloatingPoint)
+        return checkReachability(true);
+
+    ExtrapolationInfo modelBounds(plainBounds);
+    system->accept(modelBounds);
+    // One above the largest constant: an infimum "> c" at the largest constant c is exact at once.
+    const int32_t firstWatch = largestConstant(modelBounds) + 1;
+    const std::vector<SupInfBound> initial = boundTable;
+    int32_t watch = firstWatch;
+    while (true) {
+        extrapolationInfo = plainBounds;
+        if (tauClock != -1)
+            extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
+        for (int32_t clock : watched) {
+            extrapolationInfo.updateLowerBound(static_cast<uint32_t>(clock), watch);
+            extrapolationInfo.updateUpperBound(static_cast<uint32_t>(clock), watch);
+        }
+        // A new search: new lists, every stage started with the new bounds.
+        pipeline.reset(
+            dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
+        configurePipeline(*pipeline);
+        boundTable = initial;
+        const CheckResult result = checkReachability(true);
+
+        std::set<int32_t> beyond;
+        bool supremumBeyond = false;
+        int32_t nextWatch = watch;
+        for (size_t i = 0; i < clockRecords.size(); ++i) {
+            if (!clockRecords[i]) continue;
+            const SupInfBound& bound = boundTable[i];
+            if (job->getKind() == kindSupremum) {
+                if (!bound.beyondWatchBound || bound.low == dbm::infinity) continue;
+                supremumBeyond = true;
+                beyond.insert(recordClock[i]);
+            } else if (bound.seen && dbm::boundValue(bound.high) >= watch) {
+                // At or beyond the bound the extrapolation may have lowered the infimum to the bound.
+                nextWatch = std::max(nextWatch, dbm::boundValue(bound.high) + 1);
+            }
+        }
+        if (!supremumBeyond && nextWatch == watch) return result;
+        const std::set<int32_t> proven =
+            supremumBeyond && beyond.count(-1) == 0 ? proveUnbounded(beyond) : std::set<int32_t>();
+        if (watch >= largestWatchBound || (supremumBeyond && proven.size() == beyond.size())) {
+            for (size_t i = 0; i < clockRecords.size(); ++i) {
+                SupInfBound& bound = boundTable[i];
+                if (!clockRecords[i] || !bound.beyondWatchBound) continue;
+                bound.low = dbm::infinity;
+                bound.seen = true;
+            }
+            return result;
+        }
+        nextWatch = std::max(nextWatch, watch <= largestWatchBound / 2 ? 2 * watch : largestWatchBound);
+        watch = std::min(nextWatch, largestWatchBound);
+    }
+}
+
+std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks) {
+    const ExtrapolationInfo searched = extrapolationInfo;
+    std::set<int32_t> proven;
+    SymbolicState* start = nullptr;
+    try {
+        start = createSymbolicStart();
+        // The strengthened transitions of the proof compare every clock with 1: the extrapolation
+        // keeps that constant. Other clocks stay bounded, so the graph stays finite.
+        for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
+            if (static_cast<int32_t>(clock) == tauClock) continue;
+            extrapolationInfo.updateLowerBound(clock, 1);
+            extrapolationInfo.updateUpperBound(clock, 1);
+        }
+        UnboundedClockProof proof(registry);
+        configurePipeline(proof);
+        proof.start();
+        ExpressionHandle condition = job->getExpression(0);
+        proven = proof.prove(*start, clocks, condition.get(),
+                             proofNodesPerStoredState * storedStates(*job) + proofExtraNodes);
+    } catch (...) {
+        releaseState(start);
+        extrapolationInfo = searched;
+        throw;
+    }
+    start->release();
+    extrapolationInfo = searched;
+    return proven;
+}
