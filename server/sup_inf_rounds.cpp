@@ -129,9 +129,8 @@ CheckResult ModelChecker::checkSupInf() {
 std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks) {
     const ExtrapolationInfo searched = extrapolationInfo;
     std::set<int32_t> proven;
-    SymbolicState* start = nullptr;
     try {
-        start = createSymbolicStart();
+        OwnedState start = createSymbolicStart();
         // The strengthened transitions of the proof compare every clock with 1: the extrapolation
         // keeps that constant. Other clocks stay bounded, so the graph stays finite.
         for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
@@ -146,11 +145,9 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks) 
         proven = proof.prove(*start, clocks, condition.get(),
                              proofNodesPerStoredState * storedStates(*job) + proofExtraNodes);
     } catch (...) {
-        releaseState(start);
         extrapolationInfo = searched;
         throw;
     }
-    start->release();
     extrapolationInfo = searched;
     return proven;
 }
