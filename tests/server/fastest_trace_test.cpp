@@ -16,23 +16,6 @@
 
 namespace {
 
-// Fails the search once it has expanded far more states than any search of these models needs, so
-// that a search that never ends fails the test instead of hanging it.
-class BoundedJob : public RecordingJob {
-  public:
-    explicit BoundedJob(const property_t& property) : RecordingJob(property) {}
-    void progress() override {
-        if (++progressCalls > 1000000) throw std::runtime_error("the search does not end");
-    }
-};
-
-std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query) {
-    PropertyBuilderHandle builder = model.checker->createPropertyBuilder();
-    builder->parse(query.c_str());
-    if (model.document->hasErrors() || builder->getProperties().size() != 1) return nullptr;
-    return std::make_unique<BoundedJob>(builder->getProperties().front());
-}
-
 // Options as the client sets them, with progress, which reaches the job and bounds the search.
 Options searchOptions(int order, int extrapolation, int trace) {
     Options options;

@@ -56,23 +56,6 @@ TEST(ModelVerdicts, ASupremumOverAnInvariantClockIsTheInvariantsBound) {
     EXPECT_EQ(model.checker->getResultText(), "sup{P[1].req}:\nP[1].x <= 2\n");
 }
 
-// Fails the search once it has expanded far more states than any search of the model needs, so that
-// a search that never ends fails the test instead of hanging it.
-class BoundedJob : public RecordingJob {
-  public:
-    explicit BoundedJob(const property_t& property) : RecordingJob(property) {}
-    void progress() override {
-        if (++progressCalls > 1000000) throw std::runtime_error("the search does not end");
-    }
-};
-
-std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query) {
-    PropertyBuilderHandle builder = model.checker->createPropertyBuilder();
-    builder->parse(query.c_str());
-    if (model.document->hasErrors() || builder->getProperties().size() != 1) return nullptr;
-    return std::make_unique<BoundedJob>(builder->getProperties().front());
-}
-
 // Whether the job's trace replays from the initial state to a state where its goal holds.
 bool traceReplays(QueryModel& model, const AbstractJob& job) {
     if (!job.trace) return false;

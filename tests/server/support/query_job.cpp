@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "explorer/property_kind.h"
 #include "foundation/pipeline/stage_registry.h"
@@ -53,6 +54,17 @@ void QueryModel::prepare(RecordingJob& job) {
                            !deadlock;
     checker->prepare(bounds, luAllowed);
     checker->compileProperty(job);
+}
+
+void BoundedJob::progress() {
+    if (++progressCalls > 1000000) throw std::runtime_error("the search does not end");
+}
+
+std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query) {
+    PropertyBuilderHandle builder = model.checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    if (model.document->hasErrors() || builder->getProperties().size() != 1) return nullptr;
+    return std::make_unique<BoundedJob>(builder->getProperties().front());
 }
 
 std::string sharedModel(const std::string& name) {

@@ -25,6 +25,14 @@ class RecordingJob : public AbstractJob {
     std::vector<std::string> errors;
 };
 
+// A job that fails the search once it has expanded far more states than any search of a test model
+// needs, so that a search that never ends fails the test instead of hanging it.
+class BoundedJob : public RecordingJob {
+  public:
+    explicit BoundedJob(const property_t& property) : RecordingJob(property) {}
+    void progress() override;
+};
+
 struct QueryModel {
     // Reads the document and builds a model checker for it with the options; the standard stages
     // are registered on first use.
@@ -42,6 +50,9 @@ struct QueryModel {
     std::unique_ptr<Ardun::TimedAutomataSystem> document;
     ModelCheckerHandle checker;
 };
+
+// A bounded job for the only property of the query text; null on a query error.
+std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query);
 
 // The text of a model of tests/models/.
 std::string sharedModel(const std::string& name);
