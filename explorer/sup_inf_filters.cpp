@@ -11,17 +11,9 @@ namespace {
 // Some valuation of the state can let time pass for ever. Extrapolation may have dropped the upper
 // bound of an invariant's clock, so the invariants are applied to a copy first.
 bool timeDiverges(const SymbolicState& state) {
-    SymbolicState* copy = state.clone();
-    bool diverges = false;
-    try {
-        diverges = copy->canDelay(static_cast<const char*>(nullptr)) &&
-                   copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
-    } catch (...) {
-        copy->release();
-        throw;
-    }
-    copy->release();
-    return diverges;
+    OwnedState copy(state.clone());
+    return copy->canDelay(static_cast<const char*>(nullptr)) &&
+           copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
 }
 
 }  // namespace
