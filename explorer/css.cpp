@@ -258,7 +258,7 @@ int32_t CSS::relateAndEliminate(dbm::fed_t& zone, int32_t cost, const Node* node
 }
 
 bool CSS::relate(const Key& key, dbm::fed_t& zone, const ColourSet& searchColours,
-                 const ColourSet& removableColours, int32_t countedColour, int32_t* countedRemovals) {
+                 const ColourSet& removableColours, RemovalWatch* watch) {
     const int32_t cost = key.state->getCost();
     Node* node = find(key, searchColours);
     while (node != nullptr) {
@@ -266,7 +266,7 @@ bool CSS::relate(const Key& key, dbm::fed_t& zone, const ColourSet& searchColour
         const int32_t outcome = relateAndEliminate(zone, cost, node);
         if (outcome == 2) return true;
         if (outcome == 1 && removableColours.contains(node->getColour())) {
-            if (countedRemovals != nullptr && node->getColour() == countedColour) ++*countedRemovals;
+            if (watch != nullptr) watch->removing(*node);
             remove(node);
         }
         node = following;

@@ -66,10 +66,16 @@ class ColourSet {
     std::vector<int32_t> colours;
 };
 
-// What the lists that queue keys remember of a stored state besides its discrete part and zone.
+// What the lists that queue keys remember of a stored state besides its discrete part and zone. The
+// store flag is 0 or 1; the breadth-first list numbers its nodes in the other 31 bits (0: none).
 struct StoreKey {
+    StoreKey() = default;
+    StoreKey(int32_t traceIndex, int32_t storeFlag)
+        : traceIndex(traceIndex), storeFlag(storeFlag != 0 ? 1u : 0u), serial(0) {}
+
     int32_t traceIndex;
-    int32_t storeFlag;
+    uint32_t storeFlag : 1;
+    uint32_t serial : 31;
 };
 
 class CSS : public base::Object {
@@ -149,6 +155,9 @@ class CSS : public base::Object {
     // Gives back a node that is in no table (removed, or never inserted).
     void freeNode(Node* node) noexcept;
     static StoreKey& keyOf(Node* node) noexcept { return reinterpret_cast<KeyedNode*>(node)->key; }
+    static const StoreKey& keyOf(const Node* node) noexcept {
+        return reinterpret_cast<const KeyedNode*>(node)->key;
+    }
     static Node* nodeOf(StoreKey* key) noexcept {
         return reinterpret_cast<Node*>(reinterpret_cast<char*>(key) - offsetof(KeyedNode, key));
     }
@@ -171,12 +180,18 @@ class CSS : public base::Object {
     // 1: a DBM of the zone dominates the node; 2: the node covers the whole zone (nothing is left);
     // 0: otherwise. The DBMs the node covers leave the zone.
     int32_t relateAndEliminate(dbm::fed_t& zone, int32_t cost, const Node* node);
+    // Told of each node that relate removes, just before it goes.
+    class RemovalWatch {
+      public:
+        virtual void removing(const Node& node) = 0;
+
+      protected:
+        ~RemovalWatch() = default;
+    };
     // Whether the stored states of the colours cover the key's state; the state's zone keeps only the
     // DBMs no stored node covers, and the nodes of removable colours that it dominates are removed.
-    // countedRemovals, when given, is raised by one for each removed node of countedColour.
     bool relate(const Key& key, dbm::fed_t& zone, const ColourSet& searchColours,
-                const ColourSet& removableColours, int32_t countedColour = 0,
-                int32_t* countedRemovals = nullptr);
+                const ColourSet& removableColours, RemovalWatch* watch = nullptr);
     // The zone becomes one DBM: the convex union of its hull and the node's DBM.
     void unionWithNode(dbm::fed_t& zone, const Node* node);
     // The node's discrete part and DBM into the state (its meta values stay when the node has none).

@@ -1,5 +1,7 @@
 #include "explorer/css_passed_waiting_list.h"
 
+#include <algorithm>
+
 #include "explorer/property_values.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_union.h"
@@ -47,6 +49,8 @@ void CSSPassedWaitingList::setProperty(const char* key, void* value) {
     } else if (key == property::STATE_ORDER) {
         if (isConfigured()) clear();
         order = createStateOrder<key_t*>(*static_cast<int32_t*>(value));
+        // Only the first-in-first-out order takes keys ahead.
+        numbersNodes = *static_cast<int32_t*>(value) == 0;
     } else if (key == property::MINCOST) {
         costBound = *static_cast<int32_t*>(value);
         if (costBound < noCostBound) countdown = sweepPeriod;
@@ -73,6 +77,41 @@ void CSSPassedWaitingList::finish() {
     if (order) order->finish();
 }
 
+// Watches the states that a successor removes: the waiting ones leave their parents' counts, and the
+// explored ones are noted. Once all are gone, the successor goes ahead when one of those explored states
+// has successors still waiting, or is an ancestor of the successor within ancestorReach generations
+// (the successor came round a cycle from it, the state expanded last included).
+class CSSPassedWaitingList::ReplacedExpansion : public CSS::RemovalWatch {
+  public:
+    explicit ReplacedExpansion(CSSPassedWaitingList& list) : list(list) { list.replacedSerials.clear(); }
+
+    void removing(const CSS::Node& node) override {
+        const uint32_t serial = CSS::keyOf(&node).serial;
+        if (serial == 0 || serial >= list.parentSerials.size()) return;
+        if (node.getColour() == list.waiting) {
+            list.successorLeaves(serial);
+        } else {
+            list.replacedSerials.push_back(serial);
+        }
+    }
+
+    bool goesAhead() const {
+        const std::vector<uint32_t>& replaced = list.replacedSerials;
+        for (uint32_t serial : replaced)
+            if (list.waitingSuccessors[serial] > 0) return true;
+        int32_t generations = 0;
+        for (uint32_t at = list.expandingSerial; at != 0 && generations < ancestorReach;
+             at = list.parentSerials[at], ++generations)
+            if (std::find(replaced.begin(), replaced.end(), at) != replaced.end()) return true;
+        return false;
+    }
+
+  private:
+    static constexpr int32_t ancestorReach = 64;
+
+    CSSPassedWaitingList& list;
+};
+
 bool CSSPassedWaitingList::put(Successor* successor) {
     SymbolicState* state = successor->state;
     if (costFunction != nullptr && costBound < noCostBound && costFunction(*state) >= costBound) {
@@ -80,18 +119,36 @@ bool CSSPassedWaitingList::put(Successor* successor) {
         return false;
     }
     const CSS::Key key = store->makeKey(*state);
-    int32_t dominatedPassed = 0;
-    if (store->relate(key, state->getZone(), colours, colours, passed, &dominatedPassed)) {
+    ReplacedExpansion replaced(*this);
+    if (store->relate(key, state->getZone(), colours, colours, &replaced)) {
         state->release();
         return false;
     }
-    // The search went on from a zone too small: the successors of the explored state, some still
-    // waiting, are covered by this state's. Expanded next, it reaches them before they are expanded in
-    // turn; at the back of a breadth-first queue it would come only after all of them, and a zone that
-    // grows by a step at every round of a cycle would be explored at every step in every interleaving.
-    storeWaiting(key, *state, dominatedPassed > 0);
+    // The search went on from a zone too small. When the explored state's successors still wait, or
+    // this state came round a cycle from it, this state's successors cover those of the explored one
+    // that wait: expanded next, it reaches them before they are expanded in turn; at the back of a
+    // breadth-first queue it would come only after all of them, and a zone that grows by a step at
+    // every round of a cycle would be explored at every step in every interleaving. Otherwise (a
+    // larger zone from another interleaving, the explored state's subtree a layer or more ahead) it
+    // keeps its place: followed at once, its successors would be expanded before the larger zones of
+    // them that the rest of the layer brings (Fischer's protocol expanded two thirds more so).
+    storeWaiting(key, *state, replaced.goesAhead());
     handOn(successor);
     return true;
+}
+
+void CSSPassedWaitingList::successorLeaves(uint32_t serial) {
+    const uint32_t parent = parentSerials[serial];
+    if (parent != 0) --waitingSuccessors[parent];
+}
+
+void CSSPassedWaitingList::number(CSS::Node* node) {
+    if (!numbersNodes || parentSerials.size() > serialLimit) return;
+    const auto serial = static_cast<uint32_t>(parentSerials.size());
+    CSS::keyOf(node).serial = serial;
+    parentSerials.push_back(expandingSerial);
+    waitingSuccessors.push_back(0);
+    if (expandingSerial != 0) ++waitingSuccessors[expandingSerial];
 }
 
 void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& state, bool ahead) {
@@ -102,6 +159,7 @@ void CSSPassedWaitingList::storeWaiting(const CSS::Key& key, SymbolicState& stat
         CSS::Node* node = store->newNode(true);
         store->insert(key, dbm, waiting, node, true, first);
         CSS::keyOf(node) = key_t{state.traceIndex, state.storeFlag};
+        number(node);
         queue(state, dbm, node, ahead);
         if (first == nullptr) first = node;
     }
@@ -147,12 +205,23 @@ bool CSSPassedWaitingList::get(SymbolicStateReference*& reference) {
         CSS::Node* node = CSS::nodeOf(key);
         if (node->getColour() == waiting) {
             current = key;
+            expandingSerial = key->serial;
+            if (expandingSerial != 0) successorLeaves(expandingSerial);
             reference = this;
             return true;
         }
         letGo(node);
     }
+    forgetSerials();
     return false;
+}
+
+void CSSPassedWaitingList::forgetSerials() {
+    // Nothing waits: no successor of a numbered node can still come, so the numbers start again (the
+    // tables keep their room). A passed node may keep an old serial; it only steers the order.
+    expandingSerial = 0;
+    parentSerials.resize(1);
+    waitingSuccessors.resize(1);
 }
 
 void CSSPassedWaitingList::letGo(CSS::Node* node) {
@@ -200,6 +269,7 @@ void CSSPassedWaitingList::release(bool discard) {
 }
 
 void CSSPassedWaitingList::drainOrder() {
+    forgetSerials();
     if (current != nullptr) {
         letGo(CSS::nodeOf(current));
         current = nullptr;

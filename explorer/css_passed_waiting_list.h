@@ -6,12 +6,15 @@
 // recolouring: an order entry whose node changed colour is recognised and skipped when it is popped.
 // With a cost function and a cost bound, successors whose cost reaches the bound are dropped, and a
 // sweep removes the stored states that reach it, once, sweepPeriod gets after the bound arrived.
-// A successor that dominates a passed state is queued ahead of the waiting ones.
+// Breadth first, a successor that dominates a passed state whose successors still wait, or that came
+// round a cycle from it, is queued ahead of the waiting ones; the list keeps for that each waiting
+// node's parent and the number of waiting successors of each node.
 #ifndef KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 #define KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "explorer/css.h"
 #include "explorer/passed_waiting_list.h"
@@ -63,8 +66,13 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     void handOn(Successor* successor);
     // Pops every key of the order, freeing the removed nodes.
     void drainOrder();
+    // A waiting node of that serial leaves the waiting states (expanded or removed).
+    void successorLeaves(uint32_t serial);
+    // Gives a new waiting node the next serial, the state expanded last as its parent.
+    void number(CSS::Node* node);
     // The node is no longer held by the order: freed when it was removed meanwhile.
     void letGo(CSS::Node* node);
+    void forgetSerials();
     bool isConfigured() const noexcept { return store && order; }
 
     CSSHandle store;
@@ -78,11 +86,23 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     int32_t countdown = -1;
     int32_t costBound = noCostBound;
     pipeline::Sink<Successor>* next = nullptr;
+    // Under breadth-first order, every waiting node gets a serial (from 1 on): its parent's serial and
+    // the number of its successors still waiting, by serial, and the serial of the state expanded
+    // last. Beyond the limit, nodes go without one.
+    bool numbersNodes = false;
+    std::vector<uint32_t> parentSerials{0};
+    std::vector<int32_t> waitingSuccessors{0};
+    uint32_t expandingSerial = 0;
+    // The serials of the explored nodes that the successor being put removed.
+    std::vector<uint32_t> replacedSerials;
 
   private:
+    static constexpr size_t serialLimit = 0x7fffffff;
+
     void sweepCosts();
 
     class Enum;
+    class ReplacedExpansion;
 };
 
 // A discrete state whose hull let a trace through that cannot be replayed is marked for exact

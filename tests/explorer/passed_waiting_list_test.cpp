@@ -150,6 +150,34 @@ TEST_F(PassedWaitingListTest, SuccessorDominatingAPassedStateIsExpandedNext) {
     }
 }
 
+TEST_F(PassedWaitingListTest, LargerZoneOfAnExploredStateGoesAheadOnlyWhileItsSuccessorsWait) {
+    // Breadth first; the integer i tells the states apart. 0 is expanded into 1 and 2, then 1 (into 4
+    // when it has a successor), then 2 into 3 and a larger zone of 1. That zone overtakes the waiting
+    // states only while 1's successor waits; it is not 2's ancestor, so otherwise it queues behind 3.
+    struct Case {
+        bool oneHasSuccessor;
+        const char* expanded;
+    };
+    const Case cases[] = {{false, "01231"}, {true, "012143"}};
+    for (const Case& c : cases) {
+        makeList(0, 0);
+        std::string expanded;
+        auto expandNext = [&] { expanded += static_cast<char>('0' + take()->getVariables()[0]); };
+        put(makeState(0, 0, 0, 0, {{1, 2}}));
+        expandNext();
+        put(makeState(0, 0, 1, 0, {{1, 2}}));
+        put(makeState(0, 0, 2, 0, {{1, 2}}));
+        expandNext();
+        if (c.oneHasSuccessor) put(makeState(0, 0, 4, 0, {{1, 2}}));
+        expandNext();
+        put(makeState(0, 0, 3, 0, {{1, 2}}));
+        EXPECT_TRUE(put(makeState(0, 0, 1, 0, {{0, 5}})));
+        while (SymbolicState* state = take())
+            expanded += static_cast<char>('0' + state->getVariables()[0]);
+        EXPECT_EQ(expanded, c.expanded) << "1 has a successor: " << c.oneHasSuccessor;
+    }
+}
+
 TEST_F(PassedWaitingListTest, CostBoundPrunesSuccessorsAndSweepsAtThe1001stGet) {
     makeList(0);
     list->setProperty(property::PRUNING, propertyValueOf(secondValue));

@@ -188,6 +188,41 @@ TEST(ModelSearch, BreadthFirstFollowsAZoneThatOutgrowsExploredOnes) {
     EXPECT_EQ(model.system->getFreeStateCount(), model.system->getStateCount());
 }
 
+TEST(ModelSearch, BreadthFirstExpansionsStayWithinTheirBounds) {
+    // Whole state spaces, breadth first; the counts are exact, the bounds those reached now. A larger
+    // zone of an explored state goes ahead only while that state's successors wait or when it came
+    // round a cycle from it: Fischer's protocol keeps the counts of a plain queue (sending every such
+    // zone ahead expanded 1 126 and 4 412), and the committed bus, whose zones grow round the collision
+    // cycle, stays far below the plain queue's 18 154 at three stations and its endless search at four.
+    struct Case {
+        std::string model;
+        int32_t representation;
+        int32_t extrapolation;
+        int32_t stored;
+        int32_t expandedAtMost;
+    };
+    const Case cases[] = {
+        {fischer(5, false), 0, 4, 727, 977},
+        {fischer(6, false), 0, 4, 2378, 3458},
+        {committedBus(3), 1, 3, 248, 765},
+        {committedBus(4), 1, 3, 2990, 11898},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model.substr(0, 40));
+        CompiledSystem model(c.model);
+        SearchOptions options;
+        options.representation = c.representation;
+        options.extrapolation = c.extrapolation;
+        options.trace = false;
+        options.silent = false;
+        SearchHarness harness(*model.system, options);
+        base::Handle<CountingJob> job = jobFor({goalOf(model, harness, "false")});
+        EXPECT_FALSE(harness.search(*job));
+        EXPECT_EQ(job->getStatistics().findStatistic("Size")->getValue(), c.stored);
+        EXPECT_LE(job->progressCalls, c.expandedAtMost);
+    }
+}
+
 TEST(ModelSearch, AGoalOfTheInitialStateAndARecheckOfAKeptList) {
     CompiledSystem model(fischer(3, false));
     SearchOptions options;
