@@ -20,7 +20,9 @@ expression_t copyWithChildren(const expression_t& expression, std::vector<expres
 
 // The bound grows by the term, or shrinks by it when negate.
 void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
-    const type_t type = type_t::createPrimitive(term.getType().is(DOUBLE) ? DOUBLE : INT);
+    const bool isDouble =
+        term.getType().is(DOUBLE) || (!terms.bound.empty() && terms.bound.getType().is(DOUBLE));
+    const type_t type = type_t::createPrimitive(isDouble ? DOUBLE : INT);
     if (terms.bound.empty()) {
         terms.bound = negate ? expression_t::createUnary(NEGATE, term, noSource, type) : term;
     } else {
@@ -32,7 +34,8 @@ void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
 // would be left in the bound.
 bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus, int32_t& plus) {
     const type_t type = expression.getType();
-    if (type.isIntegral() || type.is(DOUBLE)) return !readsClock(expression);
+    const bool isValue = type.isIntegral() || type.is(DOUBLE);
+    if (isValue && !readsClock(expression)) return true;
     if (expression.getKind() == ADD) {
         return countClockTerms(expression[0], negate, minus, plus) &&
                countClockTerms(expression[1], negate, minus, plus);
@@ -41,6 +44,8 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
         return countClockTerms(expression[0], negate, minus, plus) &&
                countClockTerms(expression[1], !negate, minus, plus);
     }
+    // A clock inside other arithmetic of values (2 * x, sqrt(x)) is no term of a difference.
+    if (isValue) return false;
     ++(negate ? minus : plus);
     return true;
 }
@@ -71,7 +76,8 @@ expression_t substituteSymbol(const expression_t& expression, const ident_t& sym
 
 void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool negate) {
     const type_t type = expression.getType();
-    if (type.isIntegral() || type.is(DOUBLE)) {
+    // A sum of doubles may hold a clock (x + 0.5): its clock is a term, its numbers go to the bound.
+    if ((type.isIntegral() || type.is(DOUBLE)) && !readsClock(expression)) {
         addToBound(terms, expression, negate);
     } else if (expression.getKind() == ADD) {
         collectClockTerms(terms, expression[0], negate);

@@ -109,12 +109,13 @@ TEST(ExpressionUtilities, ClocksReadThroughValuesOutsideClockConstraints) {
         {"forall (i : int[0,1]) x >= 2.5 + i", false},
         {"n > 0 && d > 1.5", false},
         {"deadlock || n == 1", false},
-        {"x + 0.5 >= 3", true},
+        {"x + 0.5 >= 3", false},
         {"sqrt(x) > 1", true},
         {"n > 0 && x * 2 > 5", true},
         {"x >= 2.5 && !(fabs(y - 5) < 0.25)", true},
         {"exists (i : int[0,1]) sqrt(x) > i", true},
-        {"x < y + 0.5", true},
+        {"x < y + 0.5", false},
+        {"x - y + 0.5 > 2 * y", true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.formula);

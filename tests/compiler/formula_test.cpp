@@ -126,7 +126,8 @@ TEST(Formulas, AFloatingPointBoundGivesADoubleConstraint) {
 }
 
 // Comparisons of clocks typed as plain booleans stay byte code in a formula and become clock
-// constraints in a formula that runs watch; a clock left in the bound keeps them byte code there too.
+// constraints in a formula that runs watch, also where sums of doubles hold the clocks (x + 0.5); a
+// clock inside other arithmetic (2 * x) keeps them byte code there too.
 TEST(Formulas, ARunFormulaMakesBooleanComparisonsOfClocksClockConstraints) {
     struct Valuation {
         double x;
@@ -145,7 +146,8 @@ TEST(Formulas, ARunFormulaMakesBooleanComparisonsOfClocksClockConstraints) {
         {"E<> x == 2.5", true, {{2.4, 0, 0}, {2.5, 0, 1}, {2.6, 0, 0}}},
         {"E<> x != y", true, {}},
         {"E<> z > 2 && x >= 2.5", true, {}},
-        {"E<> x + 0.5 >= 3", false, {}},
+        {"E<> x + 0.5 >= 3", true, {{2.4, 0, 0}, {2.5, 0, 1}}},
+        {"E<> 2 * x > 5", false, {}},
         {"E<> d > 2.5", false, {}},
     };
     for (const Case& formulaCase : cases) {

@@ -98,6 +98,12 @@ TEST(FractionalClockBounds, ConjunctionsOfFractionsAreNotRoundedOneByOne) {
             {"E<> x > 2.25 && x < 2.5 && y > 2.375", "T\n."},
             {"E<> x > 2.25 && x < 2.375 && y > 2.375", "F\n."},
             {"E<> x > 5.0 && P.a", "F\n."},
+            // Numbers added to the clocks move into the bound (x >= 2.5, x > 4.75, x - y > -0.5).
+            {"E<> P.a && x + 0.5 >= 3", "T\n."},
+            {"A[] P.a imply x + 0.5 <= 5.5", "T\n."},
+            {"E<> P.a && 1.5 + x > 6.75", "F\n."},
+            {"E<> P.a && 1.5 + x > 6.25", "T\n."},
+            {"E<> x - y + 0.5 > 0 && y - 0.5 > x", "F\n."},
             {"E[] P.a && x < 2.5", "F\n."},
             {"P.a --> P.b && x > 100.5", "T\n."},
             {"P.a --> P.b && x > 4.5", "T\n."},
