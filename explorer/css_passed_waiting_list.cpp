@@ -79,8 +79,9 @@ void CSSPassedWaitingList::finish() {
 
 // Watches the states that a successor removes: the waiting ones leave their parents' counts, and the
 // explored ones are noted. Once all are gone, the successor goes ahead when one of those explored states
-// has successors still waiting, or is an ancestor of the successor within ancestorReach generations
-// (the successor came round a cycle from it, the state expanded last included).
+// has successors still waiting, is no deeper in the search than the successor, or is an ancestor of the
+// successor within ancestorReach generations (the successor came round a cycle from it, the state
+// expanded last included) or lies at least that many generations above it.
 class CSSPassedWaitingList::ReplacedExpansion : public CSS::RemovalWatch {
   public:
     explicit ReplacedExpansion(CSSPassedWaitingList& list) : list(list) { list.replacedSerials.clear(); }
@@ -97,8 +98,14 @@ class CSSPassedWaitingList::ReplacedExpansion : public CSS::RemovalWatch {
 
     bool goesAhead() const {
         const std::vector<uint32_t>& replaced = list.replacedSerials;
-        for (uint32_t serial : replaced)
+        if (replaced.empty()) return false;
+        const bool numbered = list.expandingSerial != 0;
+        const int64_t depth = numbered ? int64_t{list.depths[list.expandingSerial]} + 1 : 0;
+        for (uint32_t serial : replaced) {
             if (list.waitingSuccessors[serial] > 0) return true;
+            const int64_t below = depth - int64_t{list.depths[serial]};
+            if (numbered && (below <= 0 || below >= ancestorReach)) return true;
+        }
         int32_t generations = 0;
         for (uint32_t at = list.expandingSerial; at != 0 && generations < ancestorReach;
              at = list.parentSerials[at], ++generations)
@@ -128,10 +135,13 @@ bool CSSPassedWaitingList::put(Successor* successor) {
     // this state came round a cycle from it, this state's successors cover those of the explored one
     // that wait: expanded next, it reaches them before they are expanded in turn; at the back of a
     // breadth-first queue it would come only after all of them, and a zone that grows by a step at
-    // every round of a cycle would be explored at every step in every interleaving. Otherwise (a
-    // larger zone from another interleaving, the explored state's subtree a layer or more ahead) it
-    // keeps its place: followed at once, its successors would be expanded before the larger zones of
-    // them that the rest of the layer brings (Fischer's protocol expanded two thirds more so).
+    // every round of a cycle would be explored at every step in every interleaving. A state no deeper
+    // than the explored one belongs to its layer or an earlier one and takes its place in the order;
+    // one that many generations below it, beyond the ancestors looked at, is taken to have come round
+    // a cycle too. Otherwise (a larger zone from another interleaving a few layers on, the explored
+    // state's subtree expanded meanwhile) it keeps its place: followed at once, its successors would
+    // be expanded before the larger zones of them that the rest of the layer brings (Fischer's
+    // protocol expanded two thirds more so).
     storeWaiting(key, *state, replaced.goesAhead());
     handOn(successor);
     return true;
@@ -147,6 +157,7 @@ void CSSPassedWaitingList::number(CSS::Node* node) {
     const auto serial = static_cast<uint32_t>(parentSerials.size());
     CSS::keyOf(node).serial = serial;
     parentSerials.push_back(expandingSerial);
+    depths.push_back(expandingSerial != 0 ? depths[expandingSerial] + 1 : 0);
     waitingSuccessors.push_back(0);
     if (expandingSerial != 0) ++waitingSuccessors[expandingSerial];
 }
@@ -221,6 +232,7 @@ void CSSPassedWaitingList::forgetSerials() {
     // tables keep their room). A passed node may keep an old serial; it only steers the order.
     expandingSerial = 0;
     parentSerials.resize(1);
+    depths.resize(1);
     waitingSuccessors.resize(1);
 }
 

@@ -6,9 +6,10 @@
 // recolouring: an order entry whose node changed colour is recognised and skipped when it is popped.
 // With a cost function and a cost bound, successors whose cost reaches the bound are dropped, and a
 // sweep removes the stored states that reach it, once, sweepPeriod gets after the bound arrived.
-// Breadth first, a successor that dominates a passed state whose successors still wait, or that came
-// round a cycle from it, is queued ahead of the waiting ones; the list keeps for that each waiting
-// node's parent and the number of waiting successors of each node.
+// Breadth first, a successor that dominates a passed state whose successors still wait, that is no
+// deeper than it, or that came round a cycle from it, is queued ahead of the waiting ones; the list
+// keeps for that each waiting node's parent and depth and the number of waiting successors of each
+// node.
 #ifndef KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 #define KALVEX_EXPLORER_CSS_PASSED_WAITING_LIST_H
 
@@ -86,11 +87,13 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
     int32_t countdown = -1;
     int32_t costBound = noCostBound;
     pipeline::Sink<Successor>* next = nullptr;
-    // Under breadth-first order, every waiting node gets a serial (from 1 on): its parent's serial and
-    // the number of its successors still waiting, by serial, and the serial of the state expanded
-    // last. Beyond the limit, nodes go without one.
+    // Under breadth-first order, every waiting node gets a serial (from 1 on): its parent's serial, its
+    // depth (generations below the first numbered node) and the number of its successors still
+    // waiting, by serial, and the serial of the state expanded last. Beyond the limit, nodes go
+    // without one.
     bool numbersNodes = false;
     std::vector<uint32_t> parentSerials{0};
+    std::vector<uint32_t> depths{0};
     std::vector<int32_t> waitingSuccessors{0};
     uint32_t expandingSerial = 0;
     // The serials of the explored nodes that the successor being put removed.

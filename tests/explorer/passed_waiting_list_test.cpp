@@ -178,6 +178,51 @@ TEST_F(PassedWaitingListTest, LargerZoneOfAnExploredStateGoesAheadOnlyWhileItsSu
     }
 }
 
+TEST_F(PassedWaitingListTest, LargerZoneOfAnExploredStateGoesAheadWhenNoDeeperOrFarBelowIt) {
+    // Breadth first; the integer i tells the states apart. The root 0 is expanded into 1 and 2, and 1
+    // is explored, with no successors, at depth 1 or, after `grown` larger zones of it that overtook
+    // the queue as they came round a cycle from it, at depth 1 + grown. Then a chain of `chain`
+    // states (i = 2, 3, ...) is expanded, each the only successor of the one before; the last one
+    // puts 99 and then a larger zone of 1, which is neither its ancestor nor has successors waiting.
+    // The zone goes ahead of 99 when it is no deeper than the explored 1 or at least 64 generations
+    // below it.
+    struct Case {
+        int32_t grown;
+        int32_t chain;
+        bool ahead;
+    };
+    const Case cases[] = {{0, 1, false}, {0, 63, false}, {0, 64, true}, {1, 1, true}, {2, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grown " << c.grown << ", chain " << c.chain);
+        makeList(0, 0);
+        auto expandNext = [&] {
+            SymbolicState* state = take();
+            return state != nullptr ? state->getVariables()[0] : -1;
+        };
+        put(makeState(0, 0, 0, 0, {{1, 2}}));
+        ASSERT_EQ(expandNext(), 0);
+        put(makeState(0, 0, 1, 0, {{1, 2}}));
+        put(makeState(0, 0, 2, 0, {{1, 2}}));
+        ASSERT_EQ(expandNext(), 1);
+        for (int32_t grown = 1; grown <= c.grown; ++grown) {
+            put(makeState(0, 0, 1, 0, {{1, 2 + grown}}));
+            ASSERT_EQ(expandNext(), 1);
+        }
+        ASSERT_EQ(expandNext(), 2);
+        for (int32_t link = 1; link < c.chain; ++link) {
+            put(makeState(0, 0, 2 + link, 0, {{1, 2}}));
+            ASSERT_EQ(expandNext(), 2 + link);
+        }
+        put(makeState(0, 0, 99, 0, {{1, 2}}));
+        EXPECT_TRUE(put(makeState(0, 0, 1, 0, {{0, 9}})));
+        const int32_t first = expandNext();
+        const int32_t second = expandNext();
+        EXPECT_EQ(first, c.ahead ? 1 : 99);
+        EXPECT_EQ(second, c.ahead ? 99 : 1);
+        EXPECT_EQ(expandNext(), -1);
+    }
+}
+
 TEST_F(PassedWaitingListTest, CostBoundPrunesSuccessorsAndSweepsAtThe1001stGet) {
     makeList(0);
     list->setProperty(property::PRUNING, propertyValueOf(secondValue));

@@ -190,10 +190,12 @@ TEST(ModelSearch, BreadthFirstFollowsAZoneThatOutgrowsExploredOnes) {
 
 TEST(ModelSearch, BreadthFirstExpansionsStayWithinTheirBounds) {
     // Whole state spaces, breadth first; the counts are exact, the bounds those reached now. A larger
-    // zone of an explored state goes ahead only while that state's successors wait or when it came
-    // round a cycle from it: Fischer's protocol keeps the counts of a plain queue (sending every such
-    // zone ahead expanded 1 126 and 4 412), and the committed bus, whose zones grow round the collision
-    // cycle, stays far below the plain queue's 18 154 at three stations and its endless search at four.
+    // zone of an explored state goes ahead only while that state's successors wait, when it is no
+    // deeper than that state, or when it came round a cycle from it: Fischer's protocol keeps the
+    // counts of a plain queue (sending every such zone ahead expanded 1 126 and 4 412), and the
+    // committed bus, whose zones grow round the collision cycle, stays far below the plain queue's
+    // 18 154 at three stations and its endless search at four (756 and 11 265 with every such zone
+    // ahead; 765 and 11 898 when only waiting successors and ancestors within reach counted).
     struct Case {
         std::string model;
         int32_t representation;
@@ -204,8 +206,8 @@ TEST(ModelSearch, BreadthFirstExpansionsStayWithinTheirBounds) {
     const Case cases[] = {
         {fischer(5, false), 0, 4, 727, 977},
         {fischer(6, false), 0, 4, 2378, 3458},
-        {committedBus(3), 1, 3, 248, 765},
-        {committedBus(4), 1, 3, 2990, 11898},
+        {committedBus(3), 1, 3, 248, 756},
+        {committedBus(4), 1, 3, 2990, 10972},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model.substr(0, 40));
