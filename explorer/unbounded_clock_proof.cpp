@@ -171,17 +171,9 @@ void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<in
 
 bool UnboundedClockProof::satisfiesEverywhere(uint32_t node, Expression* condition) const {
     if (condition == nullptr) return true;
-    SymbolicState* probeState = nodes[node]->clone();
-    bool holds = false;
-    try {
-        holds = condition->evaluate(*probeState) != 0 &&
-                probeState->getZone().relation(nodes[node]->getZone()) == dbm::Equal;
-    } catch (...) {
-        probeState->release();
-        throw;
-    }
-    probeState->release();
-    return holds;
+    const OwnedState probeState(nodes[node]->clone());
+    return condition->evaluate(*probeState) != 0 &&
+           probeState->getZone().relation(nodes[node]->getZone()) == dbm::Equal;
 }
 
 bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const {

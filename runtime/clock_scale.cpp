@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/federation_union.h"
+#include "foundation/dbm/scratch_buffer.h"
 
 int32_t clockScaleShift = 0;
 
@@ -75,6 +77,14 @@ std::string fractionText(double value) {
         if (std::strtod(buffer, nullptr) == value) break;
     }
     return text;
+}
+
+bool constrainInZoneUnit(dbm::fed_t& zone, const dbm::ClockConstraint* constraints, uint32_t n) {
+    if (clockScaleShift == 0) return dbm::constrainAll(zone, constraints, n);
+    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(n);
+    for (uint32_t k = 0; k < n; ++k)
+        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
+    return dbm::constrainAll(zone, scaled.data(), n);
 }
 
 dbm::fed_t scaledZone(const dbm::fed_t& zone) {

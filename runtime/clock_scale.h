@@ -39,6 +39,10 @@ int32_t scaledExtrapolationBound(int32_t value) noexcept;
 // The shortest decimal text that reads back as the value ("0.1", "1e-09").
 std::string fractionText(double value);
 
+// Conjoins constraints written in model units to the zone, in its unit; false when nothing is left.
+// SystemException when a bound leaves the range.
+bool constrainInZoneUnit(dbm::fed_t& zone, const dbm::ClockConstraint* constraints, uint32_t n);
+
 // The zone with every bound in the zone unit; SystemException when one leaves the range.
 dbm::fed_t scaledZone(const dbm::fed_t& zone);
 

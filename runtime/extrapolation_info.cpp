@@ -59,13 +59,8 @@ bool ExtrapolationInfo::mergeExcept(const ExtrapolationInfo& other, const ClockS
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(lower, clock, value) || changed;
     for (const auto& [clock, value] : other.upper)
         if (except.count(static_cast<int32_t>(clock)) == 0) changed = raise(upper, clock, value) || changed;
-    for (const FractionalDifference& difference : other.fractionalDifferences) {
-        if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) !=
-            fractionalDifferences.end())
-            continue;
-        fractionalDifferences.push_back(difference);
-        changed = true;
-    }
+    for (const FractionalDifference& difference : other.fractionalDifferences)
+        changed = addFractionalDifference(difference) || changed;
     const bool haveAll = std::includes(differences.begin(), differences.end(), other.differences.begin(),
                                        other.differences.end(), ConstraintOrder());
     if (haveAll) return changed;
@@ -200,11 +195,16 @@ void ExtrapolationInfo::visitDoubleClockExpr(DoubleClockExpr* expression) {
     for (int32_t x : expression->getClocksOfX())
         for (int32_t y : expression->getClocksOfY()) {
             if (x == y) continue;
-            const FractionalDifference difference{clockOf(x), clockOf(y), *bound, expression->isStrict()};
-            if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) ==
-                fractionalDifferences.end())
-                fractionalDifferences.push_back(difference);
+            addFractionalDifference({clockOf(x), clockOf(y), *bound, expression->isStrict()});
         }
+}
+
+bool ExtrapolationInfo::addFractionalDifference(const FractionalDifference& difference) {
+    if (std::find(fractionalDifferences.begin(), fractionalDifferences.end(), difference) !=
+        fractionalDifferences.end())
+        return false;
+    fractionalDifferences.push_back(difference);
+    return true;
 }
 
 void ExtrapolationInfo::visitClockSupExpr(ClockSupExpr* expression) {

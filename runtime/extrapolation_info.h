@@ -76,6 +76,8 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
 
   private:
     static bool raise(BoundMap& bounds, uint32_t clock, int32_t value);
+    // False when the difference is there already.
+    bool addFractionalDifference(const FractionalDifference& difference);
 
     BoundMap lower;
     BoundMap upper;

@@ -1,7 +1,6 @@
 #include "runtime/step_back_recorder.h"
 
 #include "foundation/dbm/federation_transformations.h"
-#include "foundation/dbm/scratch_buffer.h"
 #include "runtime/clock_scale.h"
 
 StepBackRecorder::StepBackRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
@@ -29,13 +28,6 @@ void StepBackRecorder::applyBackward(dbm::fed_t& zone) const {
         }
         dbm::freeClock(zone, clock);
     }
-    if (clockScaleShift == 0) {
-        dbm::constrainAll(zone, constraints.data(), static_cast<uint32_t>(constraints.size()));
-        return;
-    }
     // Recorded in model units; the zone is in the zone unit.
-    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(constraints.size());
-    for (size_t k = 0; k < constraints.size(); ++k)
-        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
-    dbm::constrainAll(zone, scaled.data(), static_cast<uint32_t>(constraints.size()));
+    constrainInZoneUnit(zone, constraints.data(), static_cast<uint32_t>(constraints.size()));
 }

@@ -23,11 +23,7 @@ SymbolicState::SymbolicState(System* system)
     : DiscreteState(system), zone(static_cast<uint32_t>(system->getClockIndices().size())) {}
 
 bool SymbolicState::constrain(const dbm::ClockConstraint* constraints, uint32_t n) {
-    if (clockScaleShift == 0) return dbm::constrainAll(zone, constraints, n);
-    dbm::ScratchBuffer<dbm::ClockConstraint, 8> scaled(n);
-    for (uint32_t k = 0; k < n; ++k)
-        scaled[k] = {constraints[k].i, constraints[k].j, scaledBound(constraints[k].value)};
-    return dbm::constrainAll(zone, scaled.data(), n);
+    return constrainInZoneUnit(zone, constraints, n);
 }
 
 namespace {

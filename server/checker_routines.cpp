@@ -164,36 +164,19 @@ bool ModelChecker::decidesBeforeOptimalTrace() const {
 SymbolicState* ModelChecker::timedGoal(const SymbolicState& reached, Expression* goal) {
     TraceHandle trace = traceStore->getTrace(reached.traceIndex);
     PathList last;
-    SymbolicState* start = createStartState();
-    try {
-        replayTrace(registry, *start, *trace, last, nullptr);
-    } catch (...) {
-        start->release();
-        throw;
+    replayTrace(registry, *OwnedState(createStartState()), *trace, last, nullptr);
+    OwnedState earliest;
+    for (const PathHandle& step : last) {
+        OwnedState probe(step->getState().clone());
+        // The goal narrows the zone to where it holds.
+        if (goal->evaluate(*probe) == 0 || (earliest && timeCost(*probe) >= timeCost(*earliest))) continue;
+        earliest = std::move(probe);
     }
-    start->release();
-    SymbolicState* earliest = nullptr;
-    try {
-        for (const PathHandle& step : last) {
-            SymbolicState* probe = step->getState().clone();
-            // The goal narrows the zone to where it holds.
-            if (goal->evaluate(*probe) == 0 ||
-                (earliest != nullptr && timeCost(*probe) >= timeCost(*earliest))) {
-                probe->release();
-                continue;
-            }
-            releaseState(earliest);
-            earliest = probe;
-        }
-    } catch (...) {
-        releaseState(earliest);
-        throw;
-    }
-    if (earliest != nullptr) {
+    if (earliest) {
         earliest->traceIndex = reached.traceIndex;
         earliest->storeFlag = reached.storeFlag;
     }
-    return earliest;
+    return earliest.release();
 }
 
 void ModelChecker::searchFromStart() {
