@@ -31,7 +31,15 @@ EdgeHandle Compiler::compileEdge(Process& process, const Ardun::edge_t& parsed) 
     edge->setProbability(compileToExpression(parsed.prob), labelText(parsed.prob));
 
     const int32_t guardAddress = program->currentAddress();
-    if (parsed.guard.usesDouble()) {
+    Ardun::expression_t clockComparisons;
+    if (parsed.guard.usesDouble() && extractClockComparisons(parsed.guard, clockComparisons)) {
+        // Clocks compared with floating-point values are clock constraints all the same: a run sees the
+        // moment the guard becomes enabled. The guard is whole on concrete states, as byte code is.
+        system->usesFloatingPoint = true;
+        if (clockComparisons.empty()) clockComparisons = Ardun::expression_t::createConstant(1);
+        ExpressionHandle guard = buildRunFormula(parsed.guard, nullptr);
+        edge->setGuard(std::move(guard), buildRunFormula(clockComparisons, nullptr), labelText(parsed.guard));
+    } else if (parsed.guard.usesDouble()) {
         system->usesFloatingPoint = true;
         ExpressionHandle guard = compileToExpression(parsed.guard);
         // A guard that folded to a constant is a shared object: marking it would mark every user.

@@ -180,6 +180,37 @@ expression_t extractClockGuard(const expression_t& expression) {
     return expression_t::createBinary(AND, left, right, noSource, type_t::createPrimitive(kind));
 }
 
+bool extractClockComparisons(const expression_t& guard, expression_t& clockPart) {
+    if (guard.getKind() == AND)
+        return extractClockComparisons(guard[0], clockPart) && extractClockComparisons(guard[1], clockPart);
+    if (!readsClock(guard)) return true;
+    if (guard.getKind() == NOT_EQUAL || !isClockComparison(guard)) return false;
+    clockPart = clockPart.empty() ? guard
+                                  : expression_t::createBinary(AND, clockPart, guard, noSource,
+                                                               type_t::createPrimitive(BOOL));
+    return true;
+}
+
+bool invariantReadsClockValues(const expression_t& invariant) {
+    if (invariant.getType().isIntegral()) return readsClock(invariant);
+    switch (invariant.getKind()) {
+        case AND:
+        case OR:
+            return invariantReadsClockValues(invariant[0]) || invariantReadsClockValues(invariant[1]);
+        case NOT:
+            return invariantReadsClockValues(invariant[0]);
+        case FORALL:
+        case EXISTS:
+        case SUM:
+            return invariantReadsClockValues(invariant[1]);
+        default:
+            // A rate equation x' == e is no bound; a bound that reads a clock (x <= sqrt(y)) is read
+            // through values.
+            if (invariant.getKind() == EQUAL && invariant.getType().is(INVARIANT_WITH_RATE)) return false;
+            return readsClock(invariant) && !isClockComparison(invariant);
+    }
+}
+
 void insertCellIndex(CellSet& cells, const PossibleCell& place) {
     cells.insert(static_cast<int32_t>(place.base));
 }

@@ -49,6 +49,14 @@ bool isClockReference(const Ardun::expression_t& expression);
 bool isRealValued(const Ardun::expression_t& expression);
 // The conjunction of the clock constraints of a guard; empty when it has none.
 Ardun::expression_t extractClockGuard(const Ardun::expression_t& expression);
+// For a guard over floating-point values: adds to `clockPart` (joined by AND) each conjunct that is a
+// comparison splitting into clock constraints (x >= 2.5, x - y < g, x == g). False when some other
+// conjunct reads a clock (sqrt(x) > 1, x != 2.5, a disjunction over clocks): the guard then stays whole.
+bool extractClockComparisons(const Ardun::expression_t& guard, Ardun::expression_t& clockPart);
+// The invariant, compiled by buildFormula, reads a clock's value in its byte code or its bounds: a
+// comparison typed as a plain boolean (!(x > 2.5), sqrt(x) < 2) or a bound over clocks (x <= sqrt(y)).
+// Bounds by floating-point values (x <= g + 1.0) and rate equations read none.
+bool invariantReadsClockValues(const Ardun::expression_t& invariant);
 // Adds the cell where the place starts to the set.
 void insertCellIndex(CellSet& cells, const PossibleCell& place);
 

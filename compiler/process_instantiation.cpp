@@ -184,7 +184,9 @@ void Compiler::compileLocation(Symbol* symbol, bool spawned, Process* process) {
                            parsed.invariant.empty() ? "" : parsed.invariant.toString(true));
     if (invariant.usesDouble()) {
         system->usesFloatingPoint = true;
-        system->hasNumericInvariants = true;
+        // A bound by a floating-point value is exact in the delays of runs; only a clock read through
+        // values needs the runs to follow time in small steps.
+        if (invariantReadsClockValues(invariant)) system->hasNumericInvariants = true;
     }
     if (!parsed.exponentialRate.empty()) {
         // The rate is a double by nature; it says nothing about the model's use of floating point.

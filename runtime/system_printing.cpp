@@ -1,12 +1,14 @@
 // The System's readable text: the state line of statistical checking and of the states' print
-// operations ("( P.a Q.b ) x=1 y=2 "), the "layout" listing of the variables, and the reset of the
-// coverage statistics that statistical runs gather in the locations and edges.
+// operations ("( P.a Q.b ) x=1 y=2 ", a floating-point variable by its double value), the "layout"
+// listing of the variables, and the reset of the coverage statistics that statistical runs gather in
+// the locations and edges.
 #include <ostream>
 
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/public_state.h"
 #include "runtime/system.h"
+#include "runtime/variables.h"
 
 std::ostream& System::printLocations(PublicState& state, std::ostream& out, const char* mask) const {
     out << "( ";
@@ -24,7 +26,12 @@ std::ostream& System::printLocations(PublicState& state, std::ostream& out, cons
 void System::printVariables(PublicState& state, std::ostream& out) const {
     for (int32_t index : stateVariableIndices) {
         Variable* variable = getVariable(index);
-        out << variable->getName() << '=' << variable->getValue(state) << ' ';
+        out << variable->getName() << '=';
+        if (dynamic_cast<FPVariable*>(variable) != nullptr)
+            out << variable->getDoubleValue(state);
+        else
+            out << variable->getValue(state);
+        out << ' ';
     }
 }
 

@@ -8,6 +8,7 @@ constexpr double strictMargin = 1e-9;
 }  // namespace
 
 bool CSDecorator::constrain(const dbm::ClockConstraint* constraints, uint32_t n) {
+    if (clocksHold) return true;
     bool all = true;
     for (uint32_t c = 0; c < n; ++c) {
         const dbm::ClockConstraint& constraint = constraints[c];
@@ -19,6 +20,7 @@ bool CSDecorator::constrain(const dbm::ClockConstraint* constraints, uint32_t n)
 }
 
 bool CSDecorator::satisfies(int32_t i, int32_t j, double c, bool strict) const {
+    if (clocksHold) return true;
     if (i != 0 && j != 0) return satisfiesDifference(i, j, c, strict);
     if (j == 0) return satisfiesUpperBound(i, c, strict);
     return satisfiesLowerBound(j, c, strict);

@@ -7,7 +7,8 @@
 // `atBound` tells that some constraint sits at a bound that forbids any delay. Non-strict bounds are
 // decided with a tolerance of 1e-14; a strict bound is held 1e-9 away from its limit. Raw integer
 // bounds, through which compiled guards test their clock constraints, are always true here, so a guard
-// reduces to its non-clock part.
+// reduces to its non-clock part; a guard whose clock constraints are expressions (a floating-point
+// bound) reduces to it while `clocksHold` is set.
 #ifndef KALVEX_STATISTICAL_CLOCK_CONSTRAINT_DECORATOR_H
 #define KALVEX_STATISTICAL_CLOCK_CONSTRAINT_DECORATOR_H
 
@@ -36,6 +37,8 @@ class CSDecorator : public StateDecorator {
     bool satisfies(int32_t i, int32_t j, double c, bool strict) const override;
     bool satisfies(int32_t, int32_t, dbm::RawBound) const override { return true; }
 
+    // Every clock constraint holds and nothing is recorded.
+    bool clocksHold = false;
     // Written by the const tests of the state interface, hence mutable.
     mutable bool atBound = false;
     mutable double lower = -1;

@@ -22,8 +22,10 @@ constexpr double boundClockRateThreshold = 1e-12;
 constexpr double timeBoundMargin = 0.1;
 constexpr double snappingDistance = 1e-10;
 // A watched constraint that becomes true this close after the end of the delay counts as reached
-// within it: snapping the clocks may already make it true at the end.
-constexpr double watchTolerance = 1e-9;
+// within it: snapping the clocks may already make it true at the end. Below the margin of a strict
+// bound, so a condition that turns true just after the delay (x > 2 after a delay to x == 2, where the
+// invariant x <= 2 ends it) is not taken as reached beyond the delay.
+constexpr double watchTolerance = snappingDistance;
 
 bool isFinite(double value) noexcept {
     return value <= std::numeric_limits<double>::max();
@@ -289,7 +291,11 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
             fixedByGeneralGuard = true;
             break;
         }
-        if (!edge->evaluateGuard(decorator)) continue;
+        // The guard's part that time does not change; its clock constraints follow.
+        decorator.clocksHold = true;
+        const bool guardHolds = edge->evaluateGuard(decorator);
+        decorator.clocksHold = false;
+        if (!guardHolds) continue;
         const int32_t sync = edge->getSync()->evaluate(state);
         if (sync < 0) continue;
         const bool enabledNow = edge->evaluateClockGuard(decorator);
@@ -319,11 +325,9 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
 
     if (!fixedByGeneralGuard) {
         if (!isFinite(earliest)) {
-            if (!stepping && isFinite(latest)) {
-                timeLocked(state, -1);
-                return Outcome::Abandoned;
-            }
-            delay = infinity;
+            // No edge will become enabled: the process waits for its invariant bound, where the step
+            // after finds it time-locked, should the run get that far.
+            delay = stepping ? infinity : latest;
         } else if (open) {
             const ExpressionHandle& rateExpression = location.getExponentialRate();
             if (!rateExpression)

@@ -61,14 +61,29 @@ TEST_F(EdgeCompilationTest, AChannelArrayElementCanTakeEveryChannelOfTheArray) {
     EXPECT_EQ("d[i]?", edges.at(0)->getSyncText());
 }
 
-TEST_F(EdgeCompilationTest, AGuardOverDoublesIsOneFloatingPointGuardMarkingItsSourceLocation) {
-    const std::vector<EdgeHandle>& edges =
-        compileEdges("double d = 0.5;", transition("a", "b", {{"guard", "d > 1.5"}}) + transition("b", "a"));
+TEST_F(EdgeCompilationTest, AGuardReadingAClockThroughArithmeticIsOneFloatingPointGuardMarkingItsSource) {
+    const std::vector<EdgeHandle>& edges = compileEdges(
+        "clock x; double d = 0.5;", transition("a", "b", {{"guard", "sqrt(x) > d"}}) + transition("b", "a"));
     const Edge& edge = *edges.at(0);
     EXPECT_EQ(edge.getGuard().get(), edge.getClockGuard().get());
     EXPECT_TRUE(edge.getGuard()->usesDouble());
     EXPECT_TRUE(edge.source->hasDoubleGuard);
     EXPECT_FALSE(edges.at(1)->source->hasDoubleGuard);
+    EXPECT_TRUE(model->system->usesFloatingPoint);
+}
+
+TEST_F(EdgeCompilationTest, ClocksComparedWithDoublesInAGuardAreItsClockGuard) {
+    const std::vector<EdgeHandle>& edges =
+        compileEdges("clock x; double d = 0.5;", transition("a", "b", {{"guard", "x >= 2.5 && d < 1.5"}}) +
+                                                     transition("b", "a", {{"guard", "d > 0.25"}}));
+    const Edge& comparison = *edges.at(0);
+    EXPECT_NE(comparison.getGuard().get(), comparison.getClockGuard().get());
+    EXPECT_NE(nullptr, dynamic_cast<DoubleClockExpr*>(comparison.getClockGuard().get()));
+    EXPECT_FALSE(comparison.getClockGuard()->usesDouble());
+    EXPECT_FALSE(comparison.source->hasDoubleGuard);
+    const Edge& noClock = *edges.at(1);
+    EXPECT_TRUE(noClock.getClockGuard()->isConstant());
+    EXPECT_FALSE(noClock.source->hasDoubleGuard);
     EXPECT_TRUE(model->system->usesFloatingPoint);
 }
 

@@ -437,9 +437,9 @@ TEST(ConcreteDelayTest, RaceKeepsTheLosersStoredDelays) {
 namespace {
 
 std::string generalGuard(const std::string& sync) {
-    compiler_testing::Labels labels = {{"guard", "x >= limit"}};
+    compiler_testing::Labels labels = {{"guard", "x * 2 >= limit"}};
     if (!sync.empty()) labels.push_back({"synchronisation", sync});
-    return oneEdge("clock x; const double limit = 1.5; urgent broadcast chan go; broadcast chan slow;",
+    return oneEdge("clock x; const double limit = 3.0; urgent broadcast chan go; broadcast chan slow;",
                    {{"exponentialrate", "1"}}, labels);
 }
 
