@@ -5,7 +5,7 @@
 // outside its interval or a wrong test verdict is a one-in-a-million event.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
