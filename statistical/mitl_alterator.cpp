@@ -1,5 +1,6 @@
 #include "statistical/mitl_alterator.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -73,39 +74,68 @@ MitlHandle Alterator::shifted(Bounded& node) const {
     return MitlHandle(new Bounded(node.getLeft(), node.getRight(), lower, upper));
 }
 
+MitlHandle Alterator::rewriteWithTimeLeft(MitlExpr& formula, double timeLeft) {
+    const double stepDelay = std::exchange(delay, timeLeft);
+    MitlHandle rewritten = rewrite(formula);
+    delay = stepDelay;
+    return rewritten;
+}
+
+// The state holds from the instant the step starts until the next state, so the right formula can be
+// read at any instant of the window that the step covers. It is read at the first and at the last of
+// them: between the two only the time left in the step changes, which a window inside the formula
+// alone can tell.
+MitlHandle Alterator::rightWithinStep(MitlBounded& node, bool closed, bool atSomeInstant) {
+    MitlExpr& right = *node.getRight();
+    const double atFirst = delay - std::max(node.getLower(), 0.0);
+    MitlHandle first = rewriteWithTimeLeft(right, atFirst);
+    const double atLast = closed ? delay - node.getUpper() : 0;
+    if (!right.hasWindow() || atLast == atFirst) return first;
+    MitlHandle last = rewriteWithTimeLeft(right, atLast);
+    return atSomeInstant ? disjoin(std::move(first), std::move(last))
+                         : conjoin(std::move(first), std::move(last));
+}
+
 // The step's formula is folded as it is built rather than built and then rewritten: q ∨ (p ∧ X)
 // rewrites q, then p, and X leaves the shifted node as the obligation of the next state.
 void Alterator::visitUntil(base::Handle<MitlUntil> node) {
     const bool opened = node->getLower() <= 0;
+    // A window that opens before the step ends sees this step's state.
+    const bool entered = opened || node->getLower() < delay;
     // A step ending exactly at the upper bound keeps the window open.
     const bool closed = delay > node->getUpper();
-    if (opened && !closed) {
-        MitlHandle right = rewrite(*node->getRight());
+    if (!entered) {
+        result = closed ? falseFormula : conjoin(rewrite(*node->getLeft()), shifted(*node));
+        return;
+    }
+    MitlHandle later = closed ? falseFormula : shifted(*node);
+    if (opened) {
+        MitlHandle right = rightWithinStep(*node, closed, true);
         MitlHandle left = rewrite(*node->getLeft());
-        result = disjoin(std::move(right), conjoin(std::move(left), shifted(*node)));
-    } else if (opened) {
-        result = rewrite(*node->getRight());
-    } else if (!closed) {
-        MitlHandle left = rewrite(*node->getLeft());
-        result = conjoin(std::move(left), shifted(*node));
+        result = disjoin(std::move(right), conjoin(std::move(left), std::move(later)));
     } else {
-        // The whole window passed within the step before it opened.
-        result = falseFormula;
+        // The left formula must hold from now until the window opens.
+        MitlHandle left = rewrite(*node->getLeft());
+        MitlHandle right = rightWithinStep(*node, closed, true);
+        result = conjoin(std::move(left), disjoin(std::move(right), std::move(later)));
     }
 }
 
+// A release ignores its left formula until its window opens.
 void Alterator::visitRelease(base::Handle<MitlRelease> node) {
-    const bool opened = node->getLower() <= 0;
+    const bool entered = node->getLower() <= 0 || node->getLower() < delay;
     const bool closed = delay > node->getUpper();
-    if (opened && !closed) {
-        MitlHandle right = rewrite(*node->getRight());
-        MitlHandle left = rewrite(*node->getLeft());
-        result = conjoin(std::move(right), disjoin(std::move(left), shifted(*node)));
-    } else if (!opened && !closed) {
-        result = shifted(*node);
-    } else {
-        result = rewrite(*node->getRight());
+    if (!entered) {
+        result = closed ? rewrite(*node->getRight()) : shifted(*node);
+        return;
     }
+    MitlHandle right = rightWithinStep(*node, closed, false);
+    if (closed) {
+        result = std::move(right);
+        return;
+    }
+    MitlHandle left = rewrite(*node->getLeft());
+    result = conjoin(std::move(right), disjoin(std::move(left), shifted(*node)));
 }
 
 void Alterator::visitAtom(base::Handle<MitlAtom> node) {

@@ -47,6 +47,11 @@ class Alterator : public MitlVisitor {
     // window does not move.
     template <class Bounded>
     MitlHandle shifted(Bounded& node) const;
+    // The rewriting of `formula` read with `timeLeft` of the step still to pass.
+    MitlHandle rewriteWithTimeLeft(MitlExpr& formula, double timeLeft);
+    // The node's right formula over the instants of its window within the step: at some of them when
+    // `atSomeInstant`, otherwise at all.
+    MitlHandle rightWithinStep(MitlBounded& node, bool closed, bool atSomeInstant);
     // Exists when `exists`, otherwise forall: a rewritten instance of the deciding truth value ends
     // the visit, one of the other truth value is dropped.
     void visitQuantifier(MitlQuantifier& node, bool exists);
