@@ -11,6 +11,7 @@
 #include "foundation/dbm/scratch_buffer.h"
 
 int32_t clockScaleShift = 0;
+int32_t clockResetLimit = dbm::maxBoundValue;
 
 namespace {
 

@@ -15,6 +15,21 @@
 #include "foundation/dbm/raw_bound.h"
 
 extern int32_t clockScaleShift;
+// The largest value, in the zone unit, a clock may be set to during the current check; beyond it the
+// sums the zones form could leave their range (see largestClockConstantSum).
+extern int32_t clockResetLimit;
+
+// The zones a search forms between two extrapolations hold differences along paths that take each
+// clock's largest constant at most twice (before and after a reset), and the closure adds up to three
+// such values before comparing: with the constants of all clocks summed at most to this, in the zone
+// unit, no sum leaves the range of a bound.
+inline constexpr int64_t largestClockConstantSum = dbm::maxBoundValue / 6;
+
+// The zone unit of a check (its shift) and the largest value, in that unit, a clock may be set to.
+struct ClockScale {
+    int32_t shift = 0;
+    int32_t resetLimit = dbm::maxBoundValue;
+};
 
 // The most bits of fraction a query bound may need; a value finer than that (0.1 is not a binary
 // fraction) is refused rather than rounded.
@@ -49,16 +64,24 @@ dbm::fed_t scaledZone(const dbm::fed_t& zone);
 // The value of a raw bound in the zone unit, written in model units: "5", "2.5", "-0.25".
 std::string scaledValueText(dbm::RawBound bound);
 
-// Sets the shift for its lifetime and puts the one before back.
+// Sets the shift and the reset limit for its lifetime and puts the ones before back.
 class ClockScaleScope {
   public:
-    explicit ClockScaleScope(int32_t shift) noexcept : before(clockScaleShift) { clockScaleShift = shift; }
+    explicit ClockScaleScope(int32_t shift, int32_t resetLimit = dbm::maxBoundValue) noexcept
+        : before(clockScaleShift), resetLimitBefore(clockResetLimit) {
+        clockScaleShift = shift;
+        clockResetLimit = resetLimit;
+    }
     ClockScaleScope(const ClockScaleScope&) = delete;
     ClockScaleScope& operator=(const ClockScaleScope&) = delete;
-    ~ClockScaleScope() { clockScaleShift = before; }
+    ~ClockScaleScope() {
+        clockScaleShift = before;
+        clockResetLimit = resetLimitBefore;
+    }
 
   private:
     int32_t before;
+    int32_t resetLimitBefore;
 };
 
 #endif

@@ -55,8 +55,13 @@ bool SymbolicState::satisfies(int32_t i, int32_t j, dbm::RawBound bound) const {
 }
 
 void SymbolicState::resetClock(int32_t clock, int32_t value) {
-    dbm::updateValue(zone, static_cast<uint32_t>(clock),
-                     clockScaleShift == 0 ? value : scaledClockValue(value));
+    const int32_t scaled = clockScaleShift == 0 ? value : scaledClockValue(value);
+    if (scaled > clockResetLimit)
+        throw SystemException(
+            "The clock value %d leaves no room in the zones of this check for the sums of clock "
+            "values the search forms",
+            value);
+    dbm::updateValue(zone, static_cast<uint32_t>(clock), scaled);
 }
 
 void SymbolicState::copyClock(int32_t i, int32_t j) {

@@ -28,8 +28,9 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
             throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges");
     }
     // Fractional clock bounds of a symbolic query: the whole check measures time in a finer unit.
-    checkedJob.clockScaleShift = statistical ? 0 : clockScaleOf(checkedJob);
-    const ClockScaleScope scale(checkedJob.clockScaleShift);
+    const ClockScale unit = statistical ? ClockScale{} : clockScaleOf(checkedJob);
+    checkedJob.clockScaleShift = unit.shift;
+    const ClockScaleScope scale(unit.shift, unit.resetLimit);
     try {
         setJob(&checkedJob, checkedJob.property, checkedJob.getStartState() != nullptr);
         checkedJob.setStatus(statusRunning);

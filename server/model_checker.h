@@ -11,6 +11,7 @@
 #define KALVEX_SERVER_MODEL_CHECKER_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -26,6 +27,7 @@
 #include "foundation/pipeline/stage.h"
 #include "language/model/expression.h"
 #include "language/model/system.h"
+#include "runtime/clock_scale.h"
 #include "runtime/extrapolation_info.h"
 #include "runtime/filter_configuration.h"
 #include "runtime/successor.h"
@@ -176,11 +178,21 @@ class ModelChecker : public base::Object {
   private:
     // The clock bounds and difference constraints of the job's compiled expressions.
     static ExtrapolationInfo propertyBounds(AbstractJob& job);
-    // The zone unit a symbolic job's fractional clock bounds need (clock_scale.h): 0 without any.
-    // SystemException naming the bound when one is not a constant, is no binary fraction of at most
-    // maxClockScaleShift bits, or needs a unit in which a bound of the model or its own value does
-    // not fit.
-    int32_t clockScaleOf(AbstractJob& job) const;
+    // The zone unit a symbolic job's fractional clock bounds need (clock_scale.h), shift 0 without any,
+    // and the largest value a clock may be set to in it. SystemException naming the bound when one is
+    // not a constant, is no binary fraction of at most maxClockScaleShift bits, or needs a unit in
+    // which its own value or the sum of the clocks' largest constants does not fit; also when that
+    // sum does not fit whole time units.
+    ClockScale clockScaleOf(AbstractJob& job) const;
+    // Per clock (by zone index), the largest constant the model, the job's formulas and its sent
+    // state compare it with.
+    std::map<uint32_t, int64_t> clockConstants(AbstractJob& job) const;
+    // The largest value a clock may be set to, in the zone unit of the current check, where the
+    // clocks' largest constants sum to constantSum.
+    int32_t resetLimit(int64_t constantSum) const;
+    // Their sum, the clocks in `except` left out.
+    static int64_t clockConstantSum(const std::map<uint32_t, int64_t>& constants,
+                                    const std::set<int32_t>& except);
     // The start state, stored as the first trace entry when traces are kept.
     OwnedState createSymbolicStart();
     // Whether an optimal trace is looked for only after a search without costs reached the goal: on

@@ -9,6 +9,7 @@
 
 #include "foundation/base/exceptions.h"
 #include "language/typecheck/load_xml_model.h"
+#include "runtime/concrete_state.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/symbolic_state.h"
 #include "server/protocol_errors.h"
@@ -93,10 +94,15 @@ void writeDescription(std::ostream& out, const Ardun::TimedAutomataSystem& docum
     writeText(out, "\n.\n");
 }
 
-// True when the initial state is defined; the state goes straight back to the pool.
+// True when the initial state is defined; the state goes straight back to the pool. A model that
+// computes with floating-point values is simulated only, so its invariants are read on the concrete
+// initial state: a zone holds neither its doubles nor its fractional clock bounds.
 bool initialStateDefined(System& system) {
     try {
-        system.createInitialSymbolicState(nullptr)->release();
+        if (system.usesFloatingPoint)
+            std::unique_ptr<ConcreteState>(system.createInitialConcreteState());
+        else
+            system.createInitialSymbolicState(nullptr)->release();
         return true;
     } catch (const InitialStateUndefinedException&) {
         return false;

@@ -13,8 +13,10 @@
 
 #include "explorer/statistics.h"
 #include "explorer/unbounded_clock_proof.h"
+#include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/clock_scale.h"
 #include "server/model_checker.h"
 
 namespace {
@@ -77,6 +79,17 @@ CheckResult ModelChecker::checkSupInf() {
     system->accept(modelBounds);
     // One above the largest constant: an infimum "> c" at the largest constant c is exact at once.
     const int32_t firstWatch = largestConstant(modelBounds) + 1;
+    // The watch bounds are constants of their clocks too: they take what the other clocks' constants
+    // leave of the zones' range; the values clocks are set to get what the watch bound leaves.
+    const int64_t otherConstants = clockConstantSum(clockConstants(*job), watched);
+    const auto watchedClocks = static_cast<int64_t>(watched.size());
+    const int64_t room = ((largestClockConstantSum >> clockScaleShift) - otherConstants) / watchedClocks;
+    const int32_t largestWatch = static_cast<int32_t>(std::min<int64_t>(largestWatchBound, room));
+    if (firstWatch > largestWatch)
+        throw SystemException(
+            "The watch bound %d of a supremum or infimum cannot be held by zones with the clock constants "
+            "of the model and the query",
+            firstWatch);
     const std::vector<SupInfBound> initial = boundTable;
     int32_t watch = firstWatch;
     while (true) {
@@ -87,6 +100,7 @@ CheckResult ModelChecker::checkSupInf() {
             extrapolationInfo.updateLowerBound(static_cast<uint32_t>(clock), watch);
             extrapolationInfo.updateUpperBound(static_cast<uint32_t>(clock), watch);
         }
+        const ClockScaleScope unit(clockScaleShift, resetLimit(otherConstants + watchedClocks * watch));
         // A new search: new lists, every stage started with the new bounds.
         pipeline.reset(
             dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
@@ -104,15 +118,24 @@ CheckResult ModelChecker::checkSupInf() {
                 if (!bound.beyondWatchBound || bound.low == dbm::infinity) continue;
                 supremumBeyond = true;
                 beyond.insert(recordClock[i]);
-            } else if (bound.seen && dbm::boundValue(bound.high) >= watch) {
-                // At or beyond the bound the extrapolation may have lowered the infimum to the bound.
-                nextWatch = std::max(nextWatch, dbm::boundValue(bound.high) + 1);
+            } else if (const int32_t whole = dbm::boundValue(bound.high) >> clockScaleShift;
+                       bound.seen && whole >= watch) {
+                // At or beyond the bound the extrapolation may have lowered the infimum to the bound;
+                // the infimum is in the zone unit, the watch bound in whole time units.
+                nextWatch = std::max(nextWatch, whole + 1);
             }
         }
         if (!supremumBeyond && nextWatch == watch) return result;
         const std::set<int32_t> proven =
             supremumBeyond && beyond.count(-1) == 0 ? proveUnbounded(beyond) : std::set<int32_t>();
-        if (watch >= largestWatchBound || (supremumBeyond && proven.size() == beyond.size())) {
+        const bool settled = !supremumBeyond || proven.size() == beyond.size();
+        // In a finer unit the largest watch bound is too small to take a value beyond it as infinite.
+        if (watch >= largestWatch && clockScaleShift > 0 && (!settled || nextWatch != watch))
+            throw SystemException(
+                "A supremum or infimum lies beyond %d, the largest clock value zones hold in the time unit "
+                "1/%d of the query's fractional clock bounds",
+                watch, 1 << clockScaleShift);
+        if (watch >= largestWatch || (supremumBeyond && settled)) {
             for (size_t i = 0; i < clockRecords.size(); ++i) {
                 SupInfBound& bound = boundTable[i];
                 if (!clockRecords[i] || !bound.beyondWatchBound) continue;
@@ -121,8 +144,8 @@ CheckResult ModelChecker::checkSupInf() {
             }
             return result;
         }
-        nextWatch = std::max(nextWatch, watch <= largestWatchBound / 2 ? 2 * watch : largestWatchBound);
-        watch = std::min(nextWatch, largestWatchBound);
+        nextWatch = std::max(nextWatch, watch <= largestWatch / 2 ? 2 * watch : largestWatch);
+        watch = std::min(nextWatch, largestWatch);
     }
 }
 

@@ -159,6 +159,72 @@ TEST(FractionalClockBounds, ATraceIsWrittenInWholeTimeUnits) {
         << outcome.reply;
 }
 
+// x <= 3.5 in A and x >= 2 on the way to B: a model that compares its clocks with a fraction computes
+// with doubles, so it loads to be simulated only. The delay in A is uniform on [2, 3.5], so B is reached
+// by time 3 with probability 2/3.
+TEST(FractionalClockBounds, AModelWithAFractionalClockBoundLoadsAndIsSimulatedOnly) {
+    const std::string document =
+        "<nta><declaration>clock x;</declaration><template><name>P</name>"
+        "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 3.5</label></location>"
+        "<location id=\"b\"><name>B</name></location><init ref=\"a\"/><transition><source ref=\"a\"/>"
+        "<target ref=\"b\"/><label kind=\"guard\">x &gt;= 2</label></transition></template>"
+        "<system>system P;</system></nta>";
+    const char* const refused = "\nerror\n$Property_cannot_be_checked_on_this_system.\n";
+    std::string request = newModelRequest(document);
+    const std::vector<std::string> symbolic = {modelCheckRequest("E<> P.B"),
+                                               modelCheckRequest("A[] x <= 3.5"),
+                                               modelCheckRequest("sup: x"),
+                                               modelCheckRequest("E<>* P.B"),
+                                               "modelCheckFromState\n0 \n.\n.\n.\n\nE<> P.B\n.\n",
+                                               "getInitialState\n",
+                                               "getTransitions\n0 \n.\n.\n.\n"};
+    for (const std::string& step : symbolic)
+        request += step;
+    request += modelCheckRequest("Pr[<=3](<> P.B) >= 0.55") + modelCheckRequest("Pr[<=3](<> P.B) >= 0.75") +
+               modelCheckRequest("Pr[<=3](<> P.B)") + "version\n";
+    const SessionOutcome outcome = runServerSession(request);
+    EXPECT_EQ(0, outcome.status);
+    // Each refusal follows the reply before it: the description's last line, then each refusal's.
+    size_t position = outcome.reply.find("\n0\n.\n");
+    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
+    position += 4;
+    for (const std::string& step : symbolic) {
+        SCOPED_TRACE(step);
+        const size_t found = outcome.reply.find(refused, position);
+        ASSERT_EQ(position, found) << outcome.reply.substr(position, 400);
+        position = found + std::string(refused).size() - 1;
+    }
+    const std::string statistical = outcome.reply.substr(position);
+    EXPECT_EQ(0u, statistical.find("\nok\nT\nM (")) << statistical.substr(0, 400);
+    const size_t second = statistical.find("\nok\n", 1);
+    ASSERT_NE(std::string::npos, second);
+    EXPECT_EQ(second, statistical.find("\nok\nF\nM (", 1)) << statistical.substr(second, 400);
+    // The estimate's interval, of width at most 0.1, holds 2/3.
+    const size_t interval = statistical.find("Pr(<> ......) in [", second + 1);
+    ASSERT_NE(std::string::npos, interval) << statistical.substr(second, 400);
+    const std::string bounds =
+        statistical.substr(interval + 18, statistical.find(']', interval) - interval - 18);
+    std::string dotted = bounds;
+    for (size_t doubled = dotted.find(".."); doubled != std::string::npos; doubled = dotted.find(".."))
+        dotted.erase(doubled, 1);
+    const double low = std::stod(dotted);
+    const double high = std::stod(dotted.substr(dotted.find(',') + 1));
+    EXPECT_LT(low, 2.0 / 3);
+    EXPECT_GT(high, 2.0 / 3);
+    EXPECT_NE(std::string::npos, statistical.find("version"));
+}
+
+// Read on the concrete initial state, an invariant of a simulated model that fails at once leaves the
+// initial state undefined.
+TEST(FractionalClockBounds, ASimulatedModelWhoseInvariantFailsAtOnceHasNoInitialState) {
+    const SessionOutcome outcome = runServerSession(newModelRequest(
+        "<nta><declaration>clock x; double d = 0.5;</declaration><template><name>P</name>"
+        "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &gt;= d</label></location>"
+        "<init ref=\"a\"/></template><system>system P;</system></nta>"));
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("ok\nerror\n/nta.\n0 0 0 0\n$The_initial_state_is_undefined.\n.\n0\n", outcome.reply);
+}
+
 // Refused with one error naming the bound; the model stays and the next query is answered.
 TEST(FractionalClockBounds, AFractionZonesCannotHoldIsRefusedByName) {
     std::string document = oneLocation;
