@@ -44,8 +44,9 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
         return countClockTerms(expression[0], negate, minus, plus) &&
                countClockTerms(expression[1], !negate, minus, plus);
     }
-    // A clock inside other arithmetic of values (2 * x, sqrt(x)) is no term of a difference.
-    if (isValue) return false;
+    // A clock inside other arithmetic of values (2 * x, sqrt(x)) is no term of a difference, and a
+    // record or an array (s == r) is no clock at all.
+    if (!type.is(CLOCK)) return false;
     ++(negate ? minus : plus);
     return true;
 }
