@@ -675,6 +675,8 @@ int32_t Program::run(PublicState* statePointer, int32_t start) {
         ConcreteState* concrete = state.asConcrete();
         if (concrete == nullptr) KALVEX_FAIL("This expression needs a concrete state");
         if (findProcess(network, top) == nullptr) KALVEX_FAIL("Index out of range");
+        // An update may call exit() more than once; the process ended at the first.
+        if (!concrete->isLive(top)) KALVEX_FAIL("exit() of a process that has already ended");
         concrete->removeProcess(top);
         top = 0;
         KALVEX_NEXT(1);

@@ -5,9 +5,11 @@
 // it is allocated, so a model or query of legal syntax cannot exhaust the machine by its size alone.
 //
 // What the machine has left is read from the memory status file: free memory, buffers, cache and free
-// swap. It is read again once the claims since the last reading add up to a step, so that memory
-// taken by earlier expansions counts against later ones; between readings each claim is taken off the
-// figure. Small claims never read the file, and an unreadable file refuses nothing.
+// swap; where the process has an address-space or data limit, no more than it may still map under
+// that limit (read from the process's status file) counts. It is read again once the claims since the last
+// reading add up to a step, so that memory taken by earlier expansions counts against later ones; between
+// readings each claim is taken off the figure. Small claims never read the file, and an unreadable file
+// refuses nothing.
 #ifndef KALVEX_COMPILER_EXPANSION_BUDGET_H
 #define KALVEX_COMPILER_EXPANSION_BUDGET_H
 
@@ -50,7 +52,10 @@ class ExpansionBudget {
     // itself.
     static constexpr uint64_t readingStep = uint64_t{64} << 20;
 
-    explicit ExpansionBudget(std::string memoryStatusPath = base::MemoryInfo::defaultPath);
+    static constexpr const char* processStatusDefaultPath = "/proc/self/status";
+
+    explicit ExpansionBudget(std::string memoryStatusPath = base::MemoryInfo::defaultPath,
+                             std::string processStatusPath = processStatusDefaultPath);
 
     // Whether `bytes` fit in what is left; a claim that fits is taken off it.
     bool claim(uint64_t bytes);
@@ -61,6 +66,7 @@ class ExpansionBudget {
     void read();
 
     std::string memoryStatusPath;
+    std::string processStatusPath;
     uint64_t sinceReading = 0;
     uint64_t remaining = UINT64_MAX;
 };

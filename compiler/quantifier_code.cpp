@@ -16,6 +16,7 @@
 #include "compiler/symbol.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/process.h"
+#include "runtime/runtime_errors.h"
 #include "runtime/system.h"
 
 namespace {
@@ -65,7 +66,11 @@ Symbol* Compiler::compileDynamicKind(const Ardun::expression_t& expression) {
             compileSpawn(expression);
             break;
         case Ardun::EXIT:
-            if (currentProcess == nullptr) throw Bug("exit outside a spawned process");
+            // A dynamic template listed on the system line is an ordinary process: nothing spawned it,
+            // so there is no instance for exit() to end.
+            if (currentProcess == nullptr)
+                throw CompileError("exit() can only end a spawned process, not one listed on the system line",
+                                   span.start, span.end);
             emit(*program, span, Opcode::Push, {currentProcess->getIndex()});
             emit(*program, span, Opcode::Exit);
             break;

@@ -70,16 +70,21 @@ void ConcreteState::setSpawnRecords(std::vector<SpawnRecord>* records, bool owni
     ownsSpawnRecords = owning;
 }
 
+bool ConcreteState::isLive(int32_t process) const {
+    const Process* candidate = system->getProcess(process);
+    const size_t templateNumber = static_cast<size_t>(candidate->dynamicTemplate);
+    if (spawnRecords == nullptr || templateNumber >= spawnRecords->size()) return false;
+    const SpawnRecord& record = (*spawnRecords)[templateNumber];
+    const int32_t position = candidate->spawnPosition;
+    return position >= 0 && position < record.liveCount &&
+           record.instances[static_cast<size_t>(position)].get() == candidate;
+}
+
 void ConcreteState::removeProcess(int32_t process) {
+    if (!isLive(process)) throw Bug("removeProcess of a process that is not live");
     Process* ended = system->getProcess(process);
-    const size_t templateNumber = static_cast<size_t>(ended->dynamicTemplate);
-    if (spawnRecords == nullptr || templateNumber >= spawnRecords->size())
-        throw Bug("removeProcess of a process that was not spawned");
-    SpawnRecord& record = (*spawnRecords)[templateNumber];
+    SpawnRecord& record = (*spawnRecords)[static_cast<size_t>(ended->dynamicTemplate)];
     const int32_t position = ended->spawnPosition;
-    if (position < 0 || position >= record.liveCount ||
-        record.instances[static_cast<size_t>(position)].get() != ended)
-        throw Bug("removeProcess of a process that is not live");
     locations[process] = nullptr;
     const int32_t last = record.liveCount - 1;
     std::swap(record.instances[static_cast<size_t>(position)], record.instances[static_cast<size_t>(last)]);

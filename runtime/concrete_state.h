@@ -68,6 +68,8 @@ class ConcreteState : public DiscreteState {
     // Hands the bookkeeping to this state, which deletes it when `owning`.
     void setSpawnRecords(std::vector<SpawnRecord>* records, bool owning);
     std::vector<SpawnRecord>* getSpawnRecords() const noexcept { return spawnRecords; }
+    // Whether the process with System index `process` is a spawned process that has not ended.
+    bool isLive(int32_t process) const;
     // Ends the live spawned process with System index `process`: its location slot becomes null and
     // the last live instance of its template takes its place.
     void removeProcess(int32_t process);

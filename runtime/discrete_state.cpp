@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "foundation/base/exceptions.h"
 #include "foundation/dbm/scratch_buffer.h"
 #include "runtime/channel_registry.h"
 #include "runtime/location.h"
@@ -65,7 +64,7 @@ bool DiscreteState::extendLocations(int32_t n) {
     const int32_t before = processCount + extendedProcessCount;
     void* grown =
         std::realloc(locations, static_cast<size_t>(before + n > 0 ? before + n : 1) * sizeof(Location*));
-    if (grown == nullptr) throw Bug("Unable to reallocate Location Vector");
+    if (grown == nullptr) throw std::bad_alloc();
     locations = static_cast<Location**>(grown);
     for (int32_t process = before; process < before + n; ++process)
         locations[process] = nullptr;

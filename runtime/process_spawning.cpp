@@ -2,6 +2,7 @@
 // reused in place, otherwise the spawner instantiates a new process and the state grows to hold it.
 // Growing may move the state's value vectors; callers holding pointers into them fetch them again.
 #include <cstdlib>
+#include <new>
 
 #include "foundation/base/exceptions.h"
 #include "runtime/concrete_state.h"
@@ -57,11 +58,11 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
         if (!concrete->getVariableVector().extend(
                 static_cast<int32_t>(process->intVariables.size() + process->parameters.size())) ||
             !concrete->getFPVariableVector().extend(static_cast<int32_t>(process->fpVariables.size())))
-            throw Bug("Failed to allocate space for extended variable vector");
+            throw std::bad_alloc();
         if (!concrete->getClockValuation().extend(static_cast<int32_t>(process->clocks.size())))
-            throw Bug("Failed to allocate space for clock  vector");
+            throw std::bad_alloc();
         record.add(process);
-        if (!concrete->extendLocations(1)) throw Bug("Failed to allocate space for extended location vector");
+        if (!concrete->extendLocations(1)) throw std::bad_alloc();
     }
     for (Variable* variable : process->intVariables)
         variable->setValue(*concrete, variable->getInitialValue());

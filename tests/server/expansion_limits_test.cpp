@@ -4,15 +4,20 @@
 // compiled and answered.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "explorer/property_kind.h"
 #include "runtime/runtime_errors.h"
 #include "support/loaded_model.h"
 #include "support/query_job.h"
+#include "support/server_session.h"
 
 namespace {
 
@@ -209,6 +214,46 @@ TEST(ExpansionLimits, AQuantifierOverManyClockBoundsIsAnsweredAsGuardAndAsQuery)
         model.checker->run(*job);
         EXPECT_EQ(job->getStatus(), test.expected) << test.query;
     }
+}
+
+// Bytes the process has mapped, from its status file.
+uint64_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("VmSize:")) continue;
+        uint64_t kilobytes = 0;
+        std::istringstream(line.substr(7)) >> kilobytes;
+        return kilobytes * 1024;
+    }
+    return 0;
+}
+
+// A machine with memory to spare, a server limited to 1 GB more than it has mapped: an array whose
+// cells need some 5 GB is refused at once, at its declaration and by name, and the server goes on.
+TEST(ExpansionLimits, TheServersAddressSpaceLimitBoundsTheExpansions) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = mappedBytes() + (uint64_t{1} << 30);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        const SessionOutcome outcome = runServerSession(
+            newModelRequest(modelDocument("int[0,1] a[20000000];")) + modelCheckRequest("E<> true") +
+            newModelRequest(modelDocument("int[0,1] a[2000];")) + modelCheckRequest("E<> true"));
+        const std::string& reply = outcome.reply;
+        const size_t refused = reply.find("/nta/declaration.\n1 11 1 21\n" + refusal + "array a (");
+        const size_t answered = reply.find("error\nNo system received.\n", refused);
+        const bool loaded = reply.ends_with("ok\nT\n.\n-1 0 \n");
+        if (outcome.status != 0 || refused == std::string::npos || answered == std::string::npos || !loaded) {
+            fputs(reply.substr(0, 600).c_str(), stderr);
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
