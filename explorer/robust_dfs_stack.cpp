@@ -173,6 +173,7 @@ bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item
     for (size_t word = 0; word < reset.size(); ++word)
         for (uint32_t bit = 0; bit < 32; ++bit)
             if ((reset[word] >> bit & 1u) != 0) dbm::freeClock(zone, static_cast<uint32_t>(word * 32 + bit));
+    if (!lastStepsMayEnlarge(covering, item, zone)) return false;
     records.clear();
     records.push_back({&state, item.edges, item.predicate.get(), zone});
     if (!mayEnlarge()) return false;
@@ -184,6 +185,33 @@ bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item
     if (enlarges) dbm::operator|=(state.getZone(), records.front().zone);
     records.clear();
     return enlarges;
+}
+
+bool RobustDFSStack::lastStepsMayEnlarge(const Node& covering, const Successor& item,
+                                         const dbm::fed_t& seed) {
+    // The nodes the last steps leave, nearest to the top first.
+    const Node* sources[lastSteps];
+    int count = 0;
+    for (const Node* node = path.getTop(); count < lastSteps; node = node->below) {
+        sources[count++] = node;
+        if (node == &covering) break;
+    }
+    dbm::fed_t image(seed.getDimension());
+    image.setInit();
+    for (int index = count - 1; index >= 0; --index) {
+        SymbolicState* clone = sources[index]->state->cloneDiscrete();
+        clone->getZone() = image;
+        const Node* target = index > 0 ? sources[index - 1] : nullptr;
+        Successor step{clone, target != nullptr ? target->transition : item.edges, {}};
+        sink->expect(target != nullptr ? *target->state : *item.state);
+        successor->put(&step);
+        successor->put(nullptr);
+        if (!sink->hasReceived()) return false;
+        image = sink->getZone();
+    }
+    image &= seed;
+    const dbm::fed_t& zone = item.state->getZone();
+    return image.intersects(zone) && !dbm::isIncludedIn(image, zone);
 }
 
 bool RobustDFSStack::mayEnlarge() const {

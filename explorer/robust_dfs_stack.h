@@ -111,6 +111,11 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // Whether the limit, as far as it is narrowed, may still enlarge the closing state's zone: it
     // meets the zone and is not inside it.
     bool mayEnlarge() const;
+    // The limit is carried round the cycle into itself, so it lies inside the image of every
+    // valuation through the cycle's last steps: those few steps alone often show that it cannot
+    // enlarge the zone, before the whole cycle is stepped through.
+    static constexpr int lastSteps = 2;
+    bool lastStepsMayEnlarge(const Node& covering, const Successor& item, const dbm::fed_t& seed);
     // The target's zone narrowed by the image of the source's zone; false when nothing remains.
     // `wasIncluded` (whether the target lay inside the image already) is worked out only on request.
     bool stepForward(const Record& source, Record& target, bool testInclusion, bool& wasIncluded);
