@@ -39,7 +39,11 @@ void ExtrapolationFilter::extrapolate(const SymbolicState&, dbm::fed_t& zone) {
     if (zone.getDimension() > maxBounds.size()) maxBounds.resize(zone.getDimension(), dbm::maxBoundValue);
     dbm::splitExtrapolate(zone, differenceConstraints.data(),
                           differenceConstraints.data() + differenceConstraints.size(), maxBounds.data());
-    if (drift && zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, maxBounds.data()));
+    if (!drift) return;
+    if (zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, maxBounds.data()));
+    // Steps map the DBMs of a drifting zone onto one another (a reset forgets what told two apart):
+    // without this the list would grow by a DBM at nearly every step of the search path.
+    dbm::removeIncludedDBMs(zone);
 }
 
 bool ExtrapolationFilter::put(Successor* successor) {

@@ -53,7 +53,11 @@ void LocationBoundsFilter::visitLocation(Location* location) {
 }
 
 void LocationBoundsFilter::addDrift(dbm::fed_t& zone, const int32_t* bounds) const {
-    if (drift && zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, bounds));
+    if (!drift) return;
+    if (zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, bounds));
+    // Steps map the DBMs of a drifting zone onto one another (a reset forgets what told two apart):
+    // without this the list would grow by a DBM at nearly every step of the search path.
+    dbm::removeIncludedDBMs(zone);
 }
 
 bool LocationBoundsFilter::put(Successor* successor) {

@@ -105,19 +105,18 @@ bool RobustDFSStack::put(Successor* item) {
             !dbm::isIncludedIn(state->getZone(), node.state->getZone()))
             continue;
         bool enlarged = false;
-        bool accelerated = false;
         try {
             // A cycle that sets no clock cannot enlarge the zone: the acceleration starts from the
             // state's zone with the cycle's reset clocks freed and only narrows it from there.
             if (cycleSetsClock(node, *item, closingSetsClock)) {
                 clocksKept = false;
-                accelerated = accelerateCycle(node, *item, enlarged);
+                enlarged = accelerateCycle(node, *item);
             }
         } catch (...) {
             state->release();
             throw;
         }
-        if (accelerated && enlarged) {
+        if (enlarged) {
             secondWaiting.pushState(state);
             return true;
         }
@@ -166,33 +165,59 @@ bool RobustDFSStack::stepSetsClock(SymbolicState& source, const Edge* const* tra
     return setting.sets;
 }
 
-bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item, bool& enlarged) {
-    enlarged = false;
-    if (!driftAccumulates(covering, item)) return true;
+bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item) {
+    if (!driftAccumulates(covering, item)) return false;
     SymbolicState& state = *item.state;
     // Backward seed: the valuations of the closing state from which the cycle can be run backwards.
     dbm::fed_t zone = state.getZone();
     for (size_t word = 0; word < reset.size(); ++word)
         for (uint32_t bit = 0; bit < 32; ++bit)
             if ((reset[word] >> bit & 1u) != 0) dbm::freeClock(zone, static_cast<uint32_t>(word * 32 + bit));
+    if (!lastStepsMayEnlarge(covering, item, zone)) return false;
     records.clear();
     records.push_back({&state, item.edges, item.predicate.get(), zone});
+    if (!mayEnlarge()) return false;
     for (const Node* node = path.getTop(); node != &covering; node = node->below) {
         dbm::fed_t back = stepBackInto(*node->state, records.back());
         records.push_back({node->state, node->transition, node->predicate.get(), back});
     }
-    const bool kept = backwardFixpoint() && forwardFixpoint();
-    if (!kept) {
-        records.clear();
-        return false;
-    }
-    const dbm::fed_t limit = records.front().zone;
+    const bool enlarges = backwardFixpoint() && forwardFixpoint();
+    if (enlarges) dbm::operator|=(state.getZone(), records.front().zone);
     records.clear();
-    if (dbm::isIncludedIn(limit, state.getZone())) return true;
-    if (!limit.intersects(state.getZone())) return false;
-    dbm::operator|=(state.getZone(), limit);
-    enlarged = true;
-    return true;
+    return enlarges;
+}
+
+bool RobustDFSStack::lastStepsMayEnlarge(const Node& covering, const Successor& item,
+                                         const dbm::fed_t& seed) {
+    // The nodes the last steps leave, nearest to the top first.
+    const Node* sources[lastSteps];
+    int count = 0;
+    for (const Node* node = path.getTop(); count < lastSteps; node = node->below) {
+        sources[count++] = node;
+        if (node == &covering) break;
+    }
+    dbm::fed_t image(seed.getDimension());
+    image.setInit();
+    for (int index = count - 1; index >= 0; --index) {
+        SymbolicState* clone = sources[index]->state->cloneDiscrete();
+        clone->getZone() = image;
+        const Node* target = index > 0 ? sources[index - 1] : nullptr;
+        Successor step{clone, target != nullptr ? target->transition : item.edges, {}};
+        sink->expect(target != nullptr ? *target->state : *item.state);
+        successor->put(&step);
+        successor->put(nullptr);
+        if (!sink->hasReceived()) return false;
+        image = sink->getZone();
+    }
+    image &= seed;
+    const dbm::fed_t& zone = item.state->getZone();
+    return image.intersects(zone) && !dbm::isIncludedIn(image, zone);
+}
+
+bool RobustDFSStack::mayEnlarge() const {
+    const Record& closing = records.front();
+    return closing.zone.intersects(closing.state->getZone()) &&
+           !dbm::isIncludedIn(closing.zone, closing.state->getZone());
 }
 
 bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& item) {
@@ -245,10 +270,11 @@ bool RobustDFSStack::backwardFixpoint() {
             const Record& later = records[index == 0 ? records.size() - 1 : index - 1];
             Record& earlier = records[index];
             dbm::fed_t back = stepBackInto(*earlier.state, later);
-            if (dbm::isIncludedIn(earlier.zone, back)) stable = true;
+            if (!stable && dbm::isIncludedIn(earlier.zone, back)) stable = true;
             earlier.zone &= back;
             if (earlier.zone.isEmpty()) return false;
         }
+        if (!mayEnlarge()) return false;
         if (stable) return true;
     }
 }
@@ -261,14 +287,16 @@ bool RobustDFSStack::forwardFixpoint() {
         for (size_t step = 0; step < count; ++step) {
             const size_t from = step == 0 ? 0 : count - step;
             const size_t to = step == 0 ? count - 1 : count - step - 1;
-            bool wasIncluded;
-            if (!stepForward(records[from], records[to], wasIncluded)) return false;
-            if (wasIncluded && !firstPass) return true;
+            bool wasIncluded = false;
+            if (!stepForward(records[from], records[to], !firstPass, wasIncluded)) return false;
+            if (wasIncluded) return mayEnlarge();
         }
+        if (!mayEnlarge()) return false;
     }
 }
 
-bool RobustDFSStack::stepForward(const Record& source, Record& target, bool& wasIncluded) {
+bool RobustDFSStack::stepForward(const Record& source, Record& target, bool testInclusion,
+                                 bool& wasIncluded) {
     SymbolicState* clone = source.state->cloneDiscrete();
     clone->getZone() = source.zone;
     Successor step{clone, target.transition, {}};
@@ -277,7 +305,7 @@ bool RobustDFSStack::stepForward(const Record& source, Record& target, bool& was
     successor->put(&step);
     successor->put(nullptr);
     if (!sink->hasReceived()) return false;
-    wasIncluded = dbm::isIncludedIn(target.zone, sink->getZone());
+    wasIncluded = testInclusion && dbm::isIncludedIn(target.zone, sink->getZone());
     target.zone &= sink->getZone();
     return !target.zone.isEmpty();
 }

@@ -77,10 +77,10 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // The state was given back by a stage that failed while expanding it: the path forgets it.
     void disown(const SymbolicState* state) noexcept { path.disownTop(state); }
 
-    // The cycle from N through the nodes above it and the step into the item's state. False when a
-    // step empties a zone or the limit misses the state; true otherwise, with `enlarged` telling
-    // whether the state's zone grew.
-    bool accelerateCycle(const Node& covering, const Successor& item, bool& enlarged);
+    // The cycle from N through the nodes above it and the step into the item's state: whether the
+    // item's zone grew by the cycle's limit. The limit only narrows from the backward seed on, so the
+    // computation stops as soon as what is left of it lies inside the zone or misses it.
+    bool accelerateCycle(const Node& covering, const Successor& item);
 
   private:
     // One state of the cycle under acceleration and the transition into it.
@@ -104,10 +104,21 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // The zone of `later` stepped back over its transition into `earlier`'s state, after any delay
     // in the later state.
     dbm::fed_t stepBackInto(SymbolicState& earlier, const Record& later);
+    // Both narrow the records until stable; false as soon as the limit can no longer enlarge the
+    // closing state.
     bool backwardFixpoint();
     bool forwardFixpoint();
+    // Whether the limit, as far as it is narrowed, may still enlarge the closing state's zone: it
+    // meets the zone and is not inside it.
+    bool mayEnlarge() const;
+    // The limit is carried round the cycle into itself, so it lies inside the image of every
+    // valuation through the cycle's last steps: those few steps alone often show that it cannot
+    // enlarge the zone, before the whole cycle is stepped through.
+    static constexpr int lastSteps = 2;
+    bool lastStepsMayEnlarge(const Node& covering, const Successor& item, const dbm::fed_t& seed);
     // The target's zone narrowed by the image of the source's zone; false when nothing remains.
-    bool stepForward(const Record& source, Record& target, bool& wasIncluded);
+    // `wasIncluded` (whether the target lay inside the image already) is worked out only on request.
+    bool stepForward(const Record& source, Record& target, bool testInclusion, bool& wasIncluded);
 
     pipeline::Filter<Successor, Successor>* successor;
     pipeline::Filter<Successor, Successor>* delay;

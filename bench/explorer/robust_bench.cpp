@@ -1,6 +1,8 @@
 // Robust reachability of the benchmark models (bench/models), loaded from XML and compiled as the
 // model checker does, with the stages it registers for robust queries and no trace. Argument: N
-// (written into the model's "const int N").
+// (written into the model's "const int N"). The resetting processes run under the extrapolation the
+// model checker chooses for robust queries (per location, maximal constants) and beside the plain
+// search under its choice for E<> (per location, lower and upper bounds).
 //
 // Counters: explored (states the search path took in and expanded: covered states unfolded again and
 // enlarged states included, states it dropped as covered or as repeating a cycle not), stored (states
@@ -59,8 +61,9 @@ pipeline::Connectable* createBenchPassedList(pipeline::StageRegistry&, const cha
 // One model loaded and compiled, with the registry and store of its check.
 class RobustBench {
   public:
-    RobustBench(const char* file, int64_t n) : model(file, n) {
+    RobustBench(const char* file, int64_t n, int32_t extrapolation) : model(file, n) {
         if (!model.loaded()) return;
+        if (extrapolation != 0) model.options.extrapolation = extrapolation;
         registerExplorerStages(registry, model.options, *model.system);
         registry.set("passed-list", createBenchPassedList);
     }
@@ -95,12 +98,13 @@ class RobustBench {
     int64_t stored = 0;
 };
 
-void checkModel(benchmark::State& state, const char* file, const char* goal) {
+// Extrapolation 0 keeps the benchmark's default.
+void checkModel(benchmark::State& state, const char* file, const char* goal, int32_t extrapolation = 0) {
     bool reached = false;
     int64_t explored = 0;
     int64_t stored = 0;
     for (auto _ : state) {
-        RobustBench bench(file, state.range(0));
+        RobustBench bench(file, state.range(0), extrapolation);
         if (!bench.loaded()) {
             state.SkipWithError("the model has errors");
             return;
@@ -143,9 +147,14 @@ void BM_ShiftRegisterResetRobustFalse(benchmark::State& state) {
     checkModel(state, "shift_register_reset.xml", "false");
 }
 
+// N processes whose cycles reset clocks at any time: N - 2 of them run round a ring.
+void BM_ResettingProcessesRobustFalse(benchmark::State& state) {
+    checkModel(state, "resetting_processes.xml", "false", 3);
+}
+
 // The plain reachability search of the whole state space (E<> false): breadth first, the model
-// checker's defaults.
-void checkPlain(benchmark::State& state, const char* file) {
+// checker's defaults (or the given extrapolation).
+void checkPlain(benchmark::State& state, const char* file, int32_t extrapolation = 0) {
     int64_t expanded = 0;
     for (auto _ : state) {
         CompiledBenchModel model(file, state.range(0));
@@ -154,6 +163,7 @@ void checkPlain(benchmark::State& state, const char* file) {
             return;
         }
         SearchOptions options = model.options;
+        if (extrapolation != 0) options.extrapolation = extrapolation;
         // Progress reports count the expanded states.
         options.silent = false;
         SearchHarness harness(*model.system, options);
@@ -175,6 +185,9 @@ void BM_ShiftRegisterClockPlainFalse(benchmark::State& state) {
 void BM_ShiftRegisterResetPlainFalse(benchmark::State& state) {
     checkPlain(state, "shift_register_reset.xml");
 }
+void BM_ResettingProcessesPlainFalse(benchmark::State& state) {
+    checkPlain(state, "resetting_processes.xml", 4);
+}
 
 }  // namespace
 
@@ -188,3 +201,5 @@ BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::
 BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesPlainFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);

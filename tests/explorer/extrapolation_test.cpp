@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "explorer/extrapolation_filter.h"
 #include "explorer/local_extrapolation_filters.h"
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_inclusion.h"
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/federation_union.h"
 #include "foundation/pipeline/property_keys.h"
 #include "support/hand_network.h"
 #include "support/stage_doubles.h"
@@ -175,6 +178,41 @@ TEST_F(ExtrapolationTest, DriftAddsTheRegionBeyondTheBoundsToUnboundedZonesOnly)
     // The diagonal x = y = z plus the region where every bounded clock is above its bound.
     const int32_t beyond[] = {0, 11, 4, 4};
     EXPECT_TRUE(widened.contains(beyond, 4));
+}
+
+TEST_F(ExtrapolationTest, DriftLeavesNoDBMOfTheZoneInsideAnother) {
+    // Steps map the DBMs of a drifting zone onto one another; every filter keeps the union and drops
+    // the copies, bounded or not.
+    bool drift = true;
+    ExtrapolationFilter global;
+    LocalExtrapolationFilter local;
+    LULocalExtrapolationFilter lowerUpper;
+    pipeline::AbstractFilter<Successor, Successor>* const stages[] = {&global, &local, &lowerUpper};
+    for (pipeline::AbstractFilter<Successor, Successor>* stage : stages) {
+        stage->setProperty(pipeline::property::ZORVA_DRIFT, &drift);
+        configure(*stage);
+        for (bool delayed : {false, true}) {
+            SCOPED_TRACE(delayed ? "delayed" : "a point");
+            SymbolicState* single = stateAt(0, 3, {1, 2, 2});
+            if (delayed) dbm::up(single->getZone());
+            SymbolicState* copies = single->clone();
+            dbm::fed_t inside = copies->getZone();
+            dbm::constrainToValue(inside, 1, delayed ? 3 : 1);
+            dbm::fed_t again = copies->getZone();
+            dbm::appendFrom(copies->getZone(), inside);
+            dbm::appendFrom(copies->getZone(), again);
+            const dbm::fed_t expected = run(*stage, single);
+            const dbm::fed_t actual = run(*stage, copies);
+            EXPECT_EQ(dbm::exactRelation(actual, expected), dbm::Relation::Equal);
+            EXPECT_EQ(actual.size(), expected.size());
+            const std::vector<dbm::matrix_t> dbms(actual.begin(), actual.end());
+            for (size_t first = 0; first < dbms.size(); ++first)
+                for (size_t second = first + 1; second < dbms.size(); ++second)
+                    EXPECT_EQ(dbm::relation(dbms[first].getMatrix(), dbms[second].getMatrix(),
+                                            actual.getDimension()),
+                              dbm::Relation::Different);
+        }
+    }
 }
 
 TEST_F(ExtrapolationTest, DifferenceConstraintsAreRefusedLocallyAndKeptApartGlobally) {
