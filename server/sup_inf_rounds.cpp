@@ -42,6 +42,12 @@ int32_t largestConstant(const ExtrapolationInfo& info) {
     return largest;
 }
 
+// The bound of the next round: doubled, and at least the one asked for, never past the largest.
+int32_t widerWatch(int32_t watch, int32_t asked) {
+    const int32_t doubled = watch <= largestWatchBound / 2 ? 2 * watch : largestWatchBound;
+    return std::min(std::max(asked, doubled), largestWatchBound);
+}
+
 // The states the search's list stored.
 size_t storedStates(AbstractJob& job) {
     std::optional<StatisticReference> size = job.getStatistics().findStatistic("Size");
@@ -99,17 +105,32 @@ CheckResult ModelChecker::checkSupInf() {
         int32_t nextWatch = watch;
         for (size_t i = 0; i < clockRecords.size(); ++i) {
             if (!clockRecords[i]) continue;
-            const SupInfBound& bound = boundTable[i];
+            SupInfBound& bound = boundTable[i];
             if (job->getKind() == kindSupremum) {
-                if (!bound.beyondWatchBound || bound.low == dbm::infinity) continue;
-                supremumBeyond = true;
-                beyond.insert(recordClock[i]);
+                if (bound.low == dbm::infinity) continue;
+                if (bound.beyondWatchBound) {
+                    supremumBeyond = true;
+                    beyond.insert(recordClock[i]);
+                } else if (bound.seen && dbm::boundValue(bound.low) > watch) {
+                    // A condition bounded the clock that the extrapolation had let go, through another
+                    // clock: a value beyond the bound may lie above the true one, which is at most it.
+                    // Beyond the largest bound it is taken as infinite, as a clock left unbounded is.
+                    if (watch >= largestWatchBound)
+                        bound.low = dbm::infinity;
+                    else
+                        nextWatch = std::max(nextWatch, dbm::boundValue(bound.low));
+                }
             } else if (bound.seen && dbm::boundValue(bound.high) >= watch) {
                 // At or beyond the bound the extrapolation may have lowered the infimum to the bound.
                 nextWatch = std::max(nextWatch, dbm::boundValue(bound.high) + 1);
             }
         }
         if (!supremumBeyond && nextWatch == watch) return result;
+        // A reading past the bound asks for another round before any proof: nothing is final yet.
+        if (nextWatch > watch && watch < largestWatchBound) {
+            watch = widerWatch(watch, nextWatch);
+            continue;
+        }
         const std::set<int32_t> proven =
             supremumBeyond && beyond.count(-1) == 0 ? proveUnbounded(beyond) : std::set<int32_t>();
         if (watch >= largestWatchBound || (supremumBeyond && proven.size() == beyond.size())) {
@@ -121,8 +142,7 @@ CheckResult ModelChecker::checkSupInf() {
             }
             return result;
         }
-        nextWatch = std::max(nextWatch, watch <= largestWatchBound / 2 ? 2 * watch : largestWatchBound);
-        watch = std::min(nextWatch, largestWatchBound);
+        watch = widerWatch(watch, nextWatch);
     }
 }
 
