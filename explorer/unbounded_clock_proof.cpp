@@ -169,20 +169,22 @@ void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<in
     transition->put(source);
 }
 
-bool UnboundedClockProof::satisfiesEverywhere(uint32_t node, Expression* condition) const {
+bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* condition) const {
     if (condition == nullptr) return true;
     const OwnedState probeState(nodes[node]->clone());
-    return condition->evaluate(*probeState) != 0 &&
-           probeState->getZone().relation(nodes[node]->getZone()) == dbm::Equal;
+    return condition->evaluate(*probeState) != 0;
 }
 
 bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const {
     // Tarjan's components over the arcs that keep the clock and give z no value but 0.
     const uint32_t count = static_cast<uint32_t>(nodes.size());
     std::vector<std::vector<uint32_t>> out(count);
+    std::vector<std::vector<uint32_t>> keeping(count);
     for (uint32_t i = 0; i < arcs.size(); ++i) {
         const Arc& arc = arcs[i];
-        if ((arc.keeps >> place & 1) != 0 && (arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
+        if ((arc.keeps >> place & 1) == 0) continue;
+        keeping[arc.from].push_back(arc.to);
+        if ((arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
     }
     constexpr uint32_t unvisited = UINT32_MAX;
     std::vector<uint32_t> index(count, unvisited), low(count, 0), component(count, unvisited);
@@ -226,15 +228,30 @@ bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector
             ++components;
         }
     }
-    std::vector<bool> ticking(components, false), satisfied(components, false);
+    std::vector<bool> ticking(components, false);
     for (const Arc& arc : arcs) {
         if (arc.tick == z && (arc.keeps >> place & 1) != 0 && component[arc.from] == component[arc.to])
             ticking[component[arc.from]] = true;
     }
-    for (uint32_t node = 0; node < count; ++node)
-        if (satisfying[node]) satisfied[component[node]] = true;
-    for (uint32_t c = 0; c < components; ++c)
-        if (ticking[c] && satisfied[c]) return true;
+    // Every valuation of a node that the arcs keeping the clock lead to from a ticking component is
+    // reached after as many rounds as one likes: a node there that meets the condition proves it.
+    std::vector<bool> reached(count, false);
+    std::vector<uint32_t> work;
+    for (uint32_t node = 0; node < count; ++node) {
+        if (!ticking[component[node]]) continue;
+        reached[node] = true;
+        work.push_back(node);
+    }
+    while (!work.empty()) {
+        const uint32_t node = work.back();
+        work.pop_back();
+        if (satisfying[node]) return true;
+        for (uint32_t to : keeping[node]) {
+            if (reached[to]) continue;
+            reached[to] = true;
+            work.push_back(to);
+        }
+    }
     return false;
 }
 
@@ -259,7 +276,7 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
         if (!overLimit) {
             std::vector<bool> satisfying(nodes.size());
             for (uint32_t node = 0; node < nodes.size(); ++node)
-                satisfying[node] = satisfiesEverywhere(node, condition);
+                satisfying[node] = satisfiesSomewhere(node, condition);
             for (size_t place = 0; place < queried.size(); ++place)
                 for (uint32_t z = 1; z < dimension; ++z)
                     if (provenWith(place, z, satisfying)) {
