@@ -35,6 +35,18 @@ bool keepsUnassigned(const dbm::fed_t& zone, uint32_t clock) {
     return zone.getSupremum(clock) == dbm::infinity && !equalsAnotherClock(zone, clock);
 }
 
+// Past the bounds of the extrapolation wherever a proof can use it: the watch bounds of the queried
+// clocks stay below it, and a model or condition constant at or above it leaves no such region.
+constexpr int32_t beyondEveryBound = dbm::maxBoundValue / 4 + 1;
+
+// Some valuation of the node can let time pass for ever. Extrapolation may have dropped the upper
+// bound of an invariant's clock, so the invariants are applied to a copy first.
+bool timeDiverges(const SymbolicState& node) {
+    const OwnedState copy(node.clone());
+    return copy->canDelay(static_cast<const char*>(nullptr)) &&
+           copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
+}
+
 // The zone gives the clock no value but 0, as far as an assignment shows.
 bool zeroOrUnassigned(const dbm::fed_t& zone, uint32_t clock) {
     if (isPoint(zone, clock)) return dbm::boundValue(zone.getSupremum(clock)) == 0;
@@ -95,6 +107,7 @@ UnboundedClockProof::UnboundedClockProof(pipeline::StageRegistry& registry) {
         createStage<pipeline::Filter<Successor, Successor>>(registry, "extrapolation-filter", stages);
     if (transition == nullptr || successor == nullptr || delay == nullptr)
         throw Bug("The proof of an unbounded clock needs the transition, successor and delay stages");
+    extrapolator = dynamic_cast<Extrapolator*>(extrapolation);
     probe = new Probe();
     stages.add(probe);
     collector = new Collector(*this);
@@ -128,6 +141,7 @@ void UnboundedClockProof::clear() {
     nodes.clear();
     nodesByHash.clear();
     arcs.clear();
+    beyondNodes.clear();
     overLimit = false;
 }
 
@@ -167,6 +181,30 @@ void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<in
     collector->tick = z;
     collector->clocks = &clocks;
     transition->put(source);
+}
+
+void UnboundedClockProof::addBeyondEveryBound(uint32_t node) {
+    if (extrapolator == nullptr || !timeDiverges(*nodes[node])) return;
+    SymbolicState* state = nodes[node]->clone();
+    const uint32_t dimension = state->getZone().getDimension();
+    std::vector<dbm::ClockConstraint> late;
+    for (uint32_t clock = 1; clock < dimension; ++clock)
+        if (static_cast<int32_t>(clock) != tauClock)
+            late.push_back({0, clock, dbm::lessEqual(-beyondEveryBound)});
+    if (!state->constrain(late.data(), static_cast<uint32_t>(late.size()))) {
+        state->release();
+        return;
+    }
+    extrapolator->extrapolate(*state, state->getZone());
+    // A clock whose bound reaches the constraint keeps it as it was: the region is not past it.
+    for (const dbm::ClockConstraint& constraint : late) {
+        if (dbm::isWeak(state->getZone().getInfimum(constraint.j))) {
+            state->release();
+            return;
+        }
+    }
+    const int64_t beyond = nodeOf(state);
+    if (beyond >= 0) beyondNodes.push_back(static_cast<uint32_t>(beyond));
 }
 
 bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* condition) const {
@@ -233,12 +271,18 @@ bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector
         if (arc.tick == z && (arc.keeps >> place & 1) != 0 && component[arc.from] == component[arc.to])
             ticking[component[arc.from]] = true;
     }
-    // Every valuation of a node that the arcs keeping the clock lead to from a ticking component is
-    // reached after as many rounds as one likes: a node there that meets the condition proves it.
+    // Every valuation of a node that the arcs keeping the clock lead to from a ticking component, or
+    // from the region past every bound where time passes for ever, is reached after as long as one
+    // likes: a node there that meets the condition proves it.
     std::vector<bool> reached(count, false);
     std::vector<uint32_t> work;
     for (uint32_t node = 0; node < count; ++node) {
         if (!ticking[component[node]]) continue;
+        reached[node] = true;
+        work.push_back(node);
+    }
+    for (uint32_t node : beyondNodes) {
+        if (reached[node]) continue;
         reached[node] = true;
         work.push_back(node);
     }
@@ -270,9 +314,11 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
         Successor initial{start.clone(), Trace::emptyTransition(), {}};
         delay->put(&initial);
         collector->recording = true;
-        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node)
+        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node) {
+            addBeyondEveryBound(node);
             for (uint32_t z = 0; z < dimension && !overLimit; ++z)
                 if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z, queried);
+        }
         if (!overLimit) {
             std::vector<bool> satisfying(nodes.size());
             for (uint32_t node = 0; node < nodes.size(); ++node)

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "explorer/extrapolation_filter.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/stage.h"
@@ -71,6 +72,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     int64_t nodeOf(SymbolicState* state);
     // Every successor of the node's zone restricted to clock z >= 1 (z 0: unrestricted), as arcs.
     void expand(uint32_t node, uint32_t z, const std::vector<int32_t>& clocks);
+    // Where time can pass for ever from the node, the region past every bound that it then reaches
+    // becomes a node of its own (when the extrapolation shows one).
+    void addBeyondEveryBound(uint32_t node);
     bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
     // Some cycle of arcs that keep the clock and give z no value but 0 ticks z, and arcs that keep the
     // clock lead from it to a node that meets the condition.
@@ -90,6 +94,10 @@ class UnboundedClockProof : public pipeline::Connectable {
     std::vector<SymbolicState*> nodes;
     std::unordered_map<uint64_t, std::vector<uint32_t>> nodesByHash;
     std::vector<Arc> arcs;
+    // The nodes past every bound reached by letting time pass for ever.
+    std::vector<uint32_t> beyondNodes;
+    // The extrapolation stage, as it extrapolates a zone alone; null without one.
+    Extrapolator* extrapolator = nullptr;
     size_t limit = 0;
     bool overLimit = false;
 };

@@ -116,6 +116,16 @@ const char* const guardedLoop =
     "<label kind=\"guard\">x &gt;= 1</label><label kind=\"assignment\">x = 0</label></transition></template>"
     "<system>system P;</system></nta>";
 
+// Time passes for ever in l0; P leaves it once for l1 (x <= 5, a dead end) resetting x, or for l2
+// (y <= 5, a dead end) resetting y.
+const char* const waitThenGo =
+    "<nta><declaration>clock x, y;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+    "</location><location id=\"b\"><name>l1</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+    "<location id=\"c\"><name>l2</name><label kind=\"invariant\">y &lt;= 5</label></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"assignment\">x = 0"
+    "</label></transition><transition><source ref=\"a\"/><target ref=\"c\"/><label kind=\"assignment\">"
+    "y = 0</label></transition></template><system>system P;</system></nta>";
+
 TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteSupremum) {
     expectAnswers(resetLoop, {
                                  {"sup{P.l0}: y", "T\nM sup{P..l0}:\ny < inf\n\\\n."},
@@ -137,6 +147,14 @@ TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteS
                       {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 1\n\\\n."},
                       {"inf{P.l2}: y", "T\nM inf{P..l2}:\ny >= 1\n\\\n."},
                   });
+    expectAnswers(waitThenGo, {
+                                  {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1 && x == 4}: y", "T\nM sup{P..l1 && x == 4}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1 && y < 7}: y", "T\nM sup{P..l1 && y < 7}:\ny < 7\n\\\n."},
+                                  {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 5\n\\\n."},
+                                  {"sup{P.l2}: x, y", "T\nM sup{P..l2}:\nx < inf\ny <= 5\n\\\n."},
+                              });
     expectAnswers(guardedLoop, {
                                    {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
                                    {"sup{x == 5}: y", "T\nM sup{x == 5}:\ny < inf\n\\\n."},
