@@ -82,7 +82,13 @@ bool ReachabilitySup::improveClock(SupInfRecord& record, int32_t value, Symbolic
 }
 
 bool ReachabilityInf::improveClock(SupInfRecord& record, int32_t value, SymbolicState&) const {
-    return improve(record, value);
+    // As lower bounds, ">= v" lies below "> v", while the raw order puts the strict bound first: the
+    // comparison flips the strictness bit.
+    if ((value ^ 1) <= (record.high ^ 1)) {
+        record.high = value;
+        record.seen = true;
+    }
+    return record.low == record.high;
 }
 
 bool ReachabilityInf::improve(SupInfRecord& record, int32_t value) const {

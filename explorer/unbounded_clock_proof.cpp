@@ -35,6 +35,18 @@ bool keepsUnassigned(const dbm::fed_t& zone, uint32_t clock) {
     return zone.getSupremum(clock) == dbm::infinity && !equalsAnotherClock(zone, clock);
 }
 
+// Past the bounds of the extrapolation wherever a proof can use it: the watch bounds of the queried
+// clocks stay below it, and a model or condition constant at or above it leaves no such region.
+constexpr int32_t beyondEveryBound = dbm::maxBoundValue / 4 + 1;
+
+// Some valuation of the node can let time pass for ever. Extrapolation may have dropped the upper
+// bound of an invariant's clock, so the invariants are applied to a copy first.
+bool timeDiverges(const SymbolicState& node) {
+    const OwnedState copy(node.clone());
+    return copy->canDelay(static_cast<const char*>(nullptr)) &&
+           copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
+}
+
 // The zone gives the clock no value but 0, as far as an assignment shows.
 bool zeroOrUnassigned(const dbm::fed_t& zone, uint32_t clock) {
     if (isPoint(zone, clock)) return dbm::boundValue(zone.getSupremum(clock)) == 0;
@@ -95,6 +107,7 @@ UnboundedClockProof::UnboundedClockProof(pipeline::StageRegistry& registry) {
         createStage<pipeline::Filter<Successor, Successor>>(registry, "extrapolation-filter", stages);
     if (transition == nullptr || successor == nullptr || delay == nullptr)
         throw Bug("The proof of an unbounded clock needs the transition, successor and delay stages");
+    extrapolator = dynamic_cast<Extrapolator*>(extrapolation);
     probe = new Probe();
     stages.add(probe);
     collector = new Collector(*this);
@@ -128,6 +141,7 @@ void UnboundedClockProof::clear() {
     nodes.clear();
     nodesByHash.clear();
     arcs.clear();
+    beyondNodes.clear();
     overLimit = false;
 }
 
@@ -169,20 +183,46 @@ void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<in
     transition->put(source);
 }
 
-bool UnboundedClockProof::satisfiesEverywhere(uint32_t node, Expression* condition) const {
+void UnboundedClockProof::addBeyondEveryBound(uint32_t node) {
+    if (extrapolator == nullptr || !timeDiverges(*nodes[node])) return;
+    SymbolicState* state = nodes[node]->clone();
+    const uint32_t dimension = state->getZone().getDimension();
+    std::vector<dbm::ClockConstraint> late;
+    for (uint32_t clock = 1; clock < dimension; ++clock)
+        if (static_cast<int32_t>(clock) != tauClock)
+            late.push_back({0, clock, dbm::lessEqual(-beyondEveryBound)});
+    if (!state->constrain(late.data(), static_cast<uint32_t>(late.size()))) {
+        state->release();
+        return;
+    }
+    extrapolator->extrapolate(*state, state->getZone());
+    // A clock whose bound reaches the constraint keeps it as it was: the region is not past it.
+    for (const dbm::ClockConstraint& constraint : late) {
+        if (dbm::isWeak(state->getZone().getInfimum(constraint.j))) {
+            state->release();
+            return;
+        }
+    }
+    const int64_t beyond = nodeOf(state);
+    if (beyond >= 0) beyondNodes.push_back(static_cast<uint32_t>(beyond));
+}
+
+bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* condition) const {
     if (condition == nullptr) return true;
     const OwnedState probeState(nodes[node]->clone());
-    return condition->evaluate(*probeState) != 0 &&
-           probeState->getZone().relation(nodes[node]->getZone()) == dbm::Equal;
+    return condition->evaluate(*probeState) != 0;
 }
 
 bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const {
     // Tarjan's components over the arcs that keep the clock and give z no value but 0.
     const uint32_t count = static_cast<uint32_t>(nodes.size());
     std::vector<std::vector<uint32_t>> out(count);
+    std::vector<std::vector<uint32_t>> keeping(count);
     for (uint32_t i = 0; i < arcs.size(); ++i) {
         const Arc& arc = arcs[i];
-        if ((arc.keeps >> place & 1) != 0 && (arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
+        if ((arc.keeps >> place & 1) == 0) continue;
+        keeping[arc.from].push_back(arc.to);
+        if ((arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
     }
     constexpr uint32_t unvisited = UINT32_MAX;
     std::vector<uint32_t> index(count, unvisited), low(count, 0), component(count, unvisited);
@@ -226,15 +266,36 @@ bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector
             ++components;
         }
     }
-    std::vector<bool> ticking(components, false), satisfied(components, false);
+    std::vector<bool> ticking(components, false);
     for (const Arc& arc : arcs) {
         if (arc.tick == z && (arc.keeps >> place & 1) != 0 && component[arc.from] == component[arc.to])
             ticking[component[arc.from]] = true;
     }
-    for (uint32_t node = 0; node < count; ++node)
-        if (satisfying[node]) satisfied[component[node]] = true;
-    for (uint32_t c = 0; c < components; ++c)
-        if (ticking[c] && satisfied[c]) return true;
+    // Every valuation of a node that the arcs keeping the clock lead to from a ticking component, or
+    // from the region past every bound where time passes for ever, is reached after as long as one
+    // likes: a node there that meets the condition proves it.
+    std::vector<bool> reached(count, false);
+    std::vector<uint32_t> work;
+    for (uint32_t node = 0; node < count; ++node) {
+        if (!ticking[component[node]]) continue;
+        reached[node] = true;
+        work.push_back(node);
+    }
+    for (uint32_t node : beyondNodes) {
+        if (reached[node]) continue;
+        reached[node] = true;
+        work.push_back(node);
+    }
+    while (!work.empty()) {
+        const uint32_t node = work.back();
+        work.pop_back();
+        if (satisfying[node]) return true;
+        for (uint32_t to : keeping[node]) {
+            if (reached[to]) continue;
+            reached[to] = true;
+            work.push_back(to);
+        }
+    }
     return false;
 }
 
@@ -253,13 +314,15 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
         Successor initial{start.clone(), Trace::emptyTransition(), {}};
         delay->put(&initial);
         collector->recording = true;
-        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node)
+        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node) {
+            addBeyondEveryBound(node);
             for (uint32_t z = 0; z < dimension && !overLimit; ++z)
                 if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z, queried);
+        }
         if (!overLimit) {
             std::vector<bool> satisfying(nodes.size());
             for (uint32_t node = 0; node < nodes.size(); ++node)
-                satisfying[node] = satisfiesEverywhere(node, condition);
+                satisfying[node] = satisfiesSomewhere(node, condition);
             for (size_t place = 0; place < queried.size(); ++place)
                 for (uint32_t z = 1; z < dimension; ++z)
                     if (provenWith(place, z, satisfying)) {

@@ -12,9 +12,13 @@
 // Whether an edge assigns the queried clock y is read off the zone that the edge leaves before time
 // passes: a clock given a value is a point or equal to another clock, while one that keeps a value
 // beyond every bound stays unbounded above. So a cycle proves y unbounded where its every edge leaves
-// y unbounded above and apart from every other clock, its ticks are in it and some node of it
-// satisfies the condition in all its valuations. Clock rates (a clock that stops) are not handled: no
-// proof. A graph over the node limit gives no proof either.
+// y unbounded above and apart from every other clock and its ticks are in it. Each valuation of a node
+// that a path of the graph reaches is reached by a run along that path, as the extrapolated zones
+// hold only valuations alike in every constant they are compared with, the condition's among them:
+// so where the cycle, or edges that keep y from it, lead to a node with some valuation satisfying the
+// condition, runs that first go round the cycle as often as one likes reach the condition with y as
+// large as one likes. Clock rates (a clock that stops) are not handled: no proof. A graph over the
+// node limit gives no proof either.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
@@ -24,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "explorer/extrapolation_filter.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/stage.h"
@@ -67,8 +72,12 @@ class UnboundedClockProof : public pipeline::Connectable {
     int64_t nodeOf(SymbolicState* state);
     // Every successor of the node's zone restricted to clock z >= 1 (z 0: unrestricted), as arcs.
     void expand(uint32_t node, uint32_t z, const std::vector<int32_t>& clocks);
-    bool satisfiesEverywhere(uint32_t node, Expression* condition) const;
-    // Some cycle of arcs that keep the clock and give z no value but 0 ticks z.
+    // Where time can pass for ever from the node, the region past every bound that it then reaches
+    // becomes a node of its own (when the extrapolation shows one).
+    void addBeyondEveryBound(uint32_t node);
+    bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
+    // Some cycle of arcs that keep the clock and give z no value but 0 ticks z, and arcs that keep the
+    // clock lead from it to a node that meets the condition.
     bool provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const;
     void clear();
 
@@ -85,6 +94,10 @@ class UnboundedClockProof : public pipeline::Connectable {
     std::vector<SymbolicState*> nodes;
     std::unordered_map<uint64_t, std::vector<uint32_t>> nodesByHash;
     std::vector<Arc> arcs;
+    // The nodes past every bound reached by letting time pass for ever.
+    std::vector<uint32_t> beyondNodes;
+    // The extrapolation stage, as it extrapolates a zone alone; null without one.
+    Extrapolator* extrapolator = nullptr;
     size_t limit = 0;
     bool overLimit = false;
 };

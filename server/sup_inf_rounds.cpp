@@ -44,6 +44,12 @@ int32_t largestConstant(const ExtrapolationInfo& info) {
     return largest;
 }
 
+// The bound of the next round: doubled, and at least the one asked for, never past the largest.
+int32_t widerWatch(int32_t watch, int32_t asked, int32_t largest) {
+    const int32_t doubled = watch <= largest / 2 ? 2 * watch : largest;
+    return std::min(std::max(asked, doubled), largest);
+}
+
 // The states the search's list stored.
 size_t storedStates(AbstractJob& job) {
     std::optional<StatisticReference> size = job.getStatistics().findStatistic("Size");
@@ -113,11 +119,22 @@ CheckResult ModelChecker::checkSupInf() {
         int32_t nextWatch = watch;
         for (size_t i = 0; i < clockRecords.size(); ++i) {
             if (!clockRecords[i]) continue;
-            const SupInfBound& bound = boundTable[i];
+            SupInfBound& bound = boundTable[i];
             if (job->getKind() == kindSupremum) {
-                if (!bound.beyondWatchBound || bound.low == dbm::infinity) continue;
-                supremumBeyond = true;
-                beyond.insert(recordClock[i]);
+                if (bound.low == dbm::infinity) continue;
+                if (bound.beyondWatchBound) {
+                    supremumBeyond = true;
+                    beyond.insert(recordClock[i]);
+                } else if (bound.seen && dbm::boundValue(bound.low) > int64_t{watch} << clockScaleShift) {
+                    // A condition bounded the clock that the extrapolation had let go, through another
+                    // clock: a value beyond the bound may lie above the true one, which is at most it.
+                    // Beyond the largest bound it is taken as infinite, as a clock left unbounded is (in
+                    // whole units). The supremum is in the zone unit, the watch bound in whole time units.
+                    if (watch >= largestWatch && clockScaleShift == 0)
+                        bound.low = dbm::infinity;
+                    else
+                        nextWatch = std::max(nextWatch, (dbm::boundValue(bound.low) >> clockScaleShift) + 1);
+                }
             } else if (const int32_t whole = dbm::boundValue(bound.high) >> clockScaleShift;
                        bound.seen && whole >= watch) {
                 // At or beyond the bound the extrapolation may have lowered the infimum to the bound;
@@ -126,6 +143,11 @@ CheckResult ModelChecker::checkSupInf() {
             }
         }
         if (!supremumBeyond && nextWatch == watch) return result;
+        // A reading past the bound asks for another round before any proof: nothing is final yet.
+        if (nextWatch > watch && watch < largestWatch) {
+            watch = widerWatch(watch, nextWatch, largestWatch);
+            continue;
+        }
         const std::set<int32_t> proven =
             supremumBeyond && beyond.count(-1) == 0 ? proveUnbounded(beyond) : std::set<int32_t>();
         const bool settled = !supremumBeyond || proven.size() == beyond.size();
@@ -144,8 +166,7 @@ CheckResult ModelChecker::checkSupInf() {
             }
             return result;
         }
-        nextWatch = std::max(nextWatch, watch <= largestWatch / 2 ? 2 * watch : largestWatch);
-        watch = std::min(nextWatch, largestWatch);
+        watch = widerWatch(watch, nextWatch, largestWatch);
     }
 }
 

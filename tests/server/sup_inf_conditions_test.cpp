@@ -1,0 +1,166 @@
+// Suprema and infima under a condition, through the real command loop. Each answer follows from the
+// model by hand; every query ends about as soon as the same query without its condition.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/server_session.h"
+
+namespace {
+
+struct Case {
+    const char* query;
+    // The reply after "ok": the verdict and the result lines.
+    const char* answer;
+};
+
+void expectAnswers(const std::string& document, const std::vector<Case>& cases) {
+    std::string request = newModelRequest(document);
+    for (const Case& test : cases)
+        request += modelCheckRequest(test.query);
+    const SessionOutcome outcome = runServerSession(request + "version\n");
+    EXPECT_EQ(0, outcome.status);
+    size_t position = outcome.reply.find("\n0\n.\n");
+    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.query);
+        const std::string expected = std::string("\nok\n") + test.answer;
+        const size_t found = outcome.reply.find("\nok\n", position);
+        ASSERT_NE(std::string::npos, found);
+        EXPECT_EQ(expected, outcome.reply.substr(found, expected.size())) << outcome.reply.substr(found, 200);
+        position = found + 1;
+    }
+    EXPECT_NE(std::string::npos, outcome.reply.find("version", position));
+}
+
+// x is never reset. A leaves l0 (x <= 16) on a handshake with B, whose rounds last at most 28
+// (y <= 8 then y <= 20), and may come back to l0 resetting z while x <= 16 still holds. So x reaches
+// 44 in l2, after A came back at 16: z is then 28; x - z never exceeds 16.
+const char* const returningHandshake =
+    "<nta><declaration>clock x, z, y; chan c;</declaration>"
+    "<template><name>A</name><location id=\"a0\"><name>l0</name><label kind=\"invariant\">x &lt;= 16</label>"
+    "</location><location id=\"a2\"><name>l2</name></location><init ref=\"a0\"/>"
+    "<transition><source ref=\"a0\"/><target ref=\"a2\"/><label "
+    "kind=\"synchronisation\">c?</label></transition>"
+    "<transition><source ref=\"a2\"/><target ref=\"a0\"/><label kind=\"assignment\">z = "
+    "0</label></transition>"
+    "</template><template><name>B</name><location id=\"b0\"><name>l0</name><label kind=\"invariant\">y &lt;= "
+    "8"
+    "</label></location><location id=\"b1\"><name>l1</name><label kind=\"invariant\">y &lt;= 20</label>"
+    "</location><init ref=\"b0\"/>"
+    "<transition><source ref=\"b0\"/><target ref=\"b1\"/><label "
+    "kind=\"synchronisation\">c!</label></transition>"
+    "<transition><source ref=\"b1\"/><target ref=\"b0\"/><label kind=\"assignment\">y = "
+    "0</label></transition>"
+    "</template><system>system A, B;</system></nta>";
+
+TEST(SupInfConditions, AConditionBoundingTheClockThroughAnotherGivesTheExactSupremum) {
+    expectAnswers(returningHandshake,
+                  {
+                      {"sup{A.l2}: x", "T\nM sup{A..l2}:\nx <= 44\n\\\n."},
+                      {"sup{A.l2 && z < 29}: x", "T\nM sup{A..l2 && z < 29}:\nx <= 44\n\\\n."},
+                      {"sup{A.l2 && z < 28.5}: x", "T\nM sup{A..l2 && z < 28..500000}:\nx <= 44\n\\\n."},
+                      {"sup{A.l2 && z < 28}: x", "T\nM sup{A..l2 && z < 28}:\nx < 44\n\\\n."},
+                      {"sup{A.l2 && z <= 28}: x, z", "T\nM sup{A..l2 && z <= 28}:\nx <= 44\nz <= 28\n\\\n."},
+                      {"E<> A.l2 && z < 29 && x > 44", "F\n."},
+                  });
+}
+
+// A may reset x once, at any time; B's loop (y > 0, y = 0) splits the zones, g is never reset.
+const char* const resetOnceBesideALoop =
+    "<nta><declaration>clock x, y, g;</declaration>"
+    "<template><name>A</name><location id=\"a0\"><name>l0</name></location><location id=\"a1\"><name>l1"
+    "</name></location><init ref=\"a0\"/><transition><source ref=\"a0\"/><target ref=\"a1\"/>"
+    "<label kind=\"assignment\">x = 0</label></transition></template>"
+    "<template><name>B</name><location id=\"b0\"><name>l0</name></location><init ref=\"b0\"/>"
+    "<transition><source ref=\"b0\"/><target ref=\"b0\"/><label kind=\"guard\">y &gt; 0</label>"
+    "<label kind=\"assignment\">y = 0</label></transition></template><system>system A, B;</system></nta>";
+
+TEST(SupInfConditions, AnInfimumAttainedInOneZoneIsNotLostToAStrictOneOfAnother) {
+    expectAnswers(resetOnceBesideALoop,
+                  {
+                      // Attained at time 2, before any transition.
+                      {"inf{x >= 2}: g", "T\nM inf{x >= 2}:\ng >= 2\n\\\n."},
+                      {"inf{x == 2}: g", "T\nM inf{x == 2}:\ng >= 2\n\\\n."},
+                      {"inf{A.l1 && x >= 2}: g", "T\nM inf{A..l1 && x >= 2}:\ng >= 2\n\\\n."},
+                      {"inf{x > 2}: g", "T\nM inf{x > 2}:\ng > 2\n\\\n."},
+                      {"inf{y > 0}: y, g", "T\nM inf{y > 0}:\ny > 0\ng > 0\n\\\n."},
+                      {"inf{y >= 1}: y, g", "T\nM inf{y >= 1}:\ny >= 1\ng >= 1\n\\\n."},
+                  });
+}
+
+// x <= 2 with a loop resetting x; y is never reset and grows for ever.
+const char* const resetLoop =
+    "<nta><declaration>clock x, y;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+    "<label kind=\"invariant\">x &lt;= 2</label></location><init ref=\"a\"/><transition><source ref=\"a\"/>"
+    "<target ref=\"a\"/><label kind=\"assignment\">x = 0</label></transition></template>"
+    "<system>system P;</system></nta>";
+
+// The same loop, then a way out resetting x to l1, where time stops at x == 1; or, with x >= 1, to
+// l2, where time passes for ever.
+const char* const resetLoopWithWaysOut =
+    "<nta><declaration>clock x, y;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+    "<label kind=\"invariant\">x &lt;= 2</label></location><location id=\"b\"><name>l1</name>"
+    "<label kind=\"invariant\">x &lt;= 1</label></location><location id=\"c\"><name>l2</name></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"assignment\">x = 0"
+    "</label></transition><transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"assignment\">"
+    "x = 0</label></transition><transition><source ref=\"a\"/><target ref=\"c\"/><label kind=\"guard\">"
+    "x &gt;= 1</label><label kind=\"assignment\">x = 0</label></transition></template>"
+    "<system>system P;</system></nta>";
+
+// No invariant: the loop may be taken once x >= 1, and time may pass for ever.
+const char* const guardedLoop =
+    "<nta><declaration>clock x, y;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+    "</location><init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+    "<label kind=\"guard\">x &gt;= 1</label><label kind=\"assignment\">x = 0</label></transition></template>"
+    "<system>system P;</system></nta>";
+
+// Time passes for ever in l0; P leaves it once for l1 (x <= 5, a dead end) resetting x, or for l2
+// (y <= 5, a dead end) resetting y.
+const char* const waitThenGo =
+    "<nta><declaration>clock x, y;</declaration><template><name>P</name><location id=\"a\"><name>l0</name>"
+    "</location><location id=\"b\"><name>l1</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+    "<location id=\"c\"><name>l2</name><label kind=\"invariant\">y &lt;= 5</label></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"assignment\">x = 0"
+    "</label></transition><transition><source ref=\"a\"/><target ref=\"c\"/><label kind=\"assignment\">"
+    "y = 0</label></transition></template><system>system P;</system></nta>";
+
+TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteSupremum) {
+    expectAnswers(resetLoop, {
+                                 {"sup{P.l0}: y", "T\nM sup{P..l0}:\ny < inf\n\\\n."},
+                                 {"sup{x > 1.5}: y", "T\nM sup{x > 1..500000}:\ny < inf\n\\\n."},
+                                 {"sup{x > 1}: y", "T\nM sup{x > 1}:\ny < inf\n\\\n."},
+                                 {"sup{x == 2}: y", "T\nM sup{x == 2}:\ny < inf\n\\\n."},
+                                 {"sup{x > 1}: x, y", "T\nM sup{x > 1}:\nx <= 2\ny < inf\n\\\n."},
+                                 // Conditions that bound y, or never hold, keep their answers.
+                                 {"sup{y - x < 1}: y", "T\nM sup{y - x < 1}:\ny < 3\n\\\n."},
+                                 {"sup{y < 5}: y", "T\nM sup{y < 5}:\ny < 5\n\\\n."},
+                                 {"sup{x > 2}: y", "T\nM sup{x > 2}:\ny ???\n\\\n."},
+                                 {"inf{x > 1.5}: y", "T\nM inf{x > 1..500000}:\ny > 1..5\n\\\n."},
+                             });
+    expectAnswers(resetLoopWithWaysOut,
+                  {
+                      {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
+                      {"sup{P.l1 && x == 1}: y", "T\nM sup{P..l1 && x == 1}:\ny < inf\n\\\n."},
+                      {"sup{P.l2 && x == 3}: y", "T\nM sup{P..l2 && x == 3}:\ny < inf\n\\\n."},
+                      {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 1\n\\\n."},
+                      {"inf{P.l2}: y", "T\nM inf{P..l2}:\ny >= 1\n\\\n."},
+                  });
+    expectAnswers(waitThenGo, {
+                                  {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1 && x == 4}: y", "T\nM sup{P..l1 && x == 4}:\ny < inf\n\\\n."},
+                                  {"sup{P.l1 && y < 7}: y", "T\nM sup{P..l1 && y < 7}:\ny < 7\n\\\n."},
+                                  {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 5\n\\\n."},
+                                  {"sup{P.l2}: x, y", "T\nM sup{P..l2}:\nx < inf\ny <= 5\n\\\n."},
+                              });
+    expectAnswers(guardedLoop, {
+                                   {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
+                                   {"sup{x == 5}: y", "T\nM sup{x == 5}:\ny < inf\n\\\n."},
+                                   {"sup{x < 1}: y", "T\nM sup{x < 1}:\ny < inf\n\\\n."},
+                                   {"sup{x == y}: y", "T\nM sup{x == y}:\ny < inf\n\\\n."},
+                               });
+}
+
+}  // namespace
