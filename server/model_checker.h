@@ -160,9 +160,11 @@ class ModelChecker : public base::Object {
     // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
     // doubled until the answer lies below it.
     CheckResult checkSupInf();
-    // Of the clocks, those proven to grow without bound where the job's condition holds, under the
-    // current extrapolation bounds.
-    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks);
+    // Of the clocks, those proven to grow without bound where the job's condition holds, with the
+    // zones extrapolated by the given bounds (every clock's raised to at least 1), none of which
+    // exceeds `largestConstant`.
+    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds,
+                                     int32_t largestConstant);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();
