@@ -9,6 +9,7 @@
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/clock_scale.h"
+#include "runtime/location.h"
 #include "runtime/state_decorators.h"
 #include "runtime/system.h"
 
@@ -131,6 +132,10 @@ bool UnboundedClockProof::widen(SymbolicState& state) const {
 uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
     const IntValueVector& values = state.getVariableVector();
     uint64_t hash = 0;
+    const size_t processes = state.getSystem()->getStaticProcesses().size();
+    for (size_t process = 0; process < processes; ++process)
+        hash = hash * 1000003u +
+               static_cast<uint32_t>(state.getLocation(static_cast<int32_t>(process))->getNumber());
     for (int32_t i = 0; i < values.getSize(); ++i)
         hash = hash * 1000003u + static_cast<uint32_t>(values.getValues()[i]);
     return hash;
@@ -279,16 +284,23 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
         dimension = seed->getZone().getDimension();
         nodeOf(seed->clone());
     }
-    for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node)
+    // The cycles are looked for as the graph doubles: each cycle of a part of the graph is one of
+    // runs, and a proof is often found long before the whole graph is built (or the limit cuts it).
+    std::vector<bool> satisfying;
+    size_t nextCheck = firstCheck;
+    for (uint32_t node = 0;; ++node) {
+        const bool last = node >= nodes.size() || overLimit;
+        if (last || node == nextCheck) {
+            for (size_t added = satisfying.size(); added < nodes.size(); ++added)
+                satisfying.push_back(satisfiesEverywhere(static_cast<uint32_t>(added), condition));
+            for (uint32_t z = 1; z < dimension; ++z)
+                if (ticksOnCycle(z, satisfying)) return true;
+            if (last) return false;
+            nextCheck *= 2;
+        }
         for (uint32_t z = 0; z < dimension && !overLimit; ++z)
             if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z);
-    // Past the limit the graph lacks nodes, but each cycle it has is still one of runs.
-    std::vector<bool> satisfying(nodes.size());
-    for (uint32_t node = 0; node < nodes.size(); ++node)
-        satisfying[node] = satisfiesEverywhere(node, condition);
-    for (uint32_t z = 1; z < dimension; ++z)
-        if (ticksOnCycle(z, satisfying)) return true;
-    return false;
+    }
 }
 
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,

@@ -99,6 +99,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     // The graph has at most this many nodes per zone the search kept, and this many more.
     static constexpr size_t nodesPerSearchedZone = 4;
     static constexpr size_t extraNodes = 1024;
+    // The first look for a proving cycle comes after this many nodes are expanded.
+    static constexpr size_t firstCheck = 64;
 
     // The largest zones of the search.
     std::vector<SymbolicState*> seeds;

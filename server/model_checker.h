@@ -65,6 +65,9 @@ class ModelChecker : public base::Object {
     void configureFilters(int32_t extrapolationKind);
     // Pushes the option-dependent keys to a stage.
     void configurePipeline(pipeline::Connectable& stage);
+    // The keys of the stages that make successors, without the state store and trace store of a
+    // search (a new store costs the clearing of its tables).
+    void configureSuccessorStages(pipeline::Connectable& stage);
     // The trace replayed from the start state through this model checker's registry, up to its first
     // step where the goal holds; none when it cannot be replayed.
     PathHandle rebuildTrace(const SymbolicState& start, Trace& trace, Expression* goal) {

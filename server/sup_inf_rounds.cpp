@@ -149,7 +149,7 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
             extrapolationInfo.updateUpperBound(clock, 1);
         }
         UnboundedClockProof proof(registry);
-        configurePipeline(proof);
+        configureSuccessorStages(proof);
         proof.start();
         ExpressionHandle condition = job->getExpression(0);
         proven = proof.prove(*start, clocks, condition.get(), largestConstant,
