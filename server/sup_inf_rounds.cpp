@@ -6,7 +6,8 @@
 // bound the extrapolations keep the clock exact, so a supremum or infimum found below it is the answer.
 // A value beyond the bound (a supremum widened to infinity, an infimum at the bound) asks for another
 // search with the bound doubled. A supremum is infinite at once where time can pass for ever, and
-// where a run is proven to go round a cycle for ever, letting time pass, without assigning the clock.
+// where runs are proven to go round a cycle as often as they like, letting time pass, without
+// assigning the clock.
 #include <algorithm>
 #include <optional>
 #include <set>
