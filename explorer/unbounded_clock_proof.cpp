@@ -8,61 +8,26 @@
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/clock_scale.h"
+#include "runtime/location.h"
+#include "runtime/state_decorators.h"
 #include "runtime/system.h"
 
-namespace {
-
-// The zone fixes the clock at one value in every valuation.
-bool isPoint(const dbm::fed_t& zone, uint32_t clock) {
-    const dbm::RawBound upper = zone.getSupremum(clock);
-    const dbm::RawBound lower = zone.getInfimum(clock);
-    return upper != dbm::infinity && dbm::isWeak(upper) && dbm::isWeak(lower) &&
-           dbm::boundValue(upper) == -dbm::boundValue(lower);
-}
-
-// The zone makes the clock equal to another one in every valuation, as a copy between clocks does.
-bool equalsAnotherClock(const dbm::fed_t& zone, uint32_t clock) {
-    for (uint32_t other = 1; other < zone.getDimension(); ++other) {
-        if (other == clock) continue;
-        if (!zone.satisfies(clock, other, dbm::lessZero) && !zone.satisfies(other, clock, dbm::lessZero))
-            return true;
-    }
-    return false;
-}
-
-// The zone leaves the clock as an edge that does not assign it leaves a clock beyond every bound.
-bool keepsUnassigned(const dbm::fed_t& zone, uint32_t clock) {
-    return zone.getSupremum(clock) == dbm::infinity && !equalsAnotherClock(zone, clock);
-}
-
-// Past the bounds of the extrapolation wherever a proof can use it: the watch bounds of the queried
-// clocks stay below it, and a model or condition constant at or above it leaves no such region.
-constexpr int32_t beyondEveryBound = dbm::maxBoundValue / 4 + 1;
-
-// Some valuation of the node can let time pass for ever. Extrapolation may have dropped the upper
-// bound of an invariant's clock, so the invariants are applied to a copy first.
-bool timeDiverges(const SymbolicState& node) {
-    const OwnedState copy(node.clone());
-    return copy->canDelay(static_cast<const char*>(nullptr)) &&
-           copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
-}
-
-// The zone gives the clock no value but 0, as far as an assignment shows.
-bool zeroOrUnassigned(const dbm::fed_t& zone, uint32_t clock) {
-    if (isPoint(zone, clock)) return dbm::boundValue(zone.getSupremum(clock)) == 0;
-    return !equalsAnotherClock(zone, clock);
-}
-
-}  // namespace
-
-// Keeps the zone the successor stage made, before time passes, for the collector.
-class UnboundedClockProof::Probe : public pipeline::AbstractFilter<Successor, Successor> {
+// Runs a transition's updates on a copy of the source's variables and notes what they do to each
+// clock; the last assignment of a clock is what counts.
+class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
   public:
-    bool put(Successor* item) override {
-        if (item != nullptr) beforeDelay = item->state->getZone();
-        return next->put(item);
+    EffectRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
+                   std::vector<Effect>& effects)
+        : SimulatingStateDecorator(state, intBuffer, metaBuffer), effects(effects) {}
+
+    void resetClock(int32_t clock, int32_t value) override {
+        effects[static_cast<size_t>(clock)] = value == 0 ? zero : assigned;
     }
-    dbm::fed_t beforeDelay;
+    void copyClock(int32_t i, int32_t) override { effects[static_cast<size_t>(i)] = assigned; }
+
+  private:
+    std::vector<Effect>& effects;
 };
 
 // Turns each finished successor into an arc from the node being expanded.
@@ -71,26 +36,31 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
     explicit Collector(UnboundedClockProof& proof) : proof(proof) {}
     bool put(Successor* item) override {
         if (item == nullptr) return true;
-        const dbm::fed_t& zone = proof.probe->beforeDelay;
-        Arc arc{from, 0, 0, 0, 0};
-        for (size_t place = 0; place < clocks->size(); ++place)
-            if (keepsUnassigned(zone, static_cast<uint32_t>((*clocks)[place])))
-                arc.keeps |= uint64_t{1} << place;
-        for (uint32_t clock = 1; clock < zone.getDimension(); ++clock)
-            if (zeroOrUnassigned(zone, clock)) arc.zeroOrKept |= uint64_t{1} << clock;
-        if (tick != 0 && isPoint(zone, tick) && dbm::boundValue(zone.getSupremum(tick)) == 0) arc.tick = tick;
+        if (!proof.linking) {
+            proof.nodeOf(item->state);
+            return true;
+        }
+        const std::vector<Effect>& effects = proof.effectsOf(from, item->edges);
+        // Only the arcs that leave the clock unassigned can be on a proving cycle.
+        if (effects[static_cast<size_t>(clock)] != kept) {
+            item->state->release();
+            return true;
+        }
+        Arc arc{from, 0, 0, 0};
+        for (size_t other = 1; other < effects.size(); ++other)
+            if (effects[other] != assigned) arc.zeroOrKept |= uint64_t{1} << other;
+        if (tick != 0 && effects[tick] == zero) arc.tick = tick;
         const int64_t to = proof.nodeOf(item->state);
-        if (to < 0 || !recording) return true;
+        if (to < 0) return true;
         arc.to = static_cast<uint32_t>(to);
         proof.arcs.push_back(arc);
         return true;
     }
 
-    // Off while the start state becomes the first node.
-    bool recording = false;
+    // The clock to prove unbounded.
+    int32_t clock = 0;
     uint32_t from = 0;
     uint32_t tick = 0;
-    const std::vector<int32_t>* clocks = nullptr;
 
   private:
     UnboundedClockProof& proof;
@@ -107,9 +77,6 @@ UnboundedClockProof::UnboundedClockProof(pipeline::StageRegistry& registry) {
         createStage<pipeline::Filter<Successor, Successor>>(registry, "extrapolation-filter", stages);
     if (transition == nullptr || successor == nullptr || delay == nullptr)
         throw Bug("The proof of an unbounded clock needs the transition, successor and delay stages");
-    extrapolator = dynamic_cast<Extrapolator*>(extrapolation);
-    probe = new Probe();
-    stages.add(probe);
     collector = new Collector(*this);
     stages.add(collector);
 }
@@ -124,9 +91,7 @@ void UnboundedClockProof::setProperty(const char* key, void* value) {
 
 void UnboundedClockProof::start() {
     pipeline::Generator<Successor>* last = transition;
-    for (pipeline::Filter<Successor, Successor>* stage :
-         {copy, successor, static_cast<pipeline::Filter<Successor, Successor>*>(probe), delay, canonize,
-          extrapolation}) {
+    for (pipeline::Filter<Successor, Successor>* stage : {copy, successor, delay, canonize, extrapolation}) {
         if (stage == nullptr) continue;
         last->setSink(stage);
         last = stage;
@@ -135,27 +100,74 @@ void UnboundedClockProof::start() {
     stages.start();
 }
 
-void UnboundedClockProof::clear() {
+void UnboundedClockProof::clearGraph() {
     for (SymbolicState* node : nodes)
-        node->release();
+        if (node != nullptr) node->release();
     nodes.clear();
+    live.clear();
     nodesByHash.clear();
     arcs.clear();
-    beyondNodes.clear();
     overLimit = false;
 }
 
-int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
-    const IntValueVector& values = state->getVariableVector();
-    uint64_t hash = state->getZone().hash();
+void UnboundedClockProof::clear() {
+    clearGraph();
+    for (SymbolicState* seed : seeds)
+        seed->release();
+    seeds.clear();
+    linking = false;
+}
+
+bool UnboundedClockProof::widen(SymbolicState& state) const {
+    const uint32_t dimension = state.getZone().getDimension();
+    for (uint32_t clock = 1; clock < dimension; ++clock) {
+        if (static_cast<int32_t>(clock) == tauClock || state.getZone().getSupremum(clock) != dbm::infinity)
+            continue;
+        const dbm::ClockConstraint beyond{0, clock, dbm::lessThan(-beyondBound)};
+        if (!state.constrain(&beyond, 1)) return false;
+    }
+    return true;
+}
+
+uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
+    const IntValueVector& values = state.getVariableVector();
+    uint64_t hash = 0;
+    const size_t processes = state.getSystem()->getStaticProcesses().size();
+    for (size_t process = 0; process < processes; ++process)
+        hash = hash * 1000003u +
+               static_cast<uint32_t>(state.getLocation(static_cast<int32_t>(process))->getNumber());
     for (int32_t i = 0; i < values.getSize(); ++i)
         hash = hash * 1000003u + static_cast<uint32_t>(values.getValues()[i]);
-    std::vector<uint32_t>& sameHash = nodesByHash[hash];
-    for (uint32_t node : sameHash) {
-        if (nodes[node]->equalsDiscrete(*state) &&
-            nodes[node]->getZone().relation(state->getZone()) == dbm::Equal) {
-            state->release();
-            return node;
+    return hash;
+}
+
+int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
+    if (linking && widening && !widen(*state)) {
+        state->release();
+        return -1;
+    }
+    std::vector<uint32_t>& sameDiscrete = nodesByHash[discreteHash(*state)];
+    const dbm::fed_t& zone = state->getZone();
+    if (!linking) {
+        // The search: a zone inside a stored one adds nothing; stored zones inside it are dropped.
+        for (uint32_t node : sameDiscrete) {
+            if (!live[node] || !nodes[node]->equalsDiscrete(*state)) continue;
+            const dbm::Relation relation = zone.relation(nodes[node]->getZone());
+            if ((relation & dbm::Subset) != 0) {
+                state->release();
+                return node;
+            }
+            if (relation == dbm::Superset) live[node] = false;
+        }
+    } else {
+        // The graph: an arc may lead to any node inside the successor, whose valuations the
+        // successor all reaches; without one, the successor is a node of its own.
+        for (uint32_t node : sameDiscrete) {
+            if (!nodes[node]->equalsDiscrete(*state)) continue;
+            if ((zone.relation(nodes[node]->getZone()) & dbm::Superset) != 0) {
+                state->release();
+                return node;
+            }
         }
     }
     if (nodes.size() >= limit) {
@@ -163,12 +175,24 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         state->release();
         return -1;
     }
-    sameHash.push_back(static_cast<uint32_t>(nodes.size()));
+    sameDiscrete.push_back(static_cast<uint32_t>(nodes.size()));
     nodes.push_back(state);
+    live.push_back(true);
     return static_cast<int64_t>(nodes.size() - 1);
 }
 
-void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<int32_t>& clocks) {
+const std::vector<UnboundedClockProof::Effect>& UnboundedClockProof::effectsOf(uint32_t node,
+                                                                               const Edge* const* edges) {
+    SymbolicState& source = *nodes[node];
+    effects.assign(source.getZone().getDimension(), kept);
+    intScratch.resize(static_cast<size_t>(source.getVariableVector().getSize()));
+    metaScratch.resize(static_cast<size_t>(source.getMetaVector().getSize()));
+    EffectRecorder recorder(&source, intScratch.data(), metaScratch.data(), effects);
+    source.getSystem()->applyUpdates(recorder, edges);
+    return effects;
+}
+
+void UnboundedClockProof::expand(uint32_t node, uint32_t z) {
     SymbolicState* source = nodes[node]->clone();
     if (z != 0) {
         const dbm::ClockConstraint atLeastOne{0, z, dbm::lessEqual(-1)};
@@ -179,32 +203,7 @@ void UnboundedClockProof::expand(uint32_t node, uint32_t z, const std::vector<in
     }
     collector->from = node;
     collector->tick = z;
-    collector->clocks = &clocks;
     transition->put(source);
-}
-
-void UnboundedClockProof::addBeyondEveryBound(uint32_t node) {
-    if (extrapolator == nullptr || !timeDiverges(*nodes[node])) return;
-    SymbolicState* state = nodes[node]->clone();
-    const uint32_t dimension = state->getZone().getDimension();
-    std::vector<dbm::ClockConstraint> late;
-    for (uint32_t clock = 1; clock < dimension; ++clock)
-        if (static_cast<int32_t>(clock) != tauClock)
-            late.push_back({0, clock, dbm::lessEqual(-beyondEveryBound)});
-    if (!state->constrain(late.data(), static_cast<uint32_t>(late.size()))) {
-        state->release();
-        return;
-    }
-    extrapolator->extrapolate(*state, state->getZone());
-    // A clock whose bound reaches the constraint keeps it as it was: the region is not past it.
-    for (const dbm::ClockConstraint& constraint : late) {
-        if (dbm::isWeak(state->getZone().getInfimum(constraint.j))) {
-            state->release();
-            return;
-        }
-    }
-    const int64_t beyond = nodeOf(state);
-    if (beyond >= 0) beyondNodes.push_back(static_cast<uint32_t>(beyond));
 }
 
 bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* condition) const {
@@ -213,15 +212,12 @@ bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* conditio
     return condition->evaluate(*probeState) != 0;
 }
 
-bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const {
-    // Tarjan's components over the arcs that keep the clock and give z no value but 0.
+bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying) const {
+    // Tarjan's components over the arcs that give z no value but 0.
     const uint32_t count = static_cast<uint32_t>(nodes.size());
     std::vector<std::vector<uint32_t>> out(count);
-    std::vector<std::vector<uint32_t>> keeping(count);
     for (uint32_t i = 0; i < arcs.size(); ++i) {
         const Arc& arc = arcs[i];
-        if ((arc.keeps >> place & 1) == 0) continue;
-        keeping[arc.from].push_back(arc.to);
         if ((arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
     }
     constexpr uint32_t unvisited = UINT32_MAX;
@@ -268,68 +264,90 @@ bool UnboundedClockProof::provenWith(size_t place, uint32_t z, const std::vector
     }
     std::vector<bool> ticking(components, false);
     for (const Arc& arc : arcs) {
-        if (arc.tick == z && (arc.keeps >> place & 1) != 0 && component[arc.from] == component[arc.to])
-            ticking[component[arc.from]] = true;
+        if (arc.tick == z && component[arc.from] == component[arc.to]) ticking[component[arc.from]] = true;
     }
-    // Every valuation of a node that the arcs keeping the clock lead to from a ticking component, or
-    // from the region past every bound where time passes for ever, is reached after as long as one
-    // likes: a node there that meets the condition proves it.
+    // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking cycle is
+    // reached with the clock as large as one likes.
+    std::vector<std::vector<uint32_t>> successors(count);
+    for (const Arc& arc : arcs)
+        successors[arc.from].push_back(arc.to);
     std::vector<bool> reached(count, false);
-    std::vector<uint32_t> work;
+    std::vector<uint32_t> pending;
     for (uint32_t node = 0; node < count; ++node) {
-        if (!ticking[component[node]]) continue;
-        reached[node] = true;
-        work.push_back(node);
+        if (ticking[component[node]]) {
+            reached[node] = true;
+            pending.push_back(node);
+        }
     }
-    for (uint32_t node : beyondNodes) {
-        if (reached[node]) continue;
-        reached[node] = true;
-        work.push_back(node);
-    }
-    while (!work.empty()) {
-        const uint32_t node = work.back();
-        work.pop_back();
+    while (!pending.empty()) {
+        const uint32_t node = pending.back();
+        pending.pop_back();
         if (satisfying[node]) return true;
-        for (uint32_t to : keeping[node]) {
-            if (reached[to]) continue;
-            reached[to] = true;
-            work.push_back(to);
+        for (const uint32_t to : successors[node]) {
+            if (!reached[to]) {
+                reached[to] = true;
+                pending.push_back(to);
+            }
         }
     }
     return false;
 }
 
+bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool widened) {
+    clearGraph();
+    collector->clock = clock;
+    widening = widened;
+    limit = nodesPerSearchedZone * seeds.size() + extraNodes;
+    uint32_t dimension = 0;
+    for (SymbolicState* seed : seeds) {
+        dimension = seed->getZone().getDimension();
+        nodeOf(seed->clone());
+    }
+    // The cycles are looked for as the graph doubles: each cycle of a part of the graph is one of
+    // runs, and a proof is often found long before the whole graph is built (or the limit cuts it).
+    std::vector<bool> satisfying;
+    size_t nextCheck = firstCheck;
+    for (uint32_t node = 0;; ++node) {
+        const bool last = node >= nodes.size() || overLimit;
+        if (last || node == nextCheck) {
+            for (size_t added = satisfying.size(); added < nodes.size(); ++added)
+                satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
+            for (uint32_t z = 1; z < dimension; ++z)
+                if (ticksOnCycle(z, satisfying)) return true;
+            if (last) return false;
+            nextCheck *= 2;
+        }
+        for (uint32_t z = 0; z < dimension && !overLimit; ++z)
+            if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z);
+    }
+}
+
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                                             Expression* condition, size_t nodeLimit) {
+                                             Expression* condition, int32_t largestConstant,
+                                             size_t searchLimit) {
     std::set<int32_t> proven;
     const uint32_t dimension = start.getZone().getDimension();
     if (start.getSystem()->hasClockRates || clocks.size() > 64 || dimension > 64) return proven;
-    const std::vector<int32_t> queried(clocks.begin(), clocks.end());
     clear();
-    limit = nodeLimit;
+    beyondBound = scaledExtrapolationBound(largestConstant);
     try {
-        collector->recording = false;
         collector->tick = 0;
-        collector->clocks = &queried;
+        limit = searchLimit;
         Successor initial{start.clone(), Trace::emptyTransition(), {}};
         delay->put(&initial);
-        collector->recording = true;
-        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node) {
-            addBeyondEveryBound(node);
-            for (uint32_t z = 0; z < dimension && !overLimit; ++z)
-                if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z, queried);
+        // A search cut short still gives zones that runs reach.
+        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node)
+            if (live[node]) expand(node, 0);
+        for (uint32_t node = 0; node < nodes.size(); ++node) {
+            if (live[node]) {
+                seeds.push_back(nodes[node]);
+                nodes[node] = nullptr;
+            }
         }
-        if (!overLimit) {
-            std::vector<bool> satisfying(nodes.size());
-            for (uint32_t node = 0; node < nodes.size(); ++node)
-                satisfying[node] = satisfiesSomewhere(node, condition);
-            for (size_t place = 0; place < queried.size(); ++place)
-                for (uint32_t z = 1; z < dimension; ++z)
-                    if (provenWith(place, z, satisfying)) {
-                        proven.insert(queried[place]);
-                        break;
-                    }
-        }
+        clearGraph();
+        linking = true;
+        for (int32_t clock : clocks)
+            if (proveWith(clock, condition, true) || proveWith(clock, condition, false)) proven.insert(clock);
     } catch (...) {
         clear();
         throw;

@@ -1,24 +1,22 @@
-// A proof that a clock grows without bound: a reachable cycle of the zone graph that a run can go
-// round for ever, letting at least one time unit pass per round, without ever assigning the clock.
+// A proof that a clock grows without bound: a reachable cycle of zones that a run can go round as
+// often as it likes, letting at least one time unit pass per round, without ever assigning the clock.
 //
-// The graph is built anew from the start state with the stages' extrapolation: its nodes are the
-// extrapolated zones, told apart by equality (never by inclusion, under which a cycle may have no
-// run), so it is finite and each of its infinite paths is taken by some run. Beside each transition it
+// First a search from the start state, with the stages' extrapolation and zones merged by inclusion,
+// keeps the largest zones reached. From these the proof builds a graph of the transitions that leave
+// a queried clock unassigned, with the same extrapolation; an arc leads to a node whose zone lies
+// inside the successor, never to a larger one (under which a cycle may have no run), so round after
+// round of a cycle is taken by runs from the reachable valuations. Beside each transition the graph
 // has the same transition from the part of the source where a clock z is at least 1; when the
-// transition leaves z at 0, that edge is a tick: between two ticks of z, with z given no value but 0
+// transition leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0
 // in between, a time unit passes. The extrapolation must keep the constant 1 of every clock for those
-// edges, so the caller's bounds give each clock at least 1.
+// arcs, so the caller's bounds give each clock at least 1.
 //
-// Whether an edge assigns the queried clock y is read off the zone that the edge leaves before time
-// passes: a clock given a value is a point or equal to another clock, while one that keeps a value
-// beyond every bound stays unbounded above. So a cycle proves y unbounded where its every edge leaves
-// y unbounded above and apart from every other clock and its ticks are in it. Each valuation of a node
-// that a path of the graph reaches is reached by a run along that path, as the extrapolated zones
-// hold only valuations alike in every constant they are compared with, the condition's among them:
-// so where the cycle, or edges that keep y from it, lead to a node with some valuation satisfying the
-// condition, runs that first go round the cycle as often as one likes reach the condition with y as
-// large as one likes. Clock rates (a clock that stops) are not handled: no proof. A graph over the
-// node limit gives no proof either.
+// Which clocks an arc assigns is learnt by running the transition's updates on the source's
+// variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
+// in it and it leads to a node that satisfies the condition in some valuation: each valuation of a
+// node is reached by runs along every path to it, the condition's constants being among the bounds. Clock
+// rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per zone of the
+// search; past that it stops growing, and only the cycles it has count.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
@@ -28,7 +26,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "explorer/extrapolation_filter.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/stage.h"
@@ -48,37 +45,48 @@ class UnboundedClockProof : public pipeline::Connectable {
     void start() override;
 
     // Of the clocks, those that some run from the start state lets grow without bound through states
-    // where the condition (null: true) holds. None where the graph has more than `nodeLimit` nodes.
-    // The start state is the caller's.
+    // where the condition (null: true) holds. The start state is the caller's; `largestConstant`
+    // (in model units) is at least every bound of the extrapolation. The search makes at most
+    // `searchLimit` zones.
     std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition, size_t nodeLimit);
+                            Expression* condition, int32_t largestConstant, size_t searchLimit);
 
   private:
     struct Arc {
         uint32_t from;
         uint32_t to;
-        // Per queried clock (by its place in the set), whether the arc leaves it unassigned.
-        uint64_t keeps;
         // Per clock, whether the arc gives it no value other than 0.
         uint64_t zeroOrKept;
         // The clock that the arc ticks, or 0.
         uint32_t tick;
     };
-    // What the successor stage left of the state before time passes, then the finished successor.
-    class Probe;
+    // What a transition's updates do to a clock: nothing, give it 0 alone, or any other value.
+    enum Effect : uint8_t { kept, zero, assigned };
+    class EffectRecorder;
     class Collector;
 
-    // The node of the state, which it takes over; nodes past the limit are not made (-1).
+    static uint64_t discreteHash(const SymbolicState& state);
+    // Narrows every clock that the zone leaves unbounded above to the values beyond every bound,
+    // where the extrapolation forgets it: zones that differ only in how far such clocks have run
+    // become one node. False where nothing is left.
+    bool widen(SymbolicState& state) const;
+    // The node of the state, which it takes over: in the search, a stored zone that includes it (its
+    // own zone dropping the stored zones it includes); in the graph, a node inside it. Nodes past
+    // the limit are not made (-1).
     int64_t nodeOf(SymbolicState* state);
-    // Every successor of the node's zone restricted to clock z >= 1 (z 0: unrestricted), as arcs.
-    void expand(uint32_t node, uint32_t z, const std::vector<int32_t>& clocks);
-    // Where time can pass for ever from the node, the region past every bound that it then reaches
-    // becomes a node of its own (when the extrapolation shows one).
-    void addBeyondEveryBound(uint32_t node);
+    // Per clock, what the edges' updates do to it when taken from the node.
+    const std::vector<Effect>& effectsOf(uint32_t node, const Edge* const* edges);
+    // Every successor of the node's zone restricted to clock z >= 1 (z 0: unrestricted): nodes in
+    // the search, arcs in the graph.
+    void expand(uint32_t node, uint32_t z);
     bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
-    // Some cycle of arcs that keep the clock and give z no value but 0 ticks z, and arcs that keep the
-    // clock lead from it to a node that meets the condition.
-    bool provenWith(size_t place, uint32_t z, const std::vector<bool>& satisfying) const;
+    // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
+    // widened or not, and looks for a proving cycle in it.
+    bool proveWith(int32_t clock, Expression* condition, bool widened);
+    // Some cycle of arcs that give z no value but 0 ticks z, and arcs lead from it to a node where the
+    // condition holds in some valuation.
+    bool ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying) const;
+    void clearGraph();
     void clear();
 
     pipeline::ConnectableCollection stages;
@@ -88,17 +96,30 @@ class UnboundedClockProof : public pipeline::Connectable {
     pipeline::Filter<Successor, Successor>* delay = nullptr;
     pipeline::Filter<Successor, Successor>* canonize = nullptr;
     pipeline::Filter<Successor, Successor>* extrapolation = nullptr;
-    Probe* probe = nullptr;
     Collector* collector = nullptr;
 
+    // The graph has at most this many nodes per zone the search kept, and this many more.
+    static constexpr size_t nodesPerSearchedZone = 4;
+    static constexpr size_t extraNodes = 1024;
+    // The first look for a proving cycle comes after this many nodes are expanded.
+    static constexpr size_t firstCheck = 64;
+
+    // The largest zones of the search.
+    std::vector<SymbolicState*> seeds;
     std::vector<SymbolicState*> nodes;
+    // In the search, whether no larger zone replaced the node's.
+    std::vector<bool> live;
     std::unordered_map<uint64_t, std::vector<uint32_t>> nodesByHash;
     std::vector<Arc> arcs;
-    // The nodes past every bound reached by letting time pass for ever.
-    std::vector<uint32_t> beyondNodes;
-    // The extrapolation stage, as it extrapolates a zone alone; null without one.
-    Extrapolator* extrapolator = nullptr;
+    std::vector<Effect> effects;
+    std::vector<int32_t> intScratch;
+    std::vector<int32_t> metaScratch;
+    // Every bound of the extrapolation lies at or below it (zone unit).
+    int32_t beyondBound = 0;
     size_t limit = 0;
+    // Building the graph (after the search).
+    bool linking = false;
+    bool widening = false;
     bool overLimit = false;
 };
 

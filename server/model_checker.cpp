@@ -230,15 +230,20 @@ void ModelChecker::configureFilters(int32_t kind) {
 void ModelChecker::configurePipeline(pipeline::Connectable& stage) {
     using namespace pipeline::property;
     CSSHandle store(new CSS(*system, options.representation == 1));
+    stage.setProperty(COLOR_STATE_SET, store.get());
+    stage.setProperty(TRACESTORE, traceStore.get());
+    configureSuccessorStages(stage);
+}
+
+void ModelChecker::configureSuccessorStages(pipeline::Connectable& stage) {
+    using namespace pipeline::property;
     bool silent = !options.progress;
     int32_t passedSize = options.hashSize;
     int32_t reduction = options.reduction;
     bool lowerUpper = options.extrapolation != extrapolationAutomatic
                           ? options.extrapolation == extrapolationLowerUpper
                           : luAllowed;
-    stage.setProperty(COLOR_STATE_SET, store.get());
     stage.setProperty(SYSTEM, system.get());
-    stage.setProperty(TRACESTORE, traceStore.get());
     stage.setProperty(EXPRESSION_INFO, &extrapolationInfo);
     stage.setProperty(SILENT, &silent);
     stage.setProperty(PRUNING, propertyValueOf(pruningCost));

@@ -67,6 +67,9 @@ class ModelChecker : public base::Object {
     void configureFilters(int32_t extrapolationKind);
     // Pushes the option-dependent keys to a stage.
     void configurePipeline(pipeline::Connectable& stage);
+    // The keys of the stages that make successors, without the state store and trace store of a
+    // search (a new store costs the clearing of its tables).
+    void configureSuccessorStages(pipeline::Connectable& stage);
     // The trace replayed from the start state through this model checker's registry, up to its first
     // step where the goal holds; none when it cannot be replayed.
     PathHandle rebuildTrace(const SymbolicState& start, Trace& trace, Expression* goal) {
@@ -162,9 +165,11 @@ class ModelChecker : public base::Object {
     // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
     // doubled until the answer lies below it.
     CheckResult checkSupInf();
-    // Of the clocks, those proven to grow without bound where the job's condition holds, under the
-    // current extrapolation bounds.
-    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks);
+    // Of the clocks, those proven to grow without bound where the job's condition holds, with the
+    // zones extrapolated by the given bounds (every clock's raised to at least 1), none of which
+    // exceeds `largestConstant`.
+    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds,
+                                     int32_t largestConstant);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();

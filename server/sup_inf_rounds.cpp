@@ -6,7 +6,8 @@
 // bound the extrapolations keep the clock exact, so a supremum or infimum found below it is the answer.
 // A value beyond the bound (a supremum widened to infinity, an infimum at the bound) asks for another
 // search with the bound doubled. A supremum is infinite at once where time can pass for ever, and
-// where a run is proven to go round a cycle for ever, letting time pass, without assigning the clock.
+// where runs are proven to go round a cycle as often as they like, letting time pass, without
+// assigning the clock.
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -23,12 +24,11 @@ namespace {
 
 // The bound that the extrapolation information gives the clocks of supremum and infimum expressions.
 constexpr int32_t unboundedClock = 1073741823;
-// The graph that a proof of an unbounded clock builds has at most this many nodes per state the
-// search stored, and this many more: the graph, whose zones are never merged by inclusion, is about
-// as large as the search where the proof succeeds, and a proof tried after every search then costs
-// no more than the searches.
-constexpr size_t proofNodesPerStoredState = 4;
-constexpr size_t proofExtraNodes = 1024;
+// The proof of an unbounded clock searches at most this many zones per state the first search
+// stored, and this many more: it extrapolates as coarsely as that search, so a proof that fails to
+// end its search costs no more than it.
+constexpr size_t proofZonesPerStoredState = 4;
+constexpr size_t proofExtraZones = 1024;
 // Never doubled past this, so that every raw bound of the zones stays representable; a supremum
 // still beyond it is taken as infinite.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
@@ -98,6 +98,7 @@ CheckResult ModelChecker::checkSupInf() {
             firstWatch);
     const std::vector<SupInfBound> initial = boundTable;
     int32_t watch = firstWatch;
+    std::optional<std::set<int32_t>> proven;
     while (true) {
         extrapolationInfo = plainBounds;
         if (tauClock != -1)
@@ -148,9 +149,12 @@ CheckResult ModelChecker::checkSupInf() {
             watch = widerWatch(watch, nextWatch, largestWatch);
             continue;
         }
-        const std::set<int32_t> proven =
-            supremumBeyond && beyond.count(-1) == 0 ? proveUnbounded(beyond) : std::set<int32_t>();
-        const bool settled = !supremumBeyond || proven.size() == beyond.size();
+        // The proof's graph does not depend on the watch bound, so it is built once, for the clocks
+        // of the first round beyond it: a clock beyond a bound is beyond every smaller one.
+        if (supremumBeyond && !proven && beyond.count(-1) == 0)
+            proven = proveUnbounded(beyond, plainBounds, firstWatch);
+        const bool settled = !supremumBeyond || (proven && std::includes(proven->begin(), proven->end(),
+                                                                         beyond.begin(), beyond.end()));
         // In a finer unit the largest watch bound is too small to take a value beyond it as infinite.
         if (watch >= largestWatch && clockScaleShift > 0 && (!settled || nextWatch != watch))
             throw SystemException(
@@ -170,24 +174,30 @@ CheckResult ModelChecker::checkSupInf() {
     }
 }
 
-std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks) {
+std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
+                                               const ExtrapolationInfo& bounds, int32_t largestConstant) {
     const ExtrapolationInfo searched = extrapolationInfo;
     std::set<int32_t> proven;
     try {
         OwnedState start = createSymbolicStart();
-        // The strengthened transitions of the proof compare every clock with 1: the extrapolation
-        // keeps that constant. Other clocks stay bounded, so the graph stays finite.
+        // The queried clocks keep the bounds of the model and the condition alone: the proof reads
+        // the updates, not the zones, for their assignments, and its graph stays as small as a
+        // plain search's. The strengthened transitions of the proof compare every clock with 1: the
+        // extrapolation keeps that constant.
+        extrapolationInfo = bounds;
+        if (tauClock != -1)
+            extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
         for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
             if (static_cast<int32_t>(clock) == tauClock) continue;
             extrapolationInfo.updateLowerBound(clock, 1);
             extrapolationInfo.updateUpperBound(clock, 1);
         }
         UnboundedClockProof proof(registry);
-        configurePipeline(proof);
+        configureSuccessorStages(proof);
         proof.start();
         ExpressionHandle condition = job->getExpression(0);
-        proven = proof.prove(*start, clocks, condition.get(),
-                             proofNodesPerStoredState * storedStates(*job) + proofExtraNodes);
+        proven = proof.prove(*start, clocks, condition.get(), largestConstant,
+                             proofZonesPerStoredState * storedStates(*job) + proofExtraZones);
     } catch (...) {
         extrapolationInfo = searched;
         throw;

@@ -1,0 +1,96 @@
+// Suprema of clocks through the server, beside the plain search of the same model. Each case loads a
+// model of tests/models with newXMLSystem3 and checks one supremum query through runCommandLoop over
+// string streams with the server's default options; BM_EmptyGoalThroughServer checks `E<> false` on the
+// same model, which explores every reachable state once: a supremum should cost about as much.
+// Counters: processor time of the whole request (the machine is shared) and the peak resident memory.
+//
+// Cases: 0 `sup: y`, y grows through the resets of another clock; 1 `sup: y`, a counted loop bounds y
+// at 2002; 2 `sup{P.B}: y`, the same bound reached along many paths; 3 `sup: P(1).x` in Fischer's
+// protocol, where time passes for ever; 4 `sup: x`, x runs beside another clock that is never reset
+// either; 5 `sup: P3.x0` and 6 `sup: P1.x0`, clocks that run beside processes of many zones.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "server/command_loop.h"
+#include "server/server_commands.h"
+#include "server/server_state.h"
+#include "server/standard_stages.h"
+#include "support/benchmark_models.h"
+
+namespace {
+
+struct SupremumCase {
+    const char* model;
+    const char* query;
+    const char* answer;
+};
+
+const SupremumCase supremumCases[] = {
+    {"clock_growing_through_resets_of_another.xml", "sup: y", "y < inf"},
+    {"clock_bounded_by_a_counted_loop.xml", "sup: y", "y <= 2002"},
+    {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "y <= 2002"},
+    {"fischer_mutual_exclusion.xml", "sup: P(1).x", "P[1].x < inf"},
+    {"clock_growing_beside_another_never_reset.xml", "sup: x", "x < inf"},
+    {"over_approximation_spurious_goals_hide_a_reachable_one.xml", "sup: P3.x0", "P3.x0 < inf"},
+    {"over_approximation_refinement_that_never_ended.xml", "sup: P1.x0", "P1.x0 < inf"},
+};
+
+std::string testModelText(const std::string& name) {
+    std::ifstream file(std::string(KALVEX_TEST_MODELS) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The reply to the request, and the processor time it took.
+std::string runRequest(const std::string& request, double& seconds) {
+    if (pipeline::standardStages().getFactory("reachability-filter") == nullptr)
+        registerStandardStages(pipeline::standardStages());
+    ServerState server;
+    server.reset();
+    std::istringstream in(request);
+    std::ostringstream out;
+    Session session{in, out, server};
+    const double start = cpuSeconds();
+    runCommandLoop(session, serverCommands());
+    seconds = cpuSeconds() - start;
+    return out.str();
+}
+
+void measure(benchmark::State& state, const char* query, const char* answer) {
+    const SupremumCase& test = supremumCases[state.range(0)];
+    const std::string model = testModelText(test.model);
+    if (model.empty()) {
+        state.SkipWithError("the model cannot be read");
+        return;
+    }
+    const std::string request = "newXMLSystem3\n" + model + "\n.\nmodelCheck\n" + query + "\n.\n";
+    double seconds = 0;
+    // The first request of the process also pays for touching fresh memory: not counted.
+    std::string reply = runRequest(request, seconds);
+    for (auto _ : state)
+        reply = runRequest(request, seconds);
+    // The reply writes every '.' of a text twice.
+    std::string escaped;
+    for (const char* c = answer; *c != '\0'; ++c)
+        escaped += *c == '.' ? std::string("..") : std::string(1, *c);
+    if (reply.find(escaped) == std::string::npos) state.SkipWithError("the answer is not the expected one");
+    state.counters["CPU ms"] = seconds * 1000;
+    state.counters["peak MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
+}
+
+void BM_SupremumThroughServer(benchmark::State& state) {
+    const SupremumCase& test = supremumCases[state.range(0)];
+    measure(state, test.query, test.answer);
+}
+
+void BM_EmptyGoalThroughServer(benchmark::State& state) {
+    measure(state, "E<> false", "\nF\n");
+}
+
+}  // namespace
+
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
