@@ -26,9 +26,10 @@ bool DelayFilter::abstractTime(SymbolicState& state) const {
         return true;
     }
     // No guard, invariant or reset reads the clock, so the zone without its upper bounds has the same
-    // successors, each with the same lower bounds.
+    // successors, each with the same lower bounds. A time cost is the raw bound of the earliest time
+    // from below (timeCost): the times cheaper than the bound are those below it as a raw upper bound.
     dbm::freeUpper(zone, clock);
-    return timeBound > dbm::maxBoundValue || dbm::constrain(zone, clock, 0, dbm::lessEqual(timeBound));
+    return timeBound == noTimeBound || dbm::constrain(zone, clock, 0, timeBound);
 }
 
 bool DelayFilter::put(Successor* successor) {
