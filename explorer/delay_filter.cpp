@@ -26,8 +26,9 @@ bool DelayFilter::abstractTime(SymbolicState& state) const {
         return true;
     }
     // No guard, invariant or reset reads the clock, so the zone without its upper bounds has the same
-    // successors, each with the same lower bounds. A time cost is the raw bound of the earliest time
-    // from below (timeCost): the times cheaper than the bound are those below it as a raw upper bound.
+    // successors, each with the same lower bounds. A time cost is 2t where the earliest time t is
+    // reached and 2t + 1 where it is only approached (timeCost): read as a raw upper bound on the
+    // clock, the cost bound keeps exactly the times that cost less, below t or up to t.
     dbm::freeUpper(zone, clock);
     return timeBound == noTimeBound || dbm::constrain(zone, clock, 0, timeBound);
 }
