@@ -15,6 +15,7 @@
 #include "explorer/passed_waiting_list.h"
 #include "explorer/state_order.h"
 #include "explorer/statistics.h"
+#include "runtime/symbolic_state.h"
 
 class CSSBitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
                                             public AbstractStatisticsProvider,
@@ -26,7 +27,7 @@ class CSSBitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
         CSS::Node* node;
     };
 
-    static constexpr int32_t noCostBound = 0x3fffffff;
+    static constexpr int32_t noCostBound = SymbolicState::noCost;
 
     CSSBitStateHashingPassedWaitingList() = default;
     ~CSSBitStateHashingPassedWaitingList() override;

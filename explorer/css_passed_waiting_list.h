@@ -21,6 +21,7 @@
 #include "explorer/passed_waiting_list.h"
 #include "explorer/state_order.h"
 #include "explorer/statistics.h"
+#include "runtime/symbolic_state.h"
 
 class System;
 
@@ -30,7 +31,7 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
   public:
     using key_t = StoreKey;
 
-    static constexpr int32_t noCostBound = 0x3fffffff;
+    static constexpr int32_t noCostBound = SymbolicState::noCost;
     static constexpr int32_t sweepPeriod = 1000;
 
     CSSPassedWaitingList() = default;

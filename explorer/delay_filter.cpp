@@ -26,9 +26,11 @@ bool DelayFilter::abstractTime(SymbolicState& state) const {
         return true;
     }
     // No guard, invariant or reset reads the clock, so the zone without its upper bounds has the same
-    // successors, each with the same lower bounds.
+    // successors, each with the same lower bounds. A time cost is 2t where the earliest time t is
+    // reached and 2t + 1 where it is only approached (timeCost): read as a raw upper bound on the
+    // clock, the cost bound keeps exactly the times that cost less, below t or up to t.
     dbm::freeUpper(zone, clock);
-    return timeBound > dbm::maxBoundValue || dbm::constrain(zone, clock, 0, dbm::lessEqual(timeBound));
+    return timeBound == noTimeBound || dbm::constrain(zone, clock, 0, timeBound);
 }
 
 bool DelayFilter::put(Successor* successor) {

@@ -8,8 +8,8 @@
 // of a fastest trace. Once a search tells the stage its pruning cost ("verifier:PRUNING"), the stage
 // keeps no more of that clock than the cost needs. Without a cost, nothing: states that differ only
 // in when they were reached meet. With one, its lower bounds, so a state reached later is covered by
-// the same state reached sooner, and once a goal bounds the cost ("verifier:MINCOST") no value above
-// that bound, which no cheaper goal comes from; every clock is at most that one, so the zones below
+// the same state reached sooner, and once a goal bounds the cost ("verifier:MINCOST") no value from
+// that bound on, which no cheaper goal comes from; every clock is at most that one, so the zones below
 // a bound are finitely many. A stage never told (the replay of a trace) keeps the clock exact.
 #ifndef KALVEX_EXPLORER_DELAY_FILTER_H
 #define KALVEX_EXPLORER_DELAY_FILTER_H
@@ -19,6 +19,7 @@
 #include "foundation/pipeline/stage.h"
 #include "foundation/pipeline/stage_registry.h"
 #include "runtime/successor.h"
+#include "runtime/symbolic_state.h"
 
 class DelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
   public:
@@ -35,7 +36,7 @@ class DelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
     const char* activeProcesses = nullptr;
     TimeKept time = TimeKept::exactly;
     int32_t timeBound = noTimeBound;
-    static constexpr int32_t noTimeBound = 0x3fffffff;
+    static constexpr int32_t noTimeBound = SymbolicState::noCost;
 };
 
 pipeline::Connectable* createDelayFilter(pipeline::StageRegistry& registry, const char* name);

@@ -48,7 +48,7 @@ class StopSink : public pipeline::Sink<Successor> {
 // cannot beat it); it never stops the search. Giving the state up lifts the bound.
 class MinCostSink : public StopSink {
   public:
-    static constexpr int32_t noCost = 1073741823;
+    static constexpr int32_t noCost = SymbolicState::noCost;
 
     // Announces the initial bound at once; the cost function must be set.
     MinCostSink(pipeline::Connectable& pipeline, SymbolicState::CostFunction costFunction);

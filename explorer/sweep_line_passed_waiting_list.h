@@ -31,6 +31,7 @@
 #include "explorer/state_order.h"
 #include "explorer/statistics.h"
 #include "runtime/expression.h"
+#include "runtime/symbolic_state.h"
 
 class CSSSweepLinePassedWaitingList : public PassedWaitingList,
                                       public AbstractStatisticsProvider,
@@ -39,7 +40,7 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
     using key_t = StoreKey;
     using ProgressValue = std::vector<int32_t>;
 
-    static constexpr int32_t noCostBound = 0x3fffffff;
+    static constexpr int32_t noCostBound = SymbolicState::noCost;
 
     struct Layer {
         ProgressValue progress;

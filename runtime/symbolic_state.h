@@ -26,6 +26,8 @@ class SymbolicState : public DiscreteState {
   public:
     // Orders states by cost in `relation`; installed per property by the model checker.
     using CostFunction = int32_t (*)(const SymbolicState& state);
+    // Above every cost: no bound yet, or a state without a cost (an empty zone).
+    static constexpr int32_t noCost = 0x7fffffff;
 
     // Store flag 0, trace index -1 and an empty zone of the System's clock dimension.
     explicit SymbolicState(System* system);

@@ -25,6 +25,7 @@
 #include "runtime/process.h"
 #include "runtime/successor.h"
 #include "runtime/value_vectors.h"
+#include "server/list_factories.h"
 #include "server/model_checker.h"
 #include "server/statistical_key_columns.h"
 #include "statistical/comparison_checker.h"
@@ -76,6 +77,26 @@ class CostsLeftOut {
   private:
     pipeline::Connectable& pipeline;
     SymbolicState::CostFunction pruningCost;
+};
+
+// While it lives, the search hands out its states breadth first, whatever the search order: under a
+// cost, depth first expands a state again each time a cheaper path reaches it, and again everything
+// after it, which may take far longer than the whole search without costs. Breadth first meets most
+// states by their cheapest paths first. The order of the search is put back at the end.
+class BreadthFirst {
+  public:
+    BreadthFirst(pipeline::Connectable& pipeline, int searchOrder)
+        : pipeline(pipeline), stateOrder(stateOrderOf(searchOrder)) {
+        int32_t queue = stateOrderOf(0);
+        pipeline.setProperty(pipeline::property::STATE_ORDER, &queue);
+    }
+    ~BreadthFirst() { pipeline.setProperty(pipeline::property::STATE_ORDER, &stateOrder); }
+    BreadthFirst(const BreadthFirst&) = delete;
+    BreadthFirst& operator=(const BreadthFirst&) = delete;
+
+  private:
+    pipeline::Connectable& pipeline;
+    int32_t stateOrder;
 };
 
 }  // namespace
@@ -242,6 +263,9 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                     first->release();
                     first = timed;
                 }
+                // Before the new store and the sink's bound: a new order clears the list, bound
+                // included, and the first layer of a sweep-line list takes the order it has then.
+                const BreadthFirst breadthFirst(*pipeline, options.order);
                 pipeline->setProperty(
                     COLOR_STATE_SET,
                     CSSHandle(new CSS(*system, options.representation == compactZones)).get());

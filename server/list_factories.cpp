@@ -27,19 +27,20 @@ std::unique_ptr<PassedWaitingList> sweepLinePassedWaitingList(int32_t representa
 
 }  // namespace
 
-pipeline::Connectable* createPassedWaitingList(pipeline::StageRegistry&, const char*) {
-    int32_t stateOrder;
-    switch (compiledOptions.order) {
+int32_t stateOrderOf(int searchOrder) {
+    switch (searchOrder) {
         case 0:
-            stateOrder = 0;
-            break;
+            return 0;
         case 1:
         case 2:
-            stateOrder = 1;
-            break;
+            return 1;
         default:
             throw Bug("Order not supported");
     }
+}
+
+pipeline::Connectable* createPassedWaitingList(pipeline::StageRegistry&, const char*) {
+    int32_t stateOrder = stateOrderOf(compiledOptions.order);
     const bool sweepLine =
         !disableSweepLine && lastCompiledSystem && !lastCompiledSystem->getProgressMeasures().empty();
     std::unique_ptr<PassedWaitingList> list;

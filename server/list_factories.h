@@ -5,6 +5,8 @@
 #ifndef KALVEX_SERVER_LIST_FACTORIES_H
 #define KALVEX_SERVER_LIST_FACTORIES_H
 
+#include <cstdint>
+
 #include "foundation/pipeline/stage.h"
 #include "foundation/pipeline/stage_registry.h"
 
@@ -13,5 +15,9 @@
 // "Representation not supported" for any other representation.
 pipeline::Connectable* createPassedWaitingList(pipeline::StageRegistry& registry, const char* name);
 pipeline::Connectable* createPassedList(pipeline::StageRegistry& registry, const char* name);
+
+// The lists' state order ("verifier:STATE_ORDER") for a search order: 0 (breadth first) the queue,
+// 1 and 2 (depth first, random depth first) the stack.
+int32_t stateOrderOf(int searchOrder);
 
 #endif

@@ -12,6 +12,7 @@
 #include "explorer/successor_filter_broadcast.h"
 #include "explorer/symmetry_filter.h"
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "language/model/node_kinds.h"
 #include "runtime/channel_registry.h"
@@ -28,7 +29,6 @@ const bool disableSymmetry = std::getenv("KALVEX_DISABLE_SYMMETRY") != nullptr;
 
 namespace {
 
-constexpr int32_t timeCostOfEmptyZone = 0x3fffffff;
 constexpr int32_t unboundedClock = 1073741823;
 
 enum TraceCriterion : int32_t { criterionNone = 0, criterionTime = 1, criterionDepth = 3 };
@@ -48,13 +48,12 @@ int32_t depthCost(const SymbolicState& state) {
 }
 
 int32_t timeCost(const SymbolicState& state) {
-    const dbm::fed_t& zone = state.getZone();
-    if (zone.begin() == zone.end()) return timeCostOfEmptyZone;
-    int32_t earliest = timeCostOfEmptyZone;
+    int32_t earliest = SymbolicState::noCost;
     const auto clock = static_cast<uint32_t>(tauClock);
-    for (const dbm::matrix_t& matrix : zone) {
-        // Row 0 holds the negated lower bounds; the weak bit is dropped by the shift.
-        int32_t lowerBound = -(matrix(0, clock) >> 1);
+    for (const dbm::matrix_t& matrix : state.getZone()) {
+        // Row 0 holds the negated lower bounds: negated again, "#tau >= t" is 2t and "#tau > t" 2t + 1,
+        // so a goal the trace attains at t is cheaper than one it only approaches.
+        const int32_t lowerBound = dbm::negateBound(matrix(0, clock));
         if (lowerBound < earliest) earliest = lowerBound;
     }
     return earliest;

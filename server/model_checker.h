@@ -271,7 +271,8 @@ extern const bool disableSweepLine;
 extern const bool disableSymmetry;
 
 // The cost functions of the trace criteria: the transition count "#depth", and the earliest elapsed
-// time of the zone on the clock "#tau" (0x3fffffff for a zone without DBM).
+// time of the zone on the clock "#tau" as a raw bound, 2t where it is attained at t and 2t + 1 where
+// the zone only comes arbitrarily close to t (SymbolicState::noCost for a zone without DBM).
 int32_t depthCost(const SymbolicState& state);
 int32_t timeCost(const SymbolicState& state);
 
