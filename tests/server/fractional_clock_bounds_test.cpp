@@ -10,12 +10,6 @@
 
 namespace {
 
-struct Case {
-    const char* query;
-    // The reply after "ok": the verdict and the result lines.
-    const char* answer;
-};
-
 // x ranges over [0,5] in a, which may leave for b at any time; y equals x throughout.
 const char* const twoLocations =
     "<nta><declaration>clock x, y;</declaration><template><name>T</name>"
@@ -29,25 +23,6 @@ const char* const oneLocation =
     "<nta><declaration>clock x;</declaration><template><name>T</name><location id=\"a\"><name>l0</name>"
     "<label kind=\"invariant\">x &lt;= 5</label></location><init ref=\"a\"/></template>"
     "<system>P = T(); system P;</system></nta>";
-
-void expectAnswers(const std::string& document, const std::string& requests, const std::vector<Case>& cases) {
-    std::string request = newModelRequest(document);
-    for (const Case& test : cases)
-        request += requests.empty() ? modelCheckRequest(test.query) : requests + test.query + "\n.\n";
-    const SessionOutcome outcome = runServerSession(request + "version\n");
-    EXPECT_EQ(0, outcome.status);
-    size_t position = outcome.reply.find("\n0\n.\n");
-    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.query);
-        const std::string expected = std::string("\nok\n") + test.answer;
-        const size_t found = outcome.reply.find("\nok\n", position);
-        ASSERT_NE(std::string::npos, found);
-        EXPECT_EQ(expected, outcome.reply.substr(found, expected.size())) << outcome.reply.substr(found, 200);
-        position = found + 1;
-    }
-    EXPECT_NE(std::string::npos, outcome.reply.find("version", position));
-}
 
 TEST(FractionalClockBounds, EveryQueryKindDecidesAClockAgainstAFraction) {
     expectAnswers(oneLocation, "",
@@ -229,14 +204,14 @@ TEST(FractionalClockBounds, ASimulatedModelWhoseInvariantFailsAtOnceHasNoInitial
 TEST(FractionalClockBounds, AFractionZonesCannotHoldIsRefusedByName) {
     std::string document = oneLocation;
     document.replace(document.find("clock x;"), 8, "clock x; int d;");
-    const std::vector<Case> cases = {
+    const std::vector<QueryAnswer> cases = {
         {"E<> x > 0.1", "error\nThe clock bound 0..1 is not a binary fraction"},
         {"A[] x <= 1e-9", "error\nThe clock bound 1e-09 is not a binary fraction"},
         {"E<> x > 1e300", "error\nThe clock bound 1e+300 needs a time unit of 1/1"},
         {"E<> x < 536870911.5", "error\nThe clock bound 536870911..5 needs a time unit of 1/2"},
         {"E<> x < d + 0.5", "error\nThe clock bound d + 0..500000 is not a constant"},
     };
-    for (const Case& test : cases) {
+    for (const QueryAnswer& test : cases) {
         SCOPED_TRACE(test.query);
         const SessionOutcome outcome = runServerSession(
             newModelRequest(document) + modelCheckRequest(test.query) + modelCheckRequest("E<> x > 4.5"));

@@ -9,31 +9,6 @@
 
 namespace {
 
-struct Case {
-    const char* query;
-    // The reply after "ok": the verdict and the result lines.
-    const char* answer;
-};
-
-void expectAnswers(const std::string& document, const std::vector<Case>& cases) {
-    std::string request = newModelRequest(document);
-    for (const Case& test : cases)
-        request += modelCheckRequest(test.query);
-    const SessionOutcome outcome = runServerSession(request + "version\n");
-    EXPECT_EQ(0, outcome.status);
-    size_t position = outcome.reply.find("\n0\n.\n");
-    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.query);
-        const std::string expected = std::string("\nok\n") + test.answer;
-        const size_t found = outcome.reply.find("\nok\n", position);
-        ASSERT_NE(std::string::npos, found);
-        EXPECT_EQ(expected, outcome.reply.substr(found, expected.size())) << outcome.reply.substr(found, 200);
-        position = found + 1;
-    }
-    EXPECT_NE(std::string::npos, outcome.reply.find("version", position));
-}
-
 // x is never reset. A leaves l0 (x <= 16) on a handshake with B, whose rounds last at most 28
 // (y <= 8 then y <= 20), and may come back to l0 resetting z while x <= 16 still holds. So x reaches
 // 44 in l2, after A came back at 16: z is then 28; x - z never exceeds 16.
@@ -56,7 +31,7 @@ const char* const returningHandshake =
     "</template><system>system A, B;</system></nta>";
 
 TEST(SupInfConditions, AConditionBoundingTheClockThroughAnotherGivesTheExactSupremum) {
-    expectAnswers(returningHandshake,
+    expectAnswers(returningHandshake, "",
                   {
                       {"sup{A.l2}: x", "T\nM sup{A..l2}:\nx <= 44\n\\\n."},
                       {"sup{A.l2 && z < 29}: x", "T\nM sup{A..l2 && z < 29}:\nx <= 44\n\\\n."},
@@ -78,7 +53,7 @@ const char* const resetOnceBesideALoop =
     "<label kind=\"assignment\">y = 0</label></transition></template><system>system A, B;</system></nta>";
 
 TEST(SupInfConditions, AnInfimumAttainedInOneZoneIsNotLostToAStrictOneOfAnother) {
-    expectAnswers(resetOnceBesideALoop,
+    expectAnswers(resetOnceBesideALoop, "",
                   {
                       // Attained at time 2, before any transition.
                       {"inf{x >= 2}: g", "T\nM inf{x >= 2}:\ng >= 2\n\\\n."},
@@ -127,19 +102,20 @@ const char* const waitThenGo =
     "y = 0</label></transition></template><system>system P;</system></nta>";
 
 TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteSupremum) {
-    expectAnswers(resetLoop, {
-                                 {"sup{P.l0}: y", "T\nM sup{P..l0}:\ny < inf\n\\\n."},
-                                 {"sup{x > 1.5}: y", "T\nM sup{x > 1..500000}:\ny < inf\n\\\n."},
-                                 {"sup{x > 1}: y", "T\nM sup{x > 1}:\ny < inf\n\\\n."},
-                                 {"sup{x == 2}: y", "T\nM sup{x == 2}:\ny < inf\n\\\n."},
-                                 {"sup{x > 1}: x, y", "T\nM sup{x > 1}:\nx <= 2\ny < inf\n\\\n."},
-                                 // Conditions that bound y, or never hold, keep their answers.
-                                 {"sup{y - x < 1}: y", "T\nM sup{y - x < 1}:\ny < 3\n\\\n."},
-                                 {"sup{y < 5}: y", "T\nM sup{y < 5}:\ny < 5\n\\\n."},
-                                 {"sup{x > 2}: y", "T\nM sup{x > 2}:\ny ???\n\\\n."},
-                                 {"inf{x > 1.5}: y", "T\nM inf{x > 1..500000}:\ny > 1..5\n\\\n."},
-                             });
-    expectAnswers(resetLoopWithWaysOut,
+    expectAnswers(resetLoop, "",
+                  {
+                      {"sup{P.l0}: y", "T\nM sup{P..l0}:\ny < inf\n\\\n."},
+                      {"sup{x > 1.5}: y", "T\nM sup{x > 1..500000}:\ny < inf\n\\\n."},
+                      {"sup{x > 1}: y", "T\nM sup{x > 1}:\ny < inf\n\\\n."},
+                      {"sup{x == 2}: y", "T\nM sup{x == 2}:\ny < inf\n\\\n."},
+                      {"sup{x > 1}: x, y", "T\nM sup{x > 1}:\nx <= 2\ny < inf\n\\\n."},
+                      // Conditions that bound y, or never hold, keep their answers.
+                      {"sup{y - x < 1}: y", "T\nM sup{y - x < 1}:\ny < 3\n\\\n."},
+                      {"sup{y < 5}: y", "T\nM sup{y < 5}:\ny < 5\n\\\n."},
+                      {"sup{x > 2}: y", "T\nM sup{x > 2}:\ny ???\n\\\n."},
+                      {"inf{x > 1.5}: y", "T\nM inf{x > 1..500000}:\ny > 1..5\n\\\n."},
+                  });
+    expectAnswers(resetLoopWithWaysOut, "",
                   {
                       {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
                       {"sup{P.l1 && x == 1}: y", "T\nM sup{P..l1 && x == 1}:\ny < inf\n\\\n."},
@@ -147,20 +123,22 @@ TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteS
                       {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 1\n\\\n."},
                       {"inf{P.l2}: y", "T\nM inf{P..l2}:\ny >= 1\n\\\n."},
                   });
-    expectAnswers(waitThenGo, {
-                                  {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
-                                  {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
-                                  {"sup{P.l1 && x == 4}: y", "T\nM sup{P..l1 && x == 4}:\ny < inf\n\\\n."},
-                                  {"sup{P.l1 && y < 7}: y", "T\nM sup{P..l1 && y < 7}:\ny < 7\n\\\n."},
-                                  {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 5\n\\\n."},
-                                  {"sup{P.l2}: x, y", "T\nM sup{P..l2}:\nx < inf\ny <= 5\n\\\n."},
-                              });
-    expectAnswers(guardedLoop, {
-                                   {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
-                                   {"sup{x == 5}: y", "T\nM sup{x == 5}:\ny < inf\n\\\n."},
-                                   {"sup{x < 1}: y", "T\nM sup{x < 1}:\ny < inf\n\\\n."},
-                                   {"sup{x == y}: y", "T\nM sup{x == y}:\ny < inf\n\\\n."},
-                               });
+    expectAnswers(waitThenGo, "",
+                  {
+                      {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
+                      {"sup{P.l1}: y", "T\nM sup{P..l1}:\ny < inf\n\\\n."},
+                      {"sup{P.l1 && x == 4}: y", "T\nM sup{P..l1 && x == 4}:\ny < inf\n\\\n."},
+                      {"sup{P.l1 && y < 7}: y", "T\nM sup{P..l1 && y < 7}:\ny < 7\n\\\n."},
+                      {"sup{P.l1}: x", "T\nM sup{P..l1}:\nx <= 5\n\\\n."},
+                      {"sup{P.l2}: x, y", "T\nM sup{P..l2}:\nx < inf\ny <= 5\n\\\n."},
+                  });
+    expectAnswers(guardedLoop, "",
+                  {
+                      {"sup: y", "T\nM sup{true}:\ny < inf\n\\\n."},
+                      {"sup{x == 5}: y", "T\nM sup{x == 5}:\ny < inf\n\\\n."},
+                      {"sup{x < 1}: y", "T\nM sup{x < 1}:\ny < inf\n\\\n."},
+                      {"sup{x == y}: y", "T\nM sup{x == y}:\ny < inf\n\\\n."},
+                  });
 }
 
 }  // namespace

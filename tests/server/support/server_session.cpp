@@ -1,5 +1,7 @@
 #include "support/server_session.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "server/command_loop.h"
@@ -25,4 +27,24 @@ std::string newModelRequest(const std::string& document) {
 
 std::string modelCheckRequest(const std::string& query) {
     return "modelCheck\n" + query + "\n.\n";
+}
+
+void expectAnswers(const std::string& document, const std::string& requests,
+                   const std::vector<QueryAnswer>& cases) {
+    std::string request = newModelRequest(document);
+    for (const QueryAnswer& test : cases)
+        request += requests.empty() ? modelCheckRequest(test.query) : requests + test.query + "\n.\n";
+    const SessionOutcome outcome = runServerSession(request + "version\n");
+    EXPECT_EQ(0, outcome.status);
+    size_t position = outcome.reply.find("\n0\n.\n");
+    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
+    for (const QueryAnswer& test : cases) {
+        SCOPED_TRACE(test.query);
+        const std::string expected = std::string("\nok\n") + test.answer;
+        const size_t found = outcome.reply.find("\nok\n", position);
+        ASSERT_NE(std::string::npos, found);
+        EXPECT_EQ(expected, outcome.reply.substr(found, expected.size())) << outcome.reply.substr(found, 200);
+        position = found + 1;
+    }
+    EXPECT_NE(std::string::npos, outcome.reply.find("version", position));
 }

@@ -4,6 +4,7 @@
 #define KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
 
 #include <string>
+#include <vector>
 
 struct SessionOutcome {
     int status;
@@ -15,5 +16,16 @@ SessionOutcome runServerSession(const std::string& request);
 // Request texts: loading a document with newXMLSystem3, and checking one query.
 std::string newModelRequest(const std::string& document);
 std::string modelCheckRequest(const std::string& query);
+
+struct QueryAnswer {
+    const char* query;
+    // The reply after "ok": the verdict and the result lines.
+    const char* answer;
+};
+
+// Loads the document, sends each query (after `requests`, a command and its options, or as a
+// modelCheck when empty) in one session, and expects the answers in order and the session to go on.
+void expectAnswers(const std::string& document, const std::string& requests,
+                   const std::vector<QueryAnswer>& cases);
 
 #endif
