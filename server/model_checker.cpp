@@ -118,8 +118,12 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     // The composition replaced the property: its formulas are compiled for the extended model.
     if (lastKind == kindScenario) compileProperty(*job);
 
-    // Only an optimal trace has a criterion.
+    // Only an optimal trace has a criterion. A supremum or infimum searches every state, and the clock
+    // of a time criterion, which no extrapolation bounds, would keep that search from ending where time
+    // can pass for ever: it takes the shortest trace instead.
     int32_t criterion = options.traceKind == 2 ? options.traceCriterion : criterionNone;
+    if (criterion == criterionTime && (lastKind == kindSupremum || lastKind == kindInfimum))
+        criterion = criterionDepth;
     if (criterion == criterionTime) {
         tauClock = static_cast<int32_t>(system->getClockIndices().size());
         system->addClock("#tau", 0.0, false);

@@ -141,4 +141,19 @@ TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteS
                   });
 }
 
+// A fastest trace asked for: the clock that measures the time of a trace is bounded by no constant,
+// so a supremum over a loop that lets time pass for ever must not search with it.
+TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
+    for (const char* kind : {"1", "2", "3"}) {
+        SCOPED_TRACE(kind);
+        const SessionOutcome outcome =
+            runServerSession(newModelRequest(resetLoop) + "setOptions\ntrace " + kind + "\n.\n" +
+                             modelCheckRequest("sup: y") + modelCheckRequest("inf{x >= 1}: y") + "version\n");
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_NE(std::string::npos, outcome.reply.find("M sup{true}:\ny < inf\n")) << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("M inf{x >= 1}:\ny >= 1\n")) << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+    }
+}
+
 }  // namespace
