@@ -166,8 +166,8 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
     // The goal holds at 1.5 after P1's reset at 0; a path that resets later reaches it only after 1.5.
     const std::string attained = sharedModel("fastest_goal_attained_or_approached.xml");
     // Depth first, a search under a cost would take minutes on these; without one a fraction of a second.
-    const std::string deep = sharedModel("optimal_traces_deep_under_depth_first.xml");
-    const std::string longer = sharedModel("optimal_traces_long_under_depth_first.xml");
+    const std::string deep = sharedModel("long_searches/optimal_traces_deep_under_depth_first.xml");
+    const std::string longer = sharedModel("long_searches/optimal_traces_long_under_depth_first.xml");
     const std::vector<int> everyOrder = {0, 1, 2};
     const Case cases[] = {
         {resetLoop, "E<> Cyc.l1", nullptr, statusNotSatisfied, everyOrder, {0, 1, 2, 3, 4}},
@@ -246,8 +246,8 @@ TEST(ShortestTraces, EverySearchOrderEndsWithTheFewestSteps) {
         const char* query;
         const char* goal;
     };
-    const std::string deep = sharedModel("optimal_traces_deep_under_depth_first.xml");
-    const std::string longer = sharedModel("optimal_traces_long_under_depth_first.xml");
+    const std::string deep = sharedModel("long_searches/optimal_traces_deep_under_depth_first.xml");
+    const std::string longer = sharedModel("long_searches/optimal_traces_long_under_depth_first.xml");
     const Case cases[] = {
         {deep, "E<> P0.l3 && P0.x0 > 5.625", "P0.l3 && P0.x0 > 5.625"},
         {deep, "E<> P0.l3 && P0.x0 > 5", "P0.l3 && P0.x0 > 5"},
