@@ -30,20 +30,22 @@ std::string twoPhases(const std::string& bound) {
            "<label kind=\"assignment\">x = 0</label></transition></template><system>system P;</system></nta>";
 }
 
-// Each query in a session of its own, followed by one the model answers: a refusal leaves it loaded.
-void expectAnswers(const std::string& document, const std::vector<Case>& cases) {
+// Each query in a session of its own, followed by one the model answers (by default `E<> P.l1`): a
+// refusal leaves it loaded.
+void expectAnswers(const std::string& document, const std::vector<Case>& cases,
+                   const std::string& followUp = "E<> P.l1",
+                   const std::string& followUpReply = "\nok\nT\n.\n-1 0 \nok\n(Development)") {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.query);
         const SessionOutcome outcome =
             runServerSession(newModelRequest(document) + modelCheckRequest(test.query) +
-                             modelCheckRequest("E<> P.l1") + "version\n");
+                             modelCheckRequest(followUp) + "version\n");
         EXPECT_EQ(0, outcome.status);
         const size_t loaded = outcome.reply.find("\n0\n.\n");
         ASSERT_NE(std::string::npos, loaded) << outcome.reply.substr(0, 400);
         const std::string reply = outcome.reply.substr(loaded + 4);
         EXPECT_EQ(0u, reply.find(std::string("\n") + test.answer)) << reply.substr(0, 400);
-        EXPECT_NE(std::string::npos, reply.find("\nok\nT\n.\n-1 0 \nok\n(Development)"))
-            << reply.substr(0, 600);
+        EXPECT_NE(std::string::npos, reply.find(followUpReply)) << reply.substr(0, 600);
     }
 }
 
@@ -90,19 +92,8 @@ TEST(ClockValueRange, IntegerConstantsWhoseSumsZonesCannotHoldAreRefusedByName) 
         {"A[] y <= 1000000000", "error\nThe clock bound 1000000000 of y cannot be held"},
         {"sup: y", "error\nThe clock bound 644245094 of x cannot be held"},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.query);
-        // A statistical query has no zones: the model stays loaded and answers it.
-        const SessionOutcome outcome =
-            runServerSession(newModelRequest(document) + modelCheckRequest(test.query) +
-                             modelCheckRequest("Pr[<=10](<> P.l1) >= 0.5") + "version\n");
-        EXPECT_EQ(0, outcome.status);
-        const size_t loaded = outcome.reply.find("\n0\n.\n");
-        ASSERT_NE(std::string::npos, loaded) << outcome.reply.substr(0, 400);
-        const std::string reply = outcome.reply.substr(loaded + 4);
-        EXPECT_EQ(0u, reply.find(std::string("\n") + test.answer)) << reply.substr(0, 400);
-        EXPECT_NE(std::string::npos, reply.find("\nok\nF\nM (")) << reply.substr(0, 600);
-    }
+    // A statistical query has no zones: the model stays loaded and answers it.
+    expectAnswers(document, cases, "Pr[<=10](<> P.l1) >= 0.5", "\nok\nF\nM (");
 }
 
 TEST(ClockValueRange, LargeIntegerConstantsWhoseSumsFitAreDecided) {
