@@ -51,11 +51,15 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
     return true;
 }
 
+bool isArrayOfClocks(const type_t& type) {
+    return type.is(ARRAY_INDEX) && type.stripArray().is(CLOCK);
+}
+
 }  // namespace
 
 bool readsClock(const expression_t& expression) {
     const type_t type = expression.getType();
-    if (type.is(CLOCK) || type.is(DIFF)) return true;
+    if (type.is(CLOCK) || type.is(DIFF) || isArrayOfClocks(type)) return true;
     for (uint32_t i = 0; i < expression.getSize(); ++i)
         if (readsClock(expression[i])) return true;
     return false;
@@ -93,7 +97,13 @@ void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool n
     }
 }
 
+bool isClockArrayComparison(const expression_t& comparison) {
+    const nodekind_t kind = comparison.getKind();
+    return (kind == EQUAL || kind == NOT_EQUAL) && isArrayOfClocks(comparison[0].getType());
+}
+
 bool isClockComparison(const expression_t& comparison) {
+    if (isClockArrayComparison(comparison)) return true;
     switch (comparison.getKind()) {
         case LESS:
         case LESS_EQUAL:
