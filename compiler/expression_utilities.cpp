@@ -138,21 +138,39 @@ bool hasClockComparison(const expression_t& formula) {
     }
 }
 
-bool readsClockThroughValues(const expression_t& formula) {
-    if (formula.getType().isIntegral() && !hasClockComparison(formula)) return readsClock(formula);
+namespace {
+
+// The formula, split as buildFormula splits it into clock constraints and byte code (comparisons of
+// clocks typed as plain booleans made constraints or not), reads a clock's value in its byte code:
+// the parts compiled whole by reading any clock, the comparisons left at the leaves by not splitting
+// into clock constraints.
+bool readsClockInByteCode(const expression_t& formula, bool comparisonsAsConstraints) {
+    const bool whole =
+        formula.getType().isIntegral() && !(comparisonsAsConstraints && hasClockComparison(formula));
+    if (whole) return readsClock(formula);
     switch (formula.getKind()) {
         case AND:
         case OR:
-            return readsClockThroughValues(formula[0]) || readsClockThroughValues(formula[1]);
+            return readsClockInByteCode(formula[0], comparisonsAsConstraints) ||
+                   readsClockInByteCode(formula[1], comparisonsAsConstraints);
         case NOT:
-            return readsClockThroughValues(formula[0]);
+            return readsClockInByteCode(formula[0], comparisonsAsConstraints);
         case FORALL:
         case EXISTS:
         case SUM:
-            return readsClockThroughValues(formula[1]);
+            return readsClockInByteCode(formula[1], comparisonsAsConstraints);
         default:
-            return !isClockComparison(formula) && readsClock(formula);
+            // A rate equation x' == e is no bound; a bound that reads a clock (x <= sqrt(y)) is read
+            // through values.
+            if (formula.getKind() == EQUAL && formula.getType().is(INVARIANT_WITH_RATE)) return false;
+            return readsClock(formula) && !isClockComparison(formula);
     }
+}
+
+}  // namespace
+
+bool readsClockThroughValues(const expression_t& formula) {
+    return readsClockInByteCode(formula, true);
 }
 
 bool isClockReference(const expression_t& expression) {
@@ -203,23 +221,7 @@ bool extractClockComparisons(const expression_t& guard, expression_t& clockPart)
 }
 
 bool invariantReadsClockValues(const expression_t& invariant) {
-    if (invariant.getType().isIntegral()) return readsClock(invariant);
-    switch (invariant.getKind()) {
-        case AND:
-        case OR:
-            return invariantReadsClockValues(invariant[0]) || invariantReadsClockValues(invariant[1]);
-        case NOT:
-            return invariantReadsClockValues(invariant[0]);
-        case FORALL:
-        case EXISTS:
-        case SUM:
-            return invariantReadsClockValues(invariant[1]);
-        default:
-            // A rate equation x' == e is no bound; a bound that reads a clock (x <= sqrt(y)) is read
-            // through values.
-            if (invariant.getKind() == EQUAL && invariant.getType().is(INVARIANT_WITH_RATE)) return false;
-            return readsClock(invariant) && !isClockComparison(invariant);
-    }
+    return readsClockInByteCode(invariant, false);
 }
 
 void insertCellIndex(CellSet& cells, const PossibleCell& place) {
