@@ -249,13 +249,17 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
 
     ExpressionHandle buildFormula(const Ardun::expression_t& expression, const ExpressionHandle& deadlock,
                                   BooleanClockComparisons comparisons);
-    // One comparison over clocks as a difference constraint (or, for == and !=, two).
+    // One comparison over clocks as a difference constraint (or, for == and !=, two; for arrays of
+    // clocks, those of every element).
     ExpressionHandle normaliseConstraint(const Ardun::expression_t& expression,
                                          BooleanClockComparisons comparisons);
     ExpressionHandle buildQuantifiedFormula(const Ardun::expression_t& expression,
                                             const ExpressionHandle& deadlock,
                                             BooleanClockComparisons comparisons);
     ExpressionHandle registerClockRate(const Ardun::expression_t& equation);
+    // The comparisons of the elements of a comparison of arrays of clocks, lowest index first, each of
+    // its kind and type (elements that are arrays give comparisons of arrays again).
+    std::vector<Ardun::expression_t> elementComparisons(const Ardun::expression_t& comparison);
     ExpressionHandle compileConstraintClock(const Ardun::expression_t& clock, CellSet& starts,
                                             CellSet& reads);
     // The cells an expression object carries: the reads with the start of every place it designates.

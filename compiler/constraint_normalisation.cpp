@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/format.hpp>
 
@@ -67,7 +68,37 @@ ClockTerms splitComparison(const expression_t& comparison) {
 
 }  // namespace
 
+std::vector<expression_t> Compiler::elementComparisons(const expression_t& comparison) {
+    const type_t arrayType = comparison[0].getType();
+    const type_t elementType = arrayType.getSub();
+    const auto [lowerBound, upperBound] = arrayType.getArraySize().getRange();
+    const int32_t lower = evaluateConstant(lowerBound);
+    const int32_t upper = evaluateConstant(upperBound);
+    const position_t& span = comparison.getPosition();
+    std::vector<expression_t> elements;
+    for (int64_t i = lower; i <= upper; ++i) {
+        const expression_t index = expression_t::createConstant(static_cast<int32_t>(i), span);
+        auto element = [&](const expression_t& array) {
+            return expression_t::createBinary(ARRAY_INDEX, array, index, array.getPosition(), elementType);
+        };
+        elements.push_back(expression_t::createBinary(comparison.getKind(), element(comparison[0]),
+                                                      element(comparison[1]), span, comparison.getType()));
+    }
+    return elements;
+}
+
 void Compiler::compileClockConstraint(const expression_t& expression) {
+    if (isClockArrayComparison(expression)) {
+        // Only == is a guard: the elements' constraints all hold.
+        const position_t& span = expression.getPosition();
+        bool first = true;
+        for (const expression_t& element : elementComparisons(expression)) {
+            compileClockConstraint(element);
+            if (!first) program->append(span.start, span.end, Opcode::And);
+            first = false;
+        }
+        return;
+    }
     const ClockTerms terms = splitComparison(expression);
     const expression_t& x = terms.minusClock;
     const expression_t& y = terms.plusClock;
@@ -115,6 +146,12 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
                                                BooleanClockComparisons comparisons) {
     const nodekind_t kind = expression.getKind();
     const position_t& span = expression.getPosition();
+    if (isClockArrayComparison(expression)) {
+        std::vector<ExpressionHandle> operands;
+        for (const expression_t& element : elementComparisons(expression))
+            operands.push_back(buildFormula(element, nullptr, comparisons));
+        return kind == EQUAL ? conjoinAll(operands) : joinInOrder(std::move(operands), false);
+    }
     switch (kind) {
         case LESS:
         case LESS_EQUAL:

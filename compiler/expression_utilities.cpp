@@ -51,11 +51,15 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
     return true;
 }
 
+bool isArrayOfClocks(const type_t& type) {
+    return type.is(ARRAY_INDEX) && type.stripArray().is(CLOCK);
+}
+
 }  // namespace
 
 bool readsClock(const expression_t& expression) {
     const type_t type = expression.getType();
-    if (type.is(CLOCK) || type.is(DIFF)) return true;
+    if (type.is(CLOCK) || type.is(DIFF) || isArrayOfClocks(type)) return true;
     for (uint32_t i = 0; i < expression.getSize(); ++i)
         if (readsClock(expression[i])) return true;
     return false;
@@ -93,7 +97,13 @@ void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool n
     }
 }
 
+bool isClockArrayComparison(const expression_t& comparison) {
+    const nodekind_t kind = comparison.getKind();
+    return (kind == EQUAL || kind == NOT_EQUAL) && isArrayOfClocks(comparison[0].getType());
+}
+
 bool isClockComparison(const expression_t& comparison) {
+    if (isClockArrayComparison(comparison)) return true;
     switch (comparison.getKind()) {
         case LESS:
         case LESS_EQUAL:
@@ -128,21 +138,39 @@ bool hasClockComparison(const expression_t& formula) {
     }
 }
 
-bool readsClockThroughValues(const expression_t& formula) {
-    if (formula.getType().isIntegral() && !hasClockComparison(formula)) return readsClock(formula);
+namespace {
+
+// The formula, split as buildFormula splits it into clock constraints and byte code (comparisons of
+// clocks typed as plain booleans made constraints or not), reads a clock's value in its byte code:
+// the parts compiled whole by reading any clock, the comparisons left at the leaves by not splitting
+// into clock constraints.
+bool readsClockInByteCode(const expression_t& formula, bool comparisonsAsConstraints) {
+    const bool whole =
+        formula.getType().isIntegral() && !(comparisonsAsConstraints && hasClockComparison(formula));
+    if (whole) return readsClock(formula);
     switch (formula.getKind()) {
         case AND:
         case OR:
-            return readsClockThroughValues(formula[0]) || readsClockThroughValues(formula[1]);
+            return readsClockInByteCode(formula[0], comparisonsAsConstraints) ||
+                   readsClockInByteCode(formula[1], comparisonsAsConstraints);
         case NOT:
-            return readsClockThroughValues(formula[0]);
+            return readsClockInByteCode(formula[0], comparisonsAsConstraints);
         case FORALL:
         case EXISTS:
         case SUM:
-            return readsClockThroughValues(formula[1]);
+            return readsClockInByteCode(formula[1], comparisonsAsConstraints);
         default:
-            return !isClockComparison(formula) && readsClock(formula);
+            // A rate equation x' == e is no bound; a bound that reads a clock (x <= sqrt(y)) is read
+            // through values.
+            if (formula.getKind() == EQUAL && formula.getType().is(INVARIANT_WITH_RATE)) return false;
+            return readsClock(formula) && !isClockComparison(formula);
     }
+}
+
+}  // namespace
+
+bool readsClockThroughValues(const expression_t& formula) {
+    return readsClockInByteCode(formula, true);
 }
 
 bool isClockReference(const expression_t& expression) {
@@ -193,23 +221,7 @@ bool extractClockComparisons(const expression_t& guard, expression_t& clockPart)
 }
 
 bool invariantReadsClockValues(const expression_t& invariant) {
-    if (invariant.getType().isIntegral()) return readsClock(invariant);
-    switch (invariant.getKind()) {
-        case AND:
-        case OR:
-            return invariantReadsClockValues(invariant[0]) || invariantReadsClockValues(invariant[1]);
-        case NOT:
-            return invariantReadsClockValues(invariant[0]);
-        case FORALL:
-        case EXISTS:
-        case SUM:
-            return invariantReadsClockValues(invariant[1]);
-        default:
-            // A rate equation x' == e is no bound; a bound that reads a clock (x <= sqrt(y)) is read
-            // through values.
-            if (invariant.getKind() == EQUAL && invariant.getType().is(INVARIANT_WITH_RATE)) return false;
-            return readsClock(invariant) && !isClockComparison(invariant);
-    }
+    return readsClockInByteCode(invariant, false);
 }
 
 void insertCellIndex(CellSet& cells, const PossibleCell& place) {

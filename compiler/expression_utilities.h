@@ -30,10 +30,14 @@ struct ClockTerms {
 // differences split, any other clock term as the plus clock (the minus clock when negate).
 void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
 
-// Some part of the expression has clock or clock-difference type.
+// Some part of the expression has clock or clock-difference type, or is an array of clocks.
 bool readsClock(const Ardun::expression_t& expression);
+// Two arrays of clocks compared with == or !=: element by element clock comparisons, joined by a
+// conjunction for == and a disjunction for !=.
+bool isClockArrayComparison(const Ardun::expression_t& comparison);
 // A comparison that collectClockTerms splits exactly into x - y ~ bound, whatever its type: it has a
-// clock, at most one on each side of the difference, and its bound reads no clock.
+// clock, at most one on each side of the difference, and its bound reads no clock; or a comparison of
+// arrays of clocks, made of such comparisons.
 bool isClockComparison(const Ardun::expression_t& comparison);
 // Such a comparison stands in the formula under its conjunctions, disjunctions, negations and
 // quantifiers.

@@ -144,7 +144,6 @@ TEST(Formulas, ARunFormulaMakesBooleanComparisonsOfClocksClockConstraints) {
         {"E<> 2.5 > x", true, {{2.4, 0, 1}, {2.5, 0, 0}}},
         {"E<> x - y > 0.5", true, {{1, 0.5, 0}, {1, 0.4, 1}}},
         {"E<> x == 2.5", true, {{2.4, 0, 0}, {2.5, 0, 1}, {2.6, 0, 0}}},
-        {"E<> x != y", true, {}},
         {"E<> z > 2 && x >= 2.5", true, {}},
         {"E<> x + 0.5 >= 3", true, {{2.4, 0, 0}, {2.5, 0, 1}}},
         {"E<> 2 * x > 5", false, {}},

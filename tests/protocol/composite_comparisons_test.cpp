@@ -1,7 +1,9 @@
 // Records, arrays, arrays of records and nested fields compared in symbolic queries, through the real
 // server binary: every query kind, alone, negated, under quantifiers and beside clock constraints, on
 // models with and without clocks. Such a comparison is decided by value and never taken for a clock
-// constraint; each answer follows from the model by hand, and the server keeps serving to the end.
+// constraint, except for arrays of clocks: these are equal where every pair of elements is, as clock
+// constraints, in queries, guards and runs alike. Each answer follows from the model by hand, and the
+// server keeps serving to the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +76,33 @@ const char* const copiedOnAnEdge =
     "<label kind=\"assignment\">r.v[1] = 7, r.f = false, m[1][2] = 4</label></transition>"
     "<transition><source ref=\"b\"/><target ref=\"c\"/><label kind=\"assignment\">s = r</label>"
     "</transition></template><system>P = T(); system P;</system></nta>";
+
+// Arrays of clocks: on the way to A, xs[0] and cs[1][0] are reset after time 1, so xs and ys, cs and
+// ds differ there for ever (and B, guarded by xs == ys, is never reached); on the way to C, elements
+// of both arrays are reset together and stay equal, so D is reached.
+const char* const clockArrays =
+    "<nta><declaration>const int N = 2;\n"
+    "clock xs[N], ys[N];\n"
+    "clock cs[2][2], ds[2][2];</declaration>"
+    "<template><name>T</name>"
+    "<location id=\"a\"><name>l0</name><label kind=\"invariant\">xs[0] &lt;= 3</label></location>"
+    "<location id=\"b\"><name>A</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
+    "<location id=\"c\"><name>B</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
+    "<location id=\"d\"><name>C</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
+    "<location id=\"e\"><name>D</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+    "<label kind=\"guard\">xs[0] &gt;= 1</label>"
+    "<label kind=\"assignment\">xs[0] = 0, cs[1][0] = 0</label></transition>"
+    "<transition><source ref=\"b\"/><target ref=\"c\"/><label kind=\"guard\">xs == ys</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"d\"/>"
+    "<label kind=\"assignment\">xs[1] = 0, ys[1] = 0, cs[0][1] = 0, ds[0][1] = 0</label></transition>"
+    "<transition><source ref=\"d\"/><target ref=\"e\"/>"
+    "<label kind=\"guard\">cs == ds &amp;&amp; xs == ys</label></transition></template>"
+    "<system>P = T(); system P;</system></nta>";
+
+// clockArrays at l0 with xs[0] = 0 and xs[1], ys[0], ys[1] at 2.
+const char* const clocksApart =
+    "0 \n.\n1 0 0\n.\n3 0 4\n.\n0 3 -4\n.\n2 3 0\n.\n3 2 0\n.\n4 3 0\n.\n3 4 0\n.\n.\n\n.\n";
 
 std::string requestOf(const Case& test) {
     if (test.state == nullptr) return std::string("modelCheck\n") + test.query + "\n.\n";
@@ -179,9 +208,90 @@ TEST(CompositeComparisons, RecordsAndArraysAreComparedByValueInEveryQueryKind) {
              {"E[] s != r", "T\n."},
              {"A<> s == r", "F\n."},
          }},
+        {"arrays of clocks",
+         clockArrays,
+         {
+             {"A[] xs == ys", "F\n."},
+             {"E<> xs != ys", "T\n."},
+             {"A[] (P.C || P.D) imply xs == ys && cs == ds", "T\n."},
+             {"E<> P.B", "F\n."},
+             {"E<> P.D", "T\n."},
+             {"A[] P.A imply xs != ys && xs[1] == ys[1]", "T\n."},
+             {"E<> P.A && !(xs != ys)", "F\n."},
+             {"A[] cs[0] == ds[0]", "T\n."},
+             {"A[] P.A imply cs != ds && cs[1] != ds[1] && cs[1][1] == ds[1][1]", "T\n."},
+             {"A[] forall (i : int[0,1]) cs[i] == ds[i] || P.A", "T\n."},
+             {"E<> exists (i : int[0,1]) cs[i] != ds[i] && P.C", "F\n."},
+             {"E[] xs == ys", "T\n."},
+             {"A<> xs != ys", "F\n."},
+             {"P.l0 --> P.D || xs != ys", "T\n."},
+             {"P.C --> xs != ys", "F\n."},
+             {"sup{xs != ys}: ys[0]", "T\nM sup{xs != ys}:\nys[0] <= 5\n\\\n."},
+             {"inf{xs != ys}: ys[0]", "T\nM inf{xs != ys}:\nys[0] >= 1\n\\\n."},
+             {"sup{xs == ys}: xs[0]", "T\nM sup{xs == ys}:\nxs[0] <= 5\n\\\n."},
+             {"E<>* xs != ys", "T\n."},
+             {"A[]* P.D imply xs == ys", "T\n."},
+             // About a third of the runs go to A.
+             {"Pr[<=4](<> xs != ys) >= 0.1", "T\n"},
+             {"Pr[<=4](<> xs != ys) <= 0.6", "T\n"},
+             {"Pr[<=4](<> P.D) >= 0.1", "T\n"},
+             {"Pr[<=4](<> P.B) <= 0.05", "T\n"},
+             {"A[] xs != ys", "T\n.", clocksApart},
+             {"E<> P.D || xs == ys", "F\n.", clocksApart},
+             {"E<> P.C && xs[1] == ys[1] && xs[1] != ys[0]", "T\n.", clocksApart},
+         }},
     };
     for (const Model& model : models)
         expectAnswers(model);
+}
+
+// Where a comparison of clocks cannot be a clock constraint of the kind the place takes, the model is
+// refused with one error at the comparison, and the server goes on serving.
+TEST(CompositeComparisons, ClockComparisonsOutsideConstraintsAreRefusedWhereTheyStand) {
+    struct Refusal {
+        const char* declarations;
+        const char* invariant;
+        const char* guard;
+        const char* update;
+        // The error's path, span and message.
+        const char* error;
+    };
+    const std::vector<Refusal> refusals = {
+        {"", "", "xs != ys", "",
+         "/nta/template[1]/transition[1]/label[1].\n1 1 1 9\n"
+         "$Expression_of_type (constraint) $cannot_be_used_as_a_guard."},
+        {"", "", "x != y", "",
+         "/nta/template[1]/transition[1]/label[1].\n1 1 1 7\n"
+         "$Expression_of_type (constraint) $cannot_be_used_as_a_guard."},
+        {"", "xs == ys", "", "",
+         "/nta/template[1]/location[1]/label[1].\n1 1 1 9\n"
+         "$Expression_of_type (guard) $cannot_be_used_as_an_invariant."},
+        {"", "", "", "b = xs != ys",
+         "/nta/template[1]/transition[1]/label[2].\n1 1 1 13\n$Incompatible_types."},
+        {"bool f() { return xs == ys; }", "", "", "b = f()",
+         "/nta/declaration.\n2 19 2 27\n$Incompatible_argument."},
+        {"", "", "xs == zs", "", "/nta/template[1]/transition[1]/label[1].\n1 1 1 9\n$Type_error."},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        const std::string document =
+            std::string("<nta><declaration>clock x, y, xs[2], ys[2], zs[3]; bool b;\n") +
+            refusal.declarations +
+            "</declaration><template><name>T</name><location id=\"a\"><name>l0</name>"
+            "<label kind=\"invariant\">" +
+            refusal.invariant +
+            "</label></location>"
+            "<location id=\"b\"><name>l1</name></location><init ref=\"a\"/>"
+            "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">" +
+            refusal.guard + "</label><label kind=\"assignment\">" + refusal.update +
+            "</label></transition></template>"
+            "<system>P = T(); system P;</system></nta>";
+        const ServerRun run = runServerBinary("newXMLSystem3\n" + document + "\n.\nversion\n");
+        EXPECT_EQ(0, run.status);
+        const std::string expected = std::string("\nok\nerror\n") + refusal.error + "\n.\n";
+        EXPECT_NE(std::string::npos, run.output.find(expected)) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Kalvex version")) << run.output;
+    }
 }
 
 }  // namespace

@@ -7,18 +7,17 @@
 //
 // Usage: transcript_driver <server binary> <transcript directory> <name>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "support/server_process.h"
 
 namespace {
 
@@ -31,49 +30,6 @@ bool readFile(const std::string& path, std::string& contents) {
     std::ostringstream buffer;
     buffer << file.rdbuf();
     contents = buffer.str();
-    return true;
-}
-
-struct Run {
-    std::string output;
-    int exitStatus = -1;
-};
-
-bool runServer(const std::string& server, const std::string& requestPath, Run& run) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, requestPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    char* arguments[] = {const_cast<char*>(server.c_str()), nullptr};
-    pid_t child;
-    int spawnError = posix_spawn(&child, server.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawnError != 0) {
-        close(pipeEnds[0]);
-        return false;
-    }
-
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-        if (count > 0) {
-            run.output.append(buffer, static_cast<size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(pipeEnds[0]);
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return true;
 }
 
@@ -151,9 +107,17 @@ int main(int argumentCount, char** arguments) {
     }
     int expectedStatus = std::stoi(expectedStatusText);
 
-    Run run;
-    if (!runServer(server, base + ".request", run)) {
-        std::cerr << "cannot run " << server << " on " << base << ".request\n";
+    const std::string requestPath = base + ".request";
+    const int request = open(requestPath.c_str(), O_RDONLY);
+    if (request < 0) {
+        std::cerr << "cannot read " << requestPath << "\n";
+        return 2;
+    }
+    ServerRun run;
+    try {
+        run = runServer(server, request);
+    } catch (const std::runtime_error& error) {
+        std::cerr << error.what() << " on " << requestPath << "\n";
         return 2;
     }
 
@@ -165,8 +129,8 @@ int main(int argumentCount, char** arguments) {
                   << visible(run.output) << "\n";
         passed = false;
     }
-    if (run.exitStatus != expectedStatus) {
-        std::cerr << "exit status " << run.exitStatus << ", expected " << expectedStatus << "\n";
+    if (run.status != expectedStatus) {
+        std::cerr << "exit status " << run.status << ", expected " << expectedStatus << "\n";
         passed = false;
     }
     return passed ? 0 : 1;

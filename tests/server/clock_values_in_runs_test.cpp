@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "support/server_session.h"
@@ -36,20 +37,6 @@ struct Case {
     double expected;
 };
 
-// The reply line that starts with `prefix`, unescaped ("0..95" is 0.95), without its prefix.
-std::string replyLine(const std::string& reply, const std::string& prefix) {
-    const size_t start = reply.find("\n" + prefix);
-    if (start == std::string::npos) return "";
-    const size_t from = start + 1 + prefix.size();
-    std::string line = reply.substr(from, reply.find('\n', from) - from);
-    std::string plain;
-    for (size_t i = 0; i < line.size(); ++i) {
-        plain += line[i];
-        if (line[i] == '.' && i + 1 < line.size() && line[i + 1] == '.') ++i;
-    }
-    return plain;
-}
-
 void expectAnswer(const Case& test) {
     SCOPED_TRACE(test.query);
     const SessionOutcome outcome =
@@ -60,14 +47,10 @@ void expectAnswer(const Case& test) {
     const std::string context = reply.substr(0, 800);
     switch (test.kind) {
         case Answer::probability: {
-            // R [lower,upper]
-            const std::string interval = replyLine(reply, "R [");
-            char* end = nullptr;
-            const double lower = std::strtod(interval.c_str(), &end);
-            ASSERT_EQ(',', *end) << context;
-            const double upper = std::strtod(end + 1, nullptr);
-            EXPECT_LE(lower, test.expected) << context;
-            EXPECT_GE(upper, test.expected) << context;
+            const std::optional<Interval> interval = replyInterval(reply);
+            ASSERT_TRUE(interval) << context;
+            EXPECT_LE(interval->lower, test.expected) << context;
+            EXPECT_GE(interval->upper, test.expected) << context;
             break;
         }
         case Answer::verdict:

@@ -4,7 +4,7 @@
 // holding into it, is seen in the window; a formula inside a window is read at every instant of it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "support/server_session.h"
@@ -61,18 +61,10 @@ TEST(FormulaWindows, WindowsThatOpenAfterTheStartSeeTheStateHeldWhenTheyOpen) {
             runServerSession(preciseEstimates + newModelRequest(test.model) + modelCheckRequest(test.query));
         ASSERT_EQ(0, outcome.status);
         const std::string context = outcome.reply.substr(0, 800);
-        // R [lower,upper], every "." doubled.
-        const size_t start = outcome.reply.find("\nR [");
-        ASSERT_NE(std::string::npos, start) << context;
-        std::string interval;
-        for (size_t i = start + 4; i < outcome.reply.size() && outcome.reply[i] != ']'; ++i)
-            if (outcome.reply[i] != '.' || outcome.reply[i - 1] != '.') interval += outcome.reply[i];
-        char* end = nullptr;
-        const double lower = std::strtod(interval.c_str(), &end);
-        ASSERT_EQ(',', *end) << context;
-        const double upper = std::strtod(end + 1, nullptr);
-        EXPECT_LE(lower, test.probability) << context;
-        EXPECT_GE(upper, test.probability) << context;
+        const std::optional<Interval> interval = replyInterval(outcome.reply);
+        ASSERT_TRUE(interval) << context;
+        EXPECT_LE(interval->lower, test.probability) << context;
+        EXPECT_GE(interval->upper, test.probability) << context;
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const char* const declarations =
     "clock x, y;\n"
-    "clock xs[3];\n"
+    "clock xs[3], ys[3], zs[2];\n"
     "int i, j;\n"
     "int[0,5] i5;\n"
     "int[0,6] i6;\n"
@@ -97,6 +97,10 @@ TEST_F(ExpressionTyping, ComparisonsClassifyClockConditions) {
         {"x == 5", GUARD},
         {"x == y", GUARD},
         {"x != 5", CONSTRAINT},
+        {"x != y", CONSTRAINT},
+        {"xs == ys", GUARD},
+        {"xs != ys", CONSTRAINT},
+        {"xs == zs", UNKNOWN, {{"$Type_error", "xs == zs"}}},
         {"x < 2.5", INVARIANT},
         {"x > 2.5", BOOL},
         {"x == 2.5", BOOL},

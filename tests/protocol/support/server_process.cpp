@@ -5,30 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 
-namespace {
-
-// The request sits in an anonymous file, so the server reads it whole whatever it writes meanwhile.
-int requestFile(const std::string& request) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) throw std::runtime_error("no temporary file for the request");
-    const int descriptor = dup(fileno(file));
-    const bool written =
-        std::fwrite(request.data(), 1, request.size(), file) == request.size() && std::fflush(file) == 0;
-    std::fclose(file);
-    if (descriptor < 0 || !written || lseek(descriptor, 0, SEEK_SET) != 0)
-        throw std::runtime_error("cannot write the request");
-    return descriptor;
-}
-
-}  // namespace
-
-ServerRun runServerBinary(const std::string& request) {
-    const int input = requestFile(request);
+ServerRun runServer(const std::string& server, int input) {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe for the reply");
+    if (pipe(pipeEnds) != 0) {
+        close(input);
+        throw std::runtime_error("no pipe for the reply");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -36,16 +20,15 @@ ServerRun runServerBinary(const std::string& request) {
     posix_spawn_file_actions_addclose(&actions, input);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    const char* server = KALVEX_SERVER_BINARY;
-    char* arguments[] = {const_cast<char*>(server), nullptr};
+    char* arguments[] = {const_cast<char*>(server.c_str()), nullptr};
     pid_t child;
-    const int spawnError = posix_spawn(&child, server, &actions, nullptr, arguments, environ);
+    const int spawnError = posix_spawn(&child, server.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(input);
     close(pipeEnds[1]);
     if (spawnError != 0) {
         close(pipeEnds[0]);
-        throw std::runtime_error(std::string("cannot run ") + server);
+        throw std::runtime_error("cannot run " + server);
     }
 
     ServerRun run;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "server/command_loop.h"
@@ -27,6 +28,27 @@ std::string newModelRequest(const std::string& document) {
 
 std::string modelCheckRequest(const std::string& query) {
     return "modelCheck\n" + query + "\n.\n";
+}
+
+std::string replyLine(const std::string& reply, const std::string& prefix) {
+    const size_t start = reply.find("\n" + prefix);
+    if (start == std::string::npos) return "";
+    const size_t from = start + 1 + prefix.size();
+    const std::string line = reply.substr(from, reply.find('\n', from) - from);
+    std::string plain;
+    for (size_t i = 0; i < line.size(); ++i) {
+        plain += line[i];
+        if (line[i] == '.' && i + 1 < line.size() && line[i + 1] == '.') ++i;
+    }
+    return plain;
+}
+
+std::optional<Interval> replyInterval(const std::string& reply) {
+    const std::string interval = replyLine(reply, "R [");
+    char* end = nullptr;
+    const double lower = std::strtod(interval.c_str(), &end);
+    if (end == interval.c_str() || *end != ',') return std::nullopt;
+    return Interval{lower, std::strtod(end + 1, nullptr)};
 }
 
 void expectAnswers(const std::string& document, const std::string& requests,

@@ -3,6 +3,7 @@
 #ifndef KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
 #define KALVEX_TESTS_SERVER_SUPPORT_SERVER_SESSION_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ SessionOutcome runServerSession(const std::string& request);
 // Request texts: loading a document with newXMLSystem3, and checking one query.
 std::string newModelRequest(const std::string& document);
 std::string modelCheckRequest(const std::string& query);
+
+// The reply line that starts with `prefix`, unescaped ("0..95" is 0.95), without its prefix; empty
+// when there is none.
+std::string replyLine(const std::string& reply, const std::string& prefix);
+
+// The interval of an estimate's line "R [lower,upper]"; empty when the reply has none.
+struct Interval {
+    double lower;
+    double upper;
+};
+std::optional<Interval> replyInterval(const std::string& reply);
 
 struct QueryAnswer {
     const char* query;
