@@ -148,6 +148,7 @@ uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
 }
 
 int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
+    inside.clear();
     if (linking && widening && !widen(*state)) {
         state->release();
         return -1;
@@ -169,22 +170,18 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         // The graph: an arc may lead to any node inside the successor, whose valuations the
         // successor all reaches. Where those nodes leave part of it out, the successor is a node of
         // its own as well: a run through the valuations left out would otherwise have no path.
-        inside.clear();
         bool covered = false;
-        dbm::fed_t uncovered;
         for (uint32_t node : sameDiscrete) {
             if (!nodes[node]->equalsDiscrete(*state)) continue;
-            const dbm::fed_t& nodeZone = nodes[node]->getZone();
-            const dbm::Relation relation = zone.relation(nodeZone);
+            const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Superset) == 0) continue;
             inside.push_back(node);
-            if (covered) continue;
-            if (relation == dbm::Equal) {
-                covered = true;
-                continue;
-            }
-            if (inside.size() == 1) uncovered = zone;
-            uncovered -= nodeZone;
+            covered = covered || relation == dbm::Equal;
+        }
+        if (!covered && !inside.empty()) {
+            dbm::fed_t uncovered = zone;
+            for (size_t i = 0; i < inside.size() && !uncovered.isEmpty(); ++i)
+                uncovered -= nodes[inside[i]]->getZone();
             covered = uncovered.isEmpty();
         }
         if (covered) {

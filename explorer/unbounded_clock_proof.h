@@ -6,14 +6,13 @@
 // a queried clock unassigned, with the same extrapolation; an arc leads to a node whose zone lies
 // inside the successor, never to a larger one (under which a cycle may have no run), so round after
 // round of a cycle is taken by runs from the reachable valuations. Arcs lead to every node inside the
-// successor, and the successor is a node too where those leave part of it out: each run goes on from
-// a node at every step, so a run round a cycle of zones has a cycle in the graph, even where a node
-// inside the successor is the source, reached again after one round but not after the next ones.
-// Beside each transition the graph
-// has the same transition from the part of the source where a clock z is at least 1; when the
-// transition leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0
-// in between, a time unit passes. The extrapolation must keep the constant 1 of every clock for those
-// arcs, so the caller's bounds give each clock at least 1.
+// successor, and the successor is a node too where those leave part of it out: each step of a run
+// goes on from a node, so a cycle of runs whose zones grow round after round, which a node of the
+// first rounds lies inside, still has a cycle in the graph. Beside each transition the graph has the
+// same transition from the part of the source where a clock z is at least 1; when the transition
+// leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0 in between,
+// a time unit passes. The extrapolation must keep the constant 1 of every clock for those arcs, so the
+// caller's bounds give each clock at least 1.
 //
 // Which clocks an arc assigns is learnt by running the transition's updates on the source's
 // variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
