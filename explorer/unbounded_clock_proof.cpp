@@ -6,6 +6,7 @@
 #include "explorer/stage_by_name.h"
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/federation_subtraction.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/clock_scale.h"
@@ -50,10 +51,15 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
         for (size_t other = 1; other < effects.size(); ++other)
             if (effects[other] != assigned) arc.zeroOrKept |= uint64_t{1} << other;
         if (tick != 0 && effects[tick] == zero) arc.tick = tick;
-        const int64_t to = proof.nodeOf(item->state);
-        if (to < 0) return true;
-        arc.to = static_cast<uint32_t>(to);
-        proof.arcs.push_back(arc);
+        const int64_t made = proof.nodeOf(item->state);
+        for (const uint32_t to : proof.inside) {
+            arc.to = to;
+            proof.arcs.push_back(arc);
+        }
+        if (made >= 0) {
+            arc.to = static_cast<uint32_t>(made);
+            proof.arcs.push_back(arc);
+        }
         return true;
     }
 
@@ -142,6 +148,7 @@ uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
 }
 
 int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
+    inside.clear();
     if (linking && widening && !widen(*state)) {
         state->release();
         return -1;
@@ -155,19 +162,31 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
             const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Subset) != 0) {
                 state->release();
-                return node;
+                return -1;
             }
             if (relation == dbm::Superset) live[node] = false;
         }
     } else {
         // The graph: an arc may lead to any node inside the successor, whose valuations the
-        // successor all reaches; without one, the successor is a node of its own.
+        // successor all reaches. Where those nodes leave part of it out, the successor is a node of
+        // its own as well: a run through the valuations left out would otherwise have no path.
+        bool covered = false;
         for (uint32_t node : sameDiscrete) {
             if (!nodes[node]->equalsDiscrete(*state)) continue;
-            if ((zone.relation(nodes[node]->getZone()) & dbm::Superset) != 0) {
-                state->release();
-                return node;
-            }
+            const dbm::Relation relation = zone.relation(nodes[node]->getZone());
+            if ((relation & dbm::Superset) == 0) continue;
+            inside.push_back(node);
+            covered = covered || relation == dbm::Equal;
+        }
+        if (!covered && !inside.empty()) {
+            dbm::fed_t uncovered = zone;
+            for (size_t i = 0; i < inside.size() && !uncovered.isEmpty(); ++i)
+                uncovered -= nodes[inside[i]]->getZone();
+            covered = uncovered.isEmpty();
+        }
+        if (covered) {
+            state->release();
+            return -1;
         }
     }
     if (nodes.size() >= limit) {

@@ -5,11 +5,14 @@
 // keeps the largest zones reached. From these the proof builds a graph of the transitions that leave
 // a queried clock unassigned, with the same extrapolation; an arc leads to a node whose zone lies
 // inside the successor, never to a larger one (under which a cycle may have no run), so round after
-// round of a cycle is taken by runs from the reachable valuations. Beside each transition the graph
-// has the same transition from the part of the source where a clock z is at least 1; when the
-// transition leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0
-// in between, a time unit passes. The extrapolation must keep the constant 1 of every clock for those
-// arcs, so the caller's bounds give each clock at least 1.
+// round of a cycle is taken by runs from the reachable valuations. Arcs lead to every node inside the
+// successor, and the successor is a node too where those leave part of it out: each step of a run
+// goes on from a node, so a cycle of runs whose zones grow round after round, which a node of the
+// first rounds lies inside, still has a cycle in the graph. Beside each transition the graph has the
+// same transition from the part of the source where a clock z is at least 1; when the transition
+// leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0 in between,
+// a time unit passes. The extrapolation must keep the constant 1 of every clock for those arcs, so the
+// caller's bounds give each clock at least 1.
 //
 // Which clocks an arc assigns is learnt by running the transition's updates on the source's
 // variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
@@ -70,9 +73,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     // where the extrapolation forgets it: zones that differ only in how far such clocks have run
     // become one node. False where nothing is left.
     bool widen(SymbolicState& state) const;
-    // The node of the state, which it takes over: in the search, a stored zone that includes it (its
-    // own zone dropping the stored zones it includes); in the graph, a node inside it. Nodes past
-    // the limit are not made (-1).
+    // Makes the state a node, which takes it over, unless in the search a stored zone includes it
+    // (its own zone dropping the stored zones it includes) or in the graph the nodes inside it cover
+    // it; those nodes are left in `inside`. The node made, or -1 (none past the limit).
     int64_t nodeOf(SymbolicState* state);
     // Per clock, what the edges' updates do to it when taken from the node.
     const std::vector<Effect>& effectsOf(uint32_t node, const Edge* const* edges);
@@ -111,6 +114,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     std::vector<bool> live;
     std::unordered_map<uint64_t, std::vector<uint32_t>> nodesByHash;
     std::vector<Arc> arcs;
+    // In the graph, the nodes inside the state last given to nodeOf.
+    std::vector<uint32_t> inside;
     std::vector<Effect> effects;
     std::vector<int32_t> intScratch;
     std::vector<int32_t> metaScratch;

@@ -7,7 +7,8 @@
 // Cases: 0 `sup: y`, y grows through the resets of another clock; 1 `sup: y`, a counted loop bounds y
 // at 2002; 2 `sup{P.B}: y`, the same bound reached along many paths; 3 `sup: P(1).x` in Fischer's
 // protocol, where time passes for ever; 4 `sup: x`, x runs beside another clock that is never reset
-// either; 5 `sup: P3.x0` and 6 `sup: P1.x0`, clocks that run beside processes of many zones.
+// either; 5 `sup: P3.x0` and 6 `sup: P1.x0`, clocks that run beside processes of many zones; 7
+// `sup{b == 5}: g`, a condition at one value of a clock that another process resets quickly.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -37,6 +38,7 @@ const SupremumCase supremumCases[] = {
     {"clock_growing_beside_another_never_reset.xml", "sup: x", "x < inf"},
     {"over_approximation_spurious_goals_hide_a_reachable_one.xml", "sup: P3.x0", "P3.x0 < inf"},
     {"over_approximation_refinement_that_never_ended.xml", "sup: P1.x0", "P1.x0 < inf"},
+    {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "g < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -92,5 +94,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);

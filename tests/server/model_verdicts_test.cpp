@@ -171,6 +171,10 @@ TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExact
         // Resets at least a time unit apart keep y growing; a loop that lets no time pass does not.
         {"clock_growing_through_guarded_resets.xml", "sup: y", "sup{true}:\ny < inf\n"},
         {"clock_growing_through_guarded_resets.xml", "inf{y > 7}: y", "inf{y > 7}:\ny > 7\n"},
+        // A cycle of A's resets, with B's resets between them, proves g unbounded where b == 5 holds.
+        {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "sup{b == 5}:\ng < inf\n"},
+        {"clock_growing_beside_quick_resets.xml", "inf{b == 5 && a == 3}: g",
+         "inf{b == 5 && a == 3}:\ng >= 7\n"},
         {"clock_bounded_beside_a_zeno_loop.xml", "sup: y", "sup{true}:\ny <= 202\n"},
         {"clock_bounded_beside_a_zeno_loop.xml", "sup{P.Z}: x, y", "sup{P.Z}:\nx <= 0\ny <= 202\n"},
         {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "sup{P.B}:\ny <= 2002\n"},

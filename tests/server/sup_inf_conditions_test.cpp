@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/query_job.h"
 #include "support/server_session.h"
 
 namespace {
@@ -138,6 +139,24 @@ TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteS
                       {"sup{x == 5}: y", "T\nM sup{x == 5}:\ny < inf\n\\\n."},
                       {"sup{x < 1}: y", "T\nM sup{x < 1}:\ny < inf\n\\\n."},
                       {"sup{x == y}: y", "T\nM sup{x == y}:\ny < inf\n\\\n."},
+                  });
+}
+
+// The proof's cycle goes round A's reset with B's resets between them, each round through zones
+// larger than the one before; a condition on B's clock at a value, met only once B stops, is then met
+// beyond any value of g.
+TEST(SupInfConditions, AnEqualityConditionOnAQuicklyResetClockKeepsAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_growing_beside_quick_resets.xml"), "",
+                  {
+                      {"sup{b == 5}: g", "T\nM sup{b == 5}:\ng < inf\n\\\n."},
+                      {"sup{b == 10}: g", "T\nM sup{b == 10}:\ng < inf\n\\\n."},
+                      {"sup{b == 5}: b, g", "T\nM sup{b == 5}:\nb <= 5\ng < inf\n\\\n."},
+                      {"E<> b == 5 && g > 100", "T\n."},
+                      {"inf{b == 5}: g", "T\nM inf{b == 5}:\ng >= 5\n\\\n."},
+                      // A reset a at most once: g is at most 8.
+                      {"sup{b == 5 && a <= 4 && g - a < 8}: g",
+                       "T\nM sup{b == 5 && a <= 4 && g - a < 8}:\ng <= 8\n\\\n."},
+                      {"E<> b == 5 && a <= 4 && g - a < 8 && g > 8", "F\n."},
                   });
 }
 
