@@ -17,6 +17,7 @@
 
 #include "explorer/passed_list.h"
 #include "explorer/robust_dfs_stack.h"
+#include "explorer/robust_reachable_zones.h"
 #include "explorer/robust_waiting_stack.h"
 #include "foundation/pipeline/compound_filter.h"
 #include "foundation/pipeline/stage_registry.h"
@@ -59,6 +60,9 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
 
   private:
     void search();
+    // Widens the reachable unions breadth first from the state (owned by the call), which enters at
+    // `from`: the start of the chain, or the unions themselves for a state already extrapolated.
+    void reach(SymbolicState* state, pipeline::Sink<Successor>* from);
     // The search path and both waiting stacks are emptied, their states given back.
     void abandon();
 
@@ -79,6 +83,14 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
     StateDuplicator* duplicator;
     pipeline::Filter<Successor, Successor>* query;
     pipeline::While<Successor>* fanOut;
+    // The unions, used without a trace only (a widened zone holds valuations its own trace does
+    // not lead to), and the stages that feed them.
+    bool widening = false;
+    ReachableZones* reachable;
+    TransitionCollector* transitions;
+    WidenToReachable* widen;
+    // The last stage of the chain before the passed list.
+    pipeline::Filter<Successor, Successor>* chainEnd = nullptr;
     // Where the initial state enters: the first stage after the trace stage.
     pipeline::Sink<Successor>* entry = nullptr;
 };

@@ -1,0 +1,91 @@
+#include "explorer/robust_reachable_zones.h"
+
+#include <algorithm>
+
+#include "explorer/search_path.h"
+#include "foundation/dbm/federation_inclusion.h"
+#include "foundation/dbm/federation_union.h"
+#include "foundation/dbm/merge_reduce.h"
+#include "runtime/edge_array.h"
+
+namespace {
+
+// Every DBM of the zone lies inside a single DBM of the union. Cheaper than exact inclusion, and
+// enough to end the search: a DBM that fails it joins the union, and meets itself the next time.
+bool eachDBMCovered(const dbm::fed_t& zone, const dbm::fed_t& known) {
+    for (const dbm::matrix_t& matrix : zone)
+        if (!known.someDBMIncludes(matrix)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ReachableZones::put(Successor* successor) {
+    SymbolicState* state = successor->state;
+    std::vector<SymbolicState*>& bucket = unions[discreteHash(*state, scratch)];
+    for (SymbolicState* known : bucket) {
+        if (!known->equalsDiscrete(*state)) continue;
+        dbm::fed_t& zone = known->getZone();
+        if (eachDBMCovered(state->getZone(), zone)) {
+            state->release();
+            return true;
+        }
+        dbm::operator|=(zone, state->getZone());
+        grown.push_back(known);
+        waiting.push_back(state);
+        return true;
+    }
+    bucket.push_back(state->clone());
+    grown.push_back(bucket.back());
+    waiting.push_back(state);
+    return true;
+}
+
+SymbolicState* ReachableZones::takeWaiting() {
+    if (waiting.empty()) return nullptr;
+    SymbolicState* state = waiting.front();
+    waiting.pop_front();
+    return state;
+}
+
+const SymbolicState* ReachableZones::find(const SymbolicState& state) {
+    const auto bucket = unions.find(discreteHash(state, scratch));
+    if (bucket == unions.end()) return nullptr;
+    for (const SymbolicState* known : bucket->second)
+        if (known->equalsDiscrete(state)) return known;
+    return nullptr;
+}
+
+void ReachableZones::reduceGrown() {
+    std::sort(grown.begin(), grown.end());
+    grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
+    // A merge keeps every DBM inside one of the new list, so what was covered DBM by DBM stays so.
+    for (SymbolicState* state : grown)
+        dbm::mergeReduce(state->getZone(), 0, 1);
+    grown.clear();
+}
+
+void ReachableZones::clear() noexcept {
+    grown.clear();
+    for (auto& entry : unions)
+        for (SymbolicState* known : entry.second)
+            known->release();
+    unions.clear();
+    for (SymbolicState* state : waiting)
+        state->release();
+    waiting.clear();
+}
+
+bool TransitionCollector::put(Successor* successor) {
+    if (successor->edges[0] != nullptr) transitions.push_back(EdgeArrayPool::intern(successor->edges));
+    return true;
+}
+
+bool WidenToReachable::put(Successor* successor) {
+    if (zones != nullptr) {
+        const SymbolicState* known = zones->find(*successor->state);
+        if (known != nullptr && dbm::isIncludedIn(successor->state->getZone(), known->getZone()))
+            successor->state->getZone() = known->getZone();
+    }
+    return next->put(successor);
+}
