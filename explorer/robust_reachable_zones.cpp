@@ -42,10 +42,29 @@ bool ReachableZones::put(Successor* successor) {
 }
 
 SymbolicState* ReachableZones::takeWaiting() {
-    if (waiting.empty()) return nullptr;
-    SymbolicState* state = waiting.front();
-    waiting.pop_front();
-    return state;
+    while (!waiting.empty()) {
+        SymbolicState* state = waiting.front();
+        waiting.pop_front();
+        // A DBM that has left the union lies inside a larger one that arrived later and waits
+        // behind it: only the DBMs still in the union are expanded here.
+        const dbm::fed_t& known = find(*state)->getZone();
+        dbm::fed_t& zone = state->getZone();
+        uint32_t kept = 0;
+        for (const dbm::matrix_t& matrix : zone)
+            if (known.hasDBM(matrix)) ++kept;
+        if (kept == 0) {
+            state->release();
+            continue;
+        }
+        if (kept < zone.size()) {
+            dbm::fed_t left(zone.getDimension());
+            for (const dbm::matrix_t& matrix : zone)
+                if (known.hasDBM(matrix)) dbm::operator|=(left, matrix);
+            zone = left;
+        }
+        return state;
+    }
+    return nullptr;
 }
 
 const SymbolicState* ReachableZones::find(const SymbolicState& state) {
@@ -61,7 +80,7 @@ void ReachableZones::reduceGrown() {
     grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
     // A merge keeps every DBM inside one of the new list, so what was covered DBM by DBM stays so.
     for (SymbolicState* state : grown)
-        dbm::mergeReduce(state->getZone(), 0, 1);
+        dbm::mergeReduce(state->getZone(), 0, 0);
     grown.clear();
 }
 

@@ -201,5 +201,5 @@ BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::
 BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResettingProcessesPlainFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
