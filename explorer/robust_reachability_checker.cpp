@@ -79,6 +79,7 @@ void RobustReachabilityChecker::start() {
     chainEnd = last;
     widening = !traceWanted;
     widen->zones = widening ? reachable : nullptr;
+    reachable->goalTest = duplicator;
     last->setSink(widen);
     widen->setSink(passed);
     if (entry == nullptr) entry = widen;
@@ -106,9 +107,10 @@ bool RobustReachabilityChecker::put(Successor* item) {
     current.edges = item->edges;
     current.predicate.release();
     try {
-        if (widening) reach(current.state->clone(), entry == widen ? reachable : entry);
-        entry->put(&current);
-        search();
+        if (!widening || reachFromCurrent(entry == widen ? reachable : entry)) {
+            entry->put(&current);
+            search();
+        }
     } catch (...) {
         abandon();
         throw;
@@ -133,9 +135,23 @@ void RobustReachabilityChecker::search() {
         while (!path->isEmpty())
             path->pop();
         if (stopped || !secondWaiting->get(current)) return;
-        if (widening) reach(current.state->clone(), reachable);
+        if (widening && !reachFromCurrent(reachable)) return;
         widen->put(&current);
     }
+}
+
+bool RobustReachabilityChecker::reachFromCurrent(pipeline::Sink<Successor>* from) {
+    try {
+        reach(current.state->clone(), from);
+    } catch (...) {
+        current.state->release();
+        current.state = nullptr;
+        throw;
+    }
+    if (!stopped) return true;
+    current.state->release();
+    current.state = nullptr;
+    return false;
 }
 
 void RobustReachabilityChecker::reach(SymbolicState* state, pipeline::Sink<Successor>* from) {
@@ -145,7 +161,7 @@ void RobustReachabilityChecker::reach(SymbolicState* state, pipeline::Sink<Succe
     try {
         Successor start{state, Trace::emptyTransition(), {}};
         from->put(&start);
-        while ((source = reachable->takeWaiting()) != nullptr) {
+        while (!stopped && (source = reachable->takeWaiting()) != nullptr) {
             transitions->transitions.clear();
             SymbolicState* expanded = source;
             // A transition stage that fails gives the state back itself.

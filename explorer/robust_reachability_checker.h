@@ -63,6 +63,9 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
     // Widens the reachable unions breadth first from the state (owned by the call), which enters at
     // `from`: the start of the chain, or the unions themselves for a state already extrapolated.
     void reach(SymbolicState* state, pipeline::Sink<Successor>* from);
+    // Widens the unions from the current item's state; false, with the state given back, when a
+    // goal was met on the way.
+    bool reachFromCurrent(pipeline::Sink<Successor>* from);
     // The search path and both waiting stacks are emptied, their states given back.
     void abandon();
 

@@ -8,36 +8,34 @@
 #include "foundation/dbm/merge_reduce.h"
 #include "runtime/edge_array.h"
 
-namespace {
-
-// Every DBM of the zone lies inside a single DBM of the union. Cheaper than exact inclusion, and
-// enough to end the search: a DBM that fails it joins the union, and meets itself the next time.
-bool eachDBMCovered(const dbm::fed_t& zone, const dbm::fed_t& known) {
-    for (const dbm::matrix_t& matrix : zone)
-        if (!known.someDBMIncludes(matrix)) return false;
-    return true;
-}
-
-}  // namespace
-
 bool ReachableZones::put(Successor* successor) {
     SymbolicState* state = successor->state;
     std::vector<SymbolicState*>& bucket = unions[discreteHash(*state, scratch)];
     for (SymbolicState* known : bucket) {
         if (!known->equalsDiscrete(*state)) continue;
         dbm::fed_t& zone = known->getZone();
-        if (eachDBMCovered(state->getZone(), zone)) {
+        // Each DBM of the state inside a single DBM of the union is known; the others join it.
+        // Cheaper than exact inclusion, and enough to end the search: a DBM that joins is met by
+        // itself the next time.
+        bool grew = false;
+        for (const dbm::matrix_t& matrix : state->getZone()) {
+            if (zone.someDBMIncludes(matrix)) continue;
+            dbm::operator|=(zone, matrix);
+            grew = true;
+        }
+        if (!grew) {
             state->release();
             return true;
         }
-        dbm::operator|=(zone, state->getZone());
         grown.push_back(known);
         waiting.push_back(state);
+        if (goalTest != nullptr) goalTest->put(successor);
         return true;
     }
     bucket.push_back(state->clone());
     grown.push_back(bucket.back());
     waiting.push_back(state);
+    if (goalTest != nullptr) goalTest->put(successor);
     return true;
 }
 

@@ -28,7 +28,8 @@ class ReachableZones : public pipeline::Sink<Successor> {
     ~ReachableZones() override { clear(); }
 
     // Takes the successor's state: one whose zone lies inside the union of its discrete state is
-    // given back; any other widens the union and waits to be expanded. Accepts everything.
+    // given back; any other widens the union, waits to be expanded and is shown to the goal test.
+    // Accepts everything.
     bool put(Successor* successor) override;
     // The oldest state waiting to be expanded, which the caller then owns; null when none waits.
     SymbolicState* takeWaiting();
@@ -39,6 +40,10 @@ class ReachableZones : public pipeline::Sink<Successor> {
     void reduceGrown();
     // Every union and every waiting state is given back.
     void clear() noexcept;
+
+    // Sees each state that widens a union (and must leave it untouched): every valuation the unions
+    // hold is reachable, so a goal met there is met by the search.
+    pipeline::Sink<Successor>* goalTest = nullptr;
 
   private:
     // Per hash of the discrete part, the union states (owned) of the discrete states with that hash.
