@@ -7,6 +7,10 @@
 // cycle's limit under drift; enlarged states wait in a second waiting stack and are explored again
 // once the first is empty.
 //
+// Without a trace, the zones reachable without acceleration are first found breadth first and united
+// per discrete state (robust_reachable_zones.h), and a zone a union covers is replaced by the union
+// before the passed list; an enlarged state widens the unions again before the path takes it.
+//
 // Each new state, after delay, extrapolation and the passed list, enters the search path and goes
 // through a fan-out: first its transitions are generated into the first waiting stack, then a copy
 // is tested against the goal, and every copy that satisfies it goes to the checker's next stage,

@@ -5,7 +5,8 @@
 // search under its choice for E<> (per location, lower and upper bounds).
 //
 // Counters: explored (states the search path took in and expanded: covered states unfolded again and
-// enlarged states included, states it dropped as covered or as repeating a cycle not), stored (states
+// enlarged states included, states it dropped as covered or as repeating a cycle not, nor those of
+// the breadth-first pass that finds the reachable unions first), stored (states
 // in the shared store when the search ends, that is in the passed list), reached (the verdict of the E<>*
 // query, 1 or 0) and the peak resident size of the process. The shift registers also run the plain
 // search, whose "explored" counts the states it expanded.
