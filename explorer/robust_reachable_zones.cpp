@@ -10,32 +10,45 @@
 
 bool ReachableZones::put(Successor* successor) {
     SymbolicState* state = successor->state;
-    std::vector<SymbolicState*>& bucket = unions[discreteHash(*state, scratch)];
+    try {
+        if (!widen(*state)) {
+            state->release();
+            return true;
+        }
+        waiting.push_back(state);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    if (goalTest != nullptr) goalTest->put(successor);
+    return true;
+}
+
+bool ReachableZones::widen(const SymbolicState& state) {
+    std::vector<SymbolicState*>& bucket = unions[discreteHash(state, scratch)];
     for (SymbolicState* known : bucket) {
-        if (!known->equalsDiscrete(*state)) continue;
+        if (!known->equalsDiscrete(state)) continue;
         dbm::fed_t& zone = known->getZone();
         // Each DBM of the state inside a single DBM of the union is known; the others join it.
         // Cheaper than exact inclusion, and enough to end the search: a DBM that joins is met by
         // itself the next time.
         bool grew = false;
-        for (const dbm::matrix_t& matrix : state->getZone()) {
+        for (const dbm::matrix_t& matrix : state.getZone()) {
             if (zone.someDBMIncludes(matrix)) continue;
             dbm::operator|=(zone, matrix);
             grew = true;
         }
-        if (!grew) {
-            state->release();
-            return true;
-        }
-        grown.push_back(known);
-        waiting.push_back(state);
-        if (goalTest != nullptr) goalTest->put(successor);
-        return true;
+        if (grew) grown.push_back(known);
+        return grew;
     }
-    bucket.push_back(state->clone());
-    grown.push_back(bucket.back());
-    waiting.push_back(state);
-    if (goalTest != nullptr) goalTest->put(successor);
+    SymbolicState* first = state.clone();
+    try {
+        bucket.push_back(first);
+    } catch (...) {
+        first->release();
+        throw;
+    }
+    grown.push_back(first);
     return true;
 }
 

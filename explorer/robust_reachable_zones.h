@@ -46,6 +46,9 @@ class ReachableZones : public pipeline::Sink<Successor> {
     pipeline::Sink<Successor>* goalTest = nullptr;
 
   private:
+    // Widens the union of the state's discrete state by the state's zone; false when it held it.
+    bool widen(const SymbolicState& state);
+
     // Per hash of the discrete part, the union states (owned) of the discrete states with that hash.
     std::unordered_map<uint32_t, std::vector<SymbolicState*>> unions;
     std::deque<SymbolicState*> waiting;
