@@ -1,6 +1,7 @@
 #include "explorer/robust_reachability_checker.h"
 
 #include "explorer/stage_by_name.h"
+#include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/symbolic_state.h"
@@ -48,6 +49,9 @@ RobustReachabilityChecker::RobustReachabilityChecker(pipeline::StageRegistry& re
     feed = addMember(new RobustPathFeed(*path), members);
     fanOut = addMember(new pipeline::While<Successor>(), members);
     duplicator = addMember(new StateDuplicator(), members);
+    reachable = addMember(new ReachableZones(), members);
+    transitions = addMember(new TransitionCollector(), members);
+    widen = addMember(new WidenToReachable(), members);
 }
 
 void RobustReachabilityChecker::setProperty(const char* key, void* value) {
@@ -72,8 +76,13 @@ void RobustReachabilityChecker::start() {
         if (entry == nullptr && stage != successor && stage != traceStore) entry = stage;
         last = stage;
     }
-    last->setSink(passed);
-    if (entry == nullptr) entry = passed;
+    chainEnd = last;
+    widening = !traceWanted;
+    widen->zones = widening ? reachable : nullptr;
+    reachable->goalTest = duplicator;
+    last->setSink(widen);
+    widen->setSink(passed);
+    if (entry == nullptr) entry = widen;
     passed->setSink(path);
     path->setSink(fanOut);
     fanOut->clearSinks();
@@ -98,8 +107,10 @@ bool RobustReachabilityChecker::put(Successor* item) {
     current.edges = item->edges;
     current.predicate.release();
     try {
-        entry->put(&current);
-        search();
+        if (!widening || reachFromCurrent(entry == widen ? reachable : entry)) {
+            entry->put(&current);
+            search();
+        }
     } catch (...) {
         abandon();
         throw;
@@ -124,14 +135,64 @@ void RobustReachabilityChecker::search() {
         while (!path->isEmpty())
             path->pop();
         if (stopped || !secondWaiting->get(current)) return;
-        passed->put(&current);
+        if (widening && !reachFromCurrent(reachable)) return;
+        widen->put(&current);
     }
+}
+
+bool RobustReachabilityChecker::reachFromCurrent(pipeline::Sink<Successor>* from) {
+    try {
+        reach(current.state->clone(), from);
+    } catch (...) {
+        current.state->release();
+        current.state = nullptr;
+        throw;
+    }
+    if (!stopped) return true;
+    current.state->release();
+    current.state = nullptr;
+    return false;
+}
+
+void RobustReachabilityChecker::reach(SymbolicState* state, pipeline::Sink<Successor>* from) {
+    chainEnd->setSink(reachable);
+    transition->setSink(transitions);
+    SymbolicState* source = nullptr;
+    try {
+        Successor start{state, Trace::emptyTransition(), {}};
+        from->put(&start);
+        while (!stopped && (source = reachable->takeWaiting()) != nullptr) {
+            transitions->transitions.clear();
+            SymbolicState* expanded = source;
+            // A transition stage that fails gives the state back itself.
+            source = nullptr;
+            transition->put(expanded);
+            source = expanded;
+            for (const Edge* const* edges : transitions->transitions) {
+                Successor step{source->clone(), edges, {}};
+                successor->put(&step);
+                // The end-of-state signal releases what a successor stage holds back for its source.
+                successor->put(nullptr);
+            }
+            source->release();
+            source = nullptr;
+        }
+        reachable->reduceGrown();
+    } catch (...) {
+        if (source != nullptr) source->release();
+        chainEnd->setSink(widen);
+        transition->setSink(firstWaiting);
+        throw;
+    }
+    chainEnd->setSink(widen);
+    transition->setSink(firstWaiting);
 }
 
 void RobustReachabilityChecker::abandon() {
     path->clear();
     firstWaiting->clear();
     secondWaiting->clear();
+    reachable->clear();
     current.predicate.release();
 }
 

@@ -7,6 +7,10 @@
 // cycle's limit under drift; enlarged states wait in a second waiting stack and are explored again
 // once the first is empty.
 //
+// Without a trace, the zones reachable without acceleration are first found breadth first and united
+// per discrete state (robust_reachable_zones.h), and a zone a union covers is replaced by the union
+// before the passed list; an enlarged state widens the unions again before the path takes it.
+//
 // Each new state, after delay, extrapolation and the passed list, enters the search path and goes
 // through a fan-out: first its transitions are generated into the first waiting stack, then a copy
 // is tested against the goal, and every copy that satisfies it goes to the checker's next stage,
@@ -17,6 +21,7 @@
 
 #include "explorer/passed_list.h"
 #include "explorer/robust_dfs_stack.h"
+#include "explorer/robust_reachable_zones.h"
 #include "explorer/robust_waiting_stack.h"
 #include "foundation/pipeline/compound_filter.h"
 #include "foundation/pipeline/stage_registry.h"
@@ -59,6 +64,12 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
 
   private:
     void search();
+    // Widens the reachable unions breadth first from the state (owned by the call), which enters at
+    // `from`: the start of the chain, or the unions themselves for a state already extrapolated.
+    void reach(SymbolicState* state, pipeline::Sink<Successor>* from);
+    // Widens the unions from the current item's state; false, with the state given back, when a
+    // goal was met on the way.
+    bool reachFromCurrent(pipeline::Sink<Successor>* from);
     // The search path and both waiting stacks are emptied, their states given back.
     void abandon();
 
@@ -79,6 +90,14 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
     StateDuplicator* duplicator;
     pipeline::Filter<Successor, Successor>* query;
     pipeline::While<Successor>* fanOut;
+    // The unions, used without a trace only (a widened zone holds valuations its own trace does
+    // not lead to), and the stages that feed them.
+    bool widening = false;
+    ReachableZones* reachable;
+    TransitionCollector* transitions;
+    WidenToReachable* widen;
+    // The last stage of the chain before the passed list.
+    pipeline::Filter<Successor, Successor>* chainEnd = nullptr;
     // Where the initial state enters: the first stage after the trace stage.
     pipeline::Sink<Successor>* entry = nullptr;
 };

@@ -9,15 +9,14 @@ SearchPath::~SearchPath() {
         delete node;
 }
 
-uint32_t SearchPath::hashOf(const SymbolicState& state) {
+uint32_t discreteHash(const SymbolicState& state, std::vector<int32_t>& scratch) {
     const int32_t processCount = state.getProcessCount();
-    locationIndices.resize(static_cast<size_t>(processCount));
+    scratch.resize(static_cast<size_t>(processCount));
     for (int32_t process = 0; process < processCount; ++process) {
         const Location* location = state.getLocation(process);
-        locationIndices[static_cast<size_t>(process)] = location != nullptr ? location->getNumber() : -1;
+        scratch[static_cast<size_t>(process)] = location != nullptr ? location->getNumber() : -1;
     }
-    const uint32_t locationHash =
-        base::murmurHash2(locationIndices.data(), locationIndices.size() * sizeof(int32_t), 0);
+    const uint32_t locationHash = base::murmurHash2(scratch.data(), scratch.size() * sizeof(int32_t), 0);
     const IntValueVector& variables = state.getVariableVector();
     return base::murmurHash2(variables.getValues(),
                              static_cast<size_t>(variables.getSize()) * sizeof(int32_t), locationHash);

@@ -15,6 +15,10 @@
 #include "foundation/base/hash_table.h"
 #include "runtime/symbolic_state.h"
 
+// The hash of a state's discrete part (location numbers, then integer values); `scratch` holds the
+// location numbers meanwhile.
+uint32_t discreteHash(const SymbolicState& state, std::vector<int32_t>& scratch);
+
 class SearchPath {
   public:
     struct Node {
@@ -36,7 +40,7 @@ class SearchPath {
     ~SearchPath();
 
     // The hash of a state's discrete part.
-    uint32_t hashOf(const SymbolicState& state);
+    uint32_t hashOf(const SymbolicState& state) { return discreteHash(state, locationIndices); }
     // The first of the nodes that may have this hash (follow `link.next`, compare `link.hash`).
     const base::HashNode* chain(uint32_t hash) const { return table.getChain(hash); }
     static const Node& nodeOf(const base::HashNode* link) { return *reinterpret_cast<const Node*>(link); }

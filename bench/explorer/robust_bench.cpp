@@ -5,7 +5,8 @@
 // search under its choice for E<> (per location, lower and upper bounds).
 //
 // Counters: explored (states the search path took in and expanded: covered states unfolded again and
-// enlarged states included, states it dropped as covered or as repeating a cycle not), stored (states
+// enlarged states included, states it dropped as covered or as repeating a cycle not, nor those of
+// the breadth-first pass that finds the reachable unions first), stored (states
 // in the shared store when the search ends, that is in the passed list), reached (the verdict of the E<>*
 // query, 1 or 0) and the peak resident size of the process. The shift registers also run the plain
 // search, whose "explored" counts the states it expanded.
@@ -201,5 +202,5 @@ BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::
 BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResettingProcessesPlainFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -125,7 +125,7 @@ class RobustHarness {
         using namespace pipeline::property;
         stage.setProperty(SYSTEM, model.system.get());
         stage.setProperty(COLOR_STATE_SET, store.get());
-        stage.setProperty(TRACESTORE, traceStore.get());
+        stage.setProperty(TRACESTORE, withTrace ? traceStore.get() : nullptr);
         int32_t reduction = 0;
         stage.setProperty(SPACEOPT, &reduction);
         bool lowerUpper = false;
@@ -175,6 +175,8 @@ class RobustHarness {
     CSSHandle store;
     base::Handle<MemoryTraceStore> traceStore;
     ExtrapolationInfo queryInfo;
+    // Without a trace store the checker follows the unions of the zones reached breadth first.
+    bool withTrace = true;
     int32_t rootIndex = -1;
     int32_t reachedIndex = -1;
 };
@@ -510,6 +512,28 @@ TEST(RobustReachability, RandomNetworksReachEveryGoalOfThePlainSearchAndEnd) {
                 } else if (robust) {
                     ++robustOnly;
                 }
+            }
+            expectPoolBalanced(*model.system);
+        }
+    }
+    EXPECT_GT(robustOnly, 0);
+}
+
+TEST(RobustReachability, RandomNetworksGiveTheSameVerdictsWithoutATrace) {
+    int robustOnly = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        RandomNetwork network(seed);
+        CompiledSystem model(network.xml);
+        for (const std::string& goal : network.goals) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + goal);
+            {
+                RobustHarness traced(model);
+                RobustHarness untraced(model);
+                untraced.withTrace = false;
+                bool robust = false;
+                ASSERT_NO_THROW(robust = untraced.robust(goal));
+                EXPECT_EQ(traced.robust(goal), robust);
+                if (robust && !traced.plain(goal)) ++robustOnly;
             }
             expectPoolBalanced(*model.system);
         }

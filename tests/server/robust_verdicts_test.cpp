@@ -1,0 +1,122 @@
+// Robust queries through the real command loop. Without a trace the robust search first finds the
+// zones reachable without acceleration breadth first and follows the cycles on their unions; with a
+// trace it follows each zone as it comes. Both give the verdicts the models have by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/server_session.h"
+
+namespace {
+
+// Two clocks, each reset by its own process exactly when it reaches 1. Without drift x and y stay
+// equal, or one is 0 while the other is 1; drift around the cycle moves them apart until every point
+// of the unit square is reached.
+const char* const driftingPair =
+    "<nta><declaration>clock x, y;</declaration>"
+    "<template><name>P</name><location id=\"l\"><name>l</name>"
+    "<label kind=\"invariant\">x &lt;= 1</label></location><init ref=\"l\"/>"
+    "<transition><source ref=\"l\"/><target ref=\"l\"/><label kind=\"guard\">x == 1</label>"
+    "<label kind=\"assignment\">x = 0</label></transition></template>"
+    "<template><name>Q</name><location id=\"m\"><name>m</name>"
+    "<label kind=\"invariant\">y &lt;= 1</label></location><init ref=\"m\"/>"
+    "<transition><source ref=\"m\"/><target ref=\"m\"/><label kind=\"guard\">y == 1</label>"
+    "<label kind=\"assignment\">y = 0</label></transition></template>"
+    "<system>system P, Q;</system></nta>";
+
+// Processes whose cycles reset clocks at any time: P waits more than 5 before looping, or resets; R
+// resets x and y on one loop and, with x above 0 and y below 1, y on the other; rings S(0) up to
+// S(last) reset x on one edge and leave another exactly at x == 1, so a ring is back in a with x at
+// least 1.
+std::string resettingProcesses(int last) {
+    return "<nta><declaration>typedef int[0, " + std::to_string(last) +
+           "] ring_t;</declaration>"
+           "<template><name>P</name><declaration>clock x;</declaration>"
+           "<location id=\"a\"><name>a</name></location><location id=\"b\"><name>b</name></location>"
+           "<init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">x &gt; "
+           "5</label></transition>"
+           "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"assignment\">x = "
+           "0</label></transition>"
+           "<transition><source ref=\"b\"/><target ref=\"a\"/></transition></template>"
+           "<template><name>R</name><declaration>clock x, y;</declaration>"
+           "<location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"a\"/>"
+           "<label kind=\"assignment\">x = 0, y = 0</label></transition>"
+           "<transition><source ref=\"a\"/><target ref=\"a\"/>"
+           "<label kind=\"guard\">x &gt; 0 &amp;&amp; y &lt; 1</label><label kind=\"assignment\">y = "
+           "0</label>"
+           "</transition></template>"
+           "<template><name>S</name><parameter>const ring_t id</parameter><declaration>clock x;</declaration>"
+           "<location id=\"a\"><name>a</name></location><location id=\"b\"><name>b</name></location>"
+           "<location id=\"c\"><name>c</name></location><location id=\"d\"><name>d</name></location>"
+           "<location id=\"e\"><name>e</name></location><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"c\"/></transition>"
+           "<transition><source ref=\"b\"/><target ref=\"d\"/></transition>"
+           "<transition><source ref=\"b\"/><target ref=\"a\"/><label kind=\"guard\">x == "
+           "1</label></transition>"
+           "<transition><source ref=\"c\"/><target ref=\"b\"/></transition>"
+           "<transition><source ref=\"d\"/><target ref=\"e\"/></transition>"
+           "<transition><source ref=\"e\"/><target ref=\"c\"/><label kind=\"assignment\">x = "
+           "0</label></transition>"
+           "</template><system>system P, R, S;</system></nta>";
+}
+
+struct RobustCase {
+    const char* query;
+    const char* verdict;
+};
+
+// Loads the document under the trace option and checks each query in one session.
+void expectVerdicts(const std::string& document, int trace, const std::vector<RobustCase>& cases) {
+    std::string request = "setOptions\ntrace " + std::to_string(trace) + "\n.\n" + newModelRequest(document);
+    for (const RobustCase& test : cases)
+        request += modelCheckRequest(test.query);
+    const SessionOutcome outcome = runServerSession(request);
+    EXPECT_EQ(0, outcome.status);
+    size_t position = outcome.reply.find("\n0\n.\n");
+    ASSERT_NE(std::string::npos, position) << outcome.reply.substr(0, 400);
+    for (const RobustCase& test : cases) {
+        SCOPED_TRACE(test.query);
+        const size_t found = outcome.reply.find("\nok\n", position);
+        ASSERT_NE(std::string::npos, found);
+        const size_t verdict = found + 4;
+        EXPECT_EQ(test.verdict, outcome.reply.substr(verdict, outcome.reply.find('\n', verdict) - verdict));
+        position = found + 1;
+    }
+}
+
+TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
+    const std::vector<RobustCase> pair = {
+        {"E<>* x == 1 && y == 0", "T"},
+        // Only once drift has moved x and y apart.
+        {"E<> x > y && y > 0", "F"},
+        {"E<>* x > y && y > 0", "T"},
+        {"E<>* y - x > 0 && y - x < 1", "T"},
+        {"A[]* x == y || x == 0 || y == 0", "F"},
+        // Each clock is bounded by its invariant.
+        {"E<>* x > 1", "F"},
+        {"A[]* x <= 1 && y <= 1", "T"},
+    };
+    const std::vector<RobustCase> resetting = {
+        {"E<>* false", "F"},
+        {"A[]* true", "T"},
+        {"E<>* P.b && R.x > 7 && S(0).d", "T"},
+        {"E<>* S(0).b && S(0).x > 1", "T"},
+        {"E<>* P.b && P.x > 0", "T"},
+        // Time passes in a ring only until it is back in a, where x is then at least 1.
+        {"E<>* S(0).a && S(0).x < 1 && R.y > 5", "F"},
+        {"A[]* S(0).a && S(0).x < 1 imply R.y < 1", "T"},
+    };
+    // A trace is not rebuilt through an accelerated cycle: the drifting pair is asked without.
+    expectVerdicts(driftingPair, 0, pair);
+    for (int trace : {0, 1}) {
+        SCOPED_TRACE(trace);
+        expectVerdicts(resettingProcesses(0), trace, resetting);
+    }
+    // Two rings: the search that follows each zone as it comes meets too many to end.
+    expectVerdicts(resettingProcesses(1), 0, {resetting[0], resetting[1], resetting[5]});
+}
+
+}  // namespace
