@@ -6,17 +6,13 @@
 #include "runtime/clock_constraints.h"
 #include "runtime/system.h"
 
-namespace {
-
-// Some valuation of the state can let time pass for ever. Extrapolation may have dropped the upper
-// bound of an invariant's clock, so the invariants are applied to a copy first.
 bool timeDiverges(const SymbolicState& state) {
+    // Extrapolation may have dropped the upper bound of an invariant's clock, so the invariants are
+    // applied to a copy first.
     OwnedState copy(state.clone());
     return copy->canDelay(static_cast<const char*>(nullptr)) &&
            copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
 }
-
-}  // namespace
 
 void ReachabilitySup::setProperty(const char* key, void* value) {
     if (key == pipeline::property::SUP_FEEDBACK) {

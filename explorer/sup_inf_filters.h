@@ -20,6 +20,10 @@
 #include "runtime/successor.h"
 #include "runtime/symbolic_state.h"
 
+// Some valuation of the state can let time pass for ever: no committed or urgent location, no urgent
+// synchronisation, and its invariants leave the zone without upper bound.
+bool timeDiverges(const SymbolicState& state);
+
 class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
   public:
     // Takes "verifier:SUP_FEEDBACK" (the records, one per expression after the first) and

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "explorer/stage_by_name.h"
+#include "explorer/sup_inf_filters.h"
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_subtraction.h"
@@ -231,7 +232,19 @@ bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* conditio
     return condition->evaluate(*probeState) != 0;
 }
 
-bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying) const {
+bool UnboundedClockProof::divergesBeyondBounds(uint32_t node) const {
+    const SymbolicState& state = *nodes[node];
+    const uint32_t dimension = state.getZone().getDimension();
+    for (uint32_t clock = 1; clock < dimension; ++clock) {
+        if (static_cast<int32_t>(clock) != tauClock &&
+            state.getZone().getInfimum(clock) > dbm::lessThan(-beyondBound))
+            return false;
+    }
+    return timeDiverges(state);
+}
+
+bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying,
+                                       const std::vector<bool>& diverging) const {
     // Tarjan's components over the arcs that give z no value but 0.
     const uint32_t count = static_cast<uint32_t>(nodes.size());
     std::vector<std::vector<uint32_t>> out(count);
@@ -285,15 +298,15 @@ bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& sati
     for (const Arc& arc : arcs) {
         if (arc.tick == z && component[arc.from] == component[arc.to]) ticking[component[arc.from]] = true;
     }
-    // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking cycle is
-    // reached with the clock as large as one likes.
+    // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking cycle, or
+    // from a node where time passes for ever, is reached with the clock as large as one likes.
     std::vector<std::vector<uint32_t>> successors(count);
     for (const Arc& arc : arcs)
         successors[arc.from].push_back(arc.to);
     std::vector<bool> reached(count, false);
     std::vector<uint32_t> pending;
     for (uint32_t node = 0; node < count; ++node) {
-        if (ticking[component[node]]) {
+        if (ticking[component[node]] || diverging[node]) {
             reached[node] = true;
             pending.push_back(node);
         }
@@ -325,14 +338,17 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
     // The cycles are looked for as the graph doubles: each cycle of a part of the graph is one of
     // runs, and a proof is often found long before the whole graph is built (or the limit cuts it).
     std::vector<bool> satisfying;
+    std::vector<bool> diverging;
     size_t nextCheck = firstCheck;
     for (uint32_t node = 0;; ++node) {
         const bool last = node >= nodes.size() || overLimit;
         if (last || node == nextCheck) {
-            for (size_t added = satisfying.size(); added < nodes.size(); ++added)
+            for (size_t added = satisfying.size(); added < nodes.size(); ++added) {
                 satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
+                diverging.push_back(divergesBeyondBounds(static_cast<uint32_t>(added)));
+            }
             for (uint32_t z = 1; z < dimension; ++z)
-                if (ticksOnCycle(z, satisfying)) return true;
+                if (ticksOnCycle(z, satisfying, diverging)) return true;
             if (last) return false;
             nextCheck *= 2;
         }

@@ -17,9 +17,20 @@
 // Which clocks an arc assigns is learnt by running the transition's updates on the source's
 // variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
 // in it and it leads to a node that satisfies the condition in some valuation: each valuation of a
-// node is reached by runs along every path to it, the condition's constants being among the bounds. Clock
-// rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per zone of the
-// search; past that it stops growing, and only the cycles it has count.
+// node is reached by runs along every path to it, the condition's constants being among the bounds.
+//
+// A node where every clock lies beyond every bound and time can pass for ever (no committed or urgent
+// location, no urgent synchronisation, no invariant bounding a clock) counts as such a cycle: a run
+// that reaches a valuation of it may first wait as long as it likes, then take the same edges with the
+// same delays as from that valuation along a path of arcs. The clocks the path resets take the same
+// values; the others have grown by the wait, beyond every bound already, and so has their difference
+// with a reset clock. The bounds (of differences too) being at least the model's and the condition's
+// constants, the guards, the invariants and the condition at the end hold as before, and the clock,
+// which the arcs leave unassigned, has grown by the wait. Widening makes such nodes of the zones where
+// time passes for ever.
+//
+// Clock rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per
+// zone of the search; past that it stops growing, and only the cycles it has count.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
@@ -86,9 +97,12 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
     // widened or not, and looks for a proving cycle in it.
     bool proveWith(int32_t clock, Expression* condition, bool widened);
-    // Some cycle of arcs that give z no value but 0 ticks z, and arcs lead from it to a node where the
-    // condition holds in some valuation.
-    bool ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying) const;
+    // The node lies beyond every bound in every clock, and time can pass in it for ever.
+    bool divergesBeyondBounds(uint32_t node) const;
+    // Some cycle of arcs that give z no value but 0 ticks z, or some node lets time pass for ever
+    // beyond every bound, and arcs lead from it to a node where the condition holds in some valuation.
+    bool ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying,
+                      const std::vector<bool>& diverging) const;
     void clearGraph();
     void clear();
 

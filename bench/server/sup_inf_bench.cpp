@@ -39,6 +39,7 @@ const SupremumCase supremumCases[] = {
     {"over_approximation_spurious_goals_hide_a_reachable_one.xml", "sup: P3.x0", "P3.x0 < inf"},
     {"over_approximation_refinement_that_never_ended.xml", "sup: P1.x0", "P1.x0 < inf"},
     {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "g < inf"},
+    {"clock_growing_before_a_committed_dead_end.xml", "sup{P.l1}: g", "g < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -94,5 +95,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);

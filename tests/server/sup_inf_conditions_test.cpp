@@ -160,6 +160,20 @@ TEST(SupInfConditions, AnEqualityConditionOnAQuicklyResetClockKeepsAnInfiniteSup
                   });
 }
 
+// Time passes for ever in a node before a committed dead end, with no ticking cycle beside it: the
+// wait alone lets the clock grow there. A condition that bounds g through x keeps its answer.
+TEST(SupInfConditions, AWaitForEverBeforeTheConditionProvesAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_growing_before_a_committed_dead_end.xml"), "",
+                  {
+                      {"sup{P.l1}: g", "T\nM sup{P..l1}:\ng < inf\n\\\n."},
+                      {"sup{P.l1}: x, b, g", "T\nM sup{P..l1}:\nx <= 0\nb < inf\ng < inf\n\\\n."},
+                      {"sup{P.l1 && g > 3}: g", "T\nM sup{P..l1 && g > 3}:\ng < inf\n\\\n."},
+                      {"E<> P.l1 && g > 1000", "T\n."},
+                      {"sup{P.l1 && g - x < 7}: g", "T\nM sup{P..l1 && g - x < 7}:\ng < 7\n\\\n."},
+                      {"inf{P.l1}: g", "T\nM inf{P..l1}:\ng >= 0\n\\\n."},
+                  });
+}
+
 // A fastest trace asked for: the clock that measures the time of a trace is bounded by no constant,
 // so a supremum over a loop that lets time pass for ever must not search with it.
 TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
