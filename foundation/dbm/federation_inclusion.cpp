@@ -10,6 +10,7 @@ namespace dbm {
 using detail::bodyOf;
 using detail::dropNode;
 using detail::ownBody;
+using detail::prependNode;
 using detail::ScratchList;
 
 bool detail::includedInList(const matrix_t& matrix, const FedBody& list) {
@@ -38,8 +39,15 @@ bool isIncludedIn(const fed_t& federation, const fed_t& other) {
     if (federation.size() == 1) return isIncludedIn(*federation.begin(), other);
     if (federation.relation(*other.begin()) & Subset) return true;
     if (other.size() == 1) return false;
-    fed_t rest = federation;
-    rest -= other;
+    // Only the DBMs that no single DBM of the other holds are left to the subtraction, which is
+    // often none of them.
+    uint32_t dim = federation.getDimension();
+    ScratchList rest(dim);
+    for (const matrix_t& matrix : federation)
+        if (!other.someDBMIncludes(matrix.getMatrix(), dim))
+            prependNode(rest.list(), FedNode::create(nullptr, matrix));
+    for (const FedNode* node = bodyOf(other).head; node != nullptr && !rest.isEmpty(); node = node->next)
+        detail::subtract(rest.list(), node->matrix.getMatrix());
     return rest.isEmpty();
 }
 

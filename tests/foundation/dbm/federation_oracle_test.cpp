@@ -332,7 +332,8 @@ const SetOperation setOperations[] = {
     {"exact inclusion and relations",
      [](const Scenario& s) {
          Zones a = s.zones(4), b = s.zones(4);
-         if (s.coin()) b.insert(b.end(), a.begin(), a.end());
+         // Some or all of a's DBMs in b: inclusion then holds DBM by DBM for part of a at least.
+         if (s.coin()) b.insert(b.end(), a.begin(), a.begin() + s.below(static_cast<uint32_t>(a.size()) + 1));
          PointSet pa = pointsOf(a, s.dim), pb = pointsOf(b, s.dim);
          fed_t fa = federationOf(s.dim, a), fb = federationOf(s.dim, b);
          EXPECT_EQ(isIncludedIn(fa, fb), pa.isSubsetOf(pb)) << describe(a, s.dim) << "in\n"
