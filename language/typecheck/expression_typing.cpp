@@ -117,10 +117,9 @@ bool isIntegralOrReal(const expression_t& operand) {
     return hasIntegralType(operand) || hasRealType(operand);
 }
 
-// Two clocks, or two arrays of the same shape whose elements are clocks, compared for equality: the
-// clocks meet in a zone only as constraints (element by element for arrays), never by value.
-bool areClocksOfOneShape(const expression_t& left, const expression_t& right) {
-    if (hasClockType(left) && hasClockType(right)) return true;
+// Two arrays of the same shape whose elements are clocks: compared, they meet in a zone only as
+// constraints element by element, as two clocks do, never by value.
+bool areClockArraysOfOneShape(const expression_t& left, const expression_t& right) {
     const type_t type = typeOf(left);
     return type.is(ARRAY_INDEX) && type.stripArray().is(CLOCK) && isComparable(type, typeOf(right));
 }
@@ -136,15 +135,16 @@ type_t typeComparison(nodekind_t kind, const expression_t& left, const expressio
             if (bothNumeric(left, right)) return primitive(BOOL);
             return type_t();
         case EQUAL:
-            if (isClockPair(left, right, false) || areClocksOfOneShape(left, right)) return primitive(GUARD);
+            if (isClockPair(left, right, false) || areClockArraysOfOneShape(left, right))
+                return primitive(GUARD);
             if (isComparable(typeOf(left), typeOf(right))) return primitive(BOOL);
             if (eitherOrder(left, right, isRate, isIntegralOrReal)) return primitive(INVARIANT_WITH_RATE);
             if (bothNumeric(left, right)) return primitive(BOOL);
             return type_t();
         default:  // NOT_EQUAL
-            if (areClocksOfOneShape(left, right)) return primitive(CONSTRAINT);
+            if (isClockPair(left, right, false) || areClockArraysOfOneShape(left, right))
+                return primitive(CONSTRAINT);
             if (isComparable(typeOf(left), typeOf(right))) return primitive(BOOL);
-            if (isClockPair(left, right, false)) return primitive(CONSTRAINT);
             if (bothNumeric(left, right)) return primitive(BOOL);
             return type_t();
     }
