@@ -243,8 +243,7 @@ bool UnboundedClockProof::divergesBeyondBounds(uint32_t node) const {
     return timeDiverges(state);
 }
 
-bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying,
-                                       const std::vector<bool>& diverging) const {
+bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& leadsToSatisfying) const {
     // Tarjan's components over the arcs that give z no value but 0.
     const uint32_t count = static_cast<uint32_t>(nodes.size());
     std::vector<std::vector<uint32_t>> out(count);
@@ -298,31 +297,31 @@ bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& sati
     for (const Arc& arc : arcs) {
         if (arc.tick == z && component[arc.from] == component[arc.to]) ticking[component[arc.from]] = true;
     }
-    // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking cycle, or
-    // from a node where time passes for ever, is reached with the clock as large as one likes.
-    std::vector<std::vector<uint32_t>> successors(count);
+    for (uint32_t node = 0; node < count; ++node)
+        if (ticking[component[node]] && leadsToSatisfying[node]) return true;
+    return false;
+}
+
+std::vector<bool> UnboundedClockProof::leadingTo(const std::vector<bool>& satisfying) const {
+    const uint32_t count = static_cast<uint32_t>(nodes.size());
+    std::vector<std::vector<uint32_t>> predecessors(count);
     for (const Arc& arc : arcs)
-        successors[arc.from].push_back(arc.to);
-    std::vector<bool> reached(count, false);
+        predecessors[arc.to].push_back(arc.from);
+    std::vector<bool> leads(satisfying);
     std::vector<uint32_t> pending;
-    for (uint32_t node = 0; node < count; ++node) {
-        if (ticking[component[node]] || diverging[node]) {
-            reached[node] = true;
-            pending.push_back(node);
-        }
-    }
+    for (uint32_t node = 0; node < count; ++node)
+        if (leads[node]) pending.push_back(node);
     while (!pending.empty()) {
         const uint32_t node = pending.back();
         pending.pop_back();
-        if (satisfying[node]) return true;
-        for (const uint32_t to : successors[node]) {
-            if (!reached[to]) {
-                reached[to] = true;
-                pending.push_back(to);
+        for (const uint32_t from : predecessors[node]) {
+            if (!leads[from]) {
+                leads[from] = true;
+                pending.push_back(from);
             }
         }
     }
-    return false;
+    return leads;
 }
 
 bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool widened) {
@@ -347,8 +346,14 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
                 satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
                 diverging.push_back(divergesBeyondBounds(static_cast<uint32_t>(added)));
             }
+            // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking
+            // cycle, or from a node where time passes for ever, is reached with the clock as large as
+            // one likes.
+            const std::vector<bool> leadsToSatisfying = leadingTo(satisfying);
+            for (size_t start = 0; start < nodes.size(); ++start)
+                if (diverging[start] && leadsToSatisfying[start]) return true;
             for (uint32_t z = 1; z < dimension; ++z)
-                if (ticksOnCycle(z, satisfying, diverging)) return true;
+                if (ticksOnCycle(z, leadsToSatisfying)) return true;
             if (last) return false;
             nextCheck *= 2;
         }

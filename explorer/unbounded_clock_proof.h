@@ -99,10 +99,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     bool proveWith(int32_t clock, Expression* condition, bool widened);
     // The node lies beyond every bound in every clock, and time can pass in it for ever.
     bool divergesBeyondBounds(uint32_t node) const;
-    // Some cycle of arcs that give z no value but 0 ticks z, or some node lets time pass for ever
-    // beyond every bound, and arcs lead from it to a node where the condition holds in some valuation.
-    bool ticksOnCycle(uint32_t z, const std::vector<bool>& satisfying,
-                      const std::vector<bool>& diverging) const;
+    // Per node, whether arcs lead from it to a satisfying node (itself included).
+    std::vector<bool> leadingTo(const std::vector<bool>& satisfying) const;
+    // Some cycle of arcs that give z no value but 0 ticks z and holds a node leading to a node where
+    // the condition holds in some valuation.
+    bool ticksOnCycle(uint32_t z, const std::vector<bool>& leadsToSatisfying) const;
     void clearGraph();
     void clear();
 
