@@ -493,33 +493,10 @@ class RandomNetwork {
 
 }  // namespace
 
-TEST(RobustReachability, RandomNetworksReachEveryGoalOfThePlainSearchAndEnd) {
+TEST(RobustReachability, RandomNetworksReachEveryGoalOfThePlainSearchWithOrWithoutATraceAndEnd) {
     // Drift only adds runs: what the plain search reaches the robust check reaches too, and on some
-    // of these networks more.
-    int robustOnly = 0;
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
-        RandomNetwork network(seed);
-        CompiledSystem model(network.xml);
-        for (const std::string& goal : network.goals) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + goal);
-            {
-                RobustHarness harness(model);
-                const bool plain = harness.plain(goal);
-                bool robust = false;
-                ASSERT_NO_THROW(robust = harness.robust(goal));
-                if (plain) {
-                    EXPECT_TRUE(robust);
-                } else if (robust) {
-                    ++robustOnly;
-                }
-            }
-            expectPoolBalanced(*model.system);
-        }
-    }
-    EXPECT_GT(robustOnly, 0);
-}
-
-TEST(RobustReachability, RandomNetworksGiveTheSameVerdictsWithoutATrace) {
+    // of these networks more. Without a trace the robust search takes other ways (the zones reached
+    // breadth first), which must give the same verdicts.
     int robustOnly = 0;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         RandomNetwork network(seed);
@@ -530,10 +507,17 @@ TEST(RobustReachability, RandomNetworksGiveTheSameVerdictsWithoutATrace) {
                 RobustHarness traced(model);
                 RobustHarness untraced(model);
                 untraced.withTrace = false;
+                const bool plain = traced.plain(goal);
                 bool robust = false;
-                ASSERT_NO_THROW(robust = untraced.robust(goal));
-                EXPECT_EQ(traced.robust(goal), robust);
-                if (robust && !traced.plain(goal)) ++robustOnly;
+                ASSERT_NO_THROW(robust = traced.robust(goal));
+                bool robustUntraced = false;
+                ASSERT_NO_THROW(robustUntraced = untraced.robust(goal));
+                EXPECT_EQ(robustUntraced, robust);
+                if (plain) {
+                    EXPECT_TRUE(robust);
+                } else if (robust) {
+                    ++robustOnly;
+                }
             }
             expectPoolBalanced(*model.system);
         }
