@@ -8,6 +8,7 @@
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_subtraction.h"
+#include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/clock_scale.h"
@@ -130,8 +131,9 @@ bool UnboundedClockProof::widen(SymbolicState& state) const {
     for (uint32_t clock = 1; clock < dimension; ++clock) {
         if (static_cast<int32_t>(clock) == tauClock || state.getZone().getSupremum(clock) != dbm::infinity)
             continue;
+        // In the zone unit, as the bound is.
         const dbm::ClockConstraint beyond{0, clock, dbm::lessThan(-beyondBound)};
-        if (!state.constrain(&beyond, 1)) return false;
+        if (!dbm::constrainAll(state.getZone(), &beyond, 1)) return false;
     }
     return true;
 }
@@ -215,8 +217,9 @@ const std::vector<UnboundedClockProof::Effect>& UnboundedClockProof::effectsOf(u
 void UnboundedClockProof::expand(uint32_t node, uint32_t z) {
     SymbolicState* source = nodes[node]->clone();
     if (z != 0) {
+        // One unit of the zone: a tick lets at least that much time pass.
         const dbm::ClockConstraint atLeastOne{0, z, dbm::lessEqual(-1)};
-        if (!source->constrain(&atLeastOne, 1)) {
+        if (!dbm::constrainAll(source->getZone(), &atLeastOne, 1)) {
             source->release();
             return;
         }
@@ -328,7 +331,7 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
     clearGraph();
     collector->clock = clock;
     widening = widened;
-    limit = nodesPerSearchedZone * seeds.size() + extraNodes;
+    limit = (nodesPerSearchedZone * seeds.size() + extraNodes) * graphGrowth;
     uint32_t dimension = 0;
     for (SymbolicState* seed : seeds) {
         dimension = seed->getZone().getDimension();
@@ -364,15 +367,16 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
 
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
                                              Expression* condition, int32_t largestConstant,
-                                             size_t searchLimit) {
+                                             size_t searchLimit, size_t growth) {
     std::set<int32_t> proven;
     const uint32_t dimension = start.getZone().getDimension();
     if (start.getSystem()->hasClockRates || clocks.size() > 64 || dimension > 64) return proven;
     clear();
     beyondBound = scaledExtrapolationBound(largestConstant);
+    graphGrowth = growth;
     try {
         collector->tick = 0;
-        limit = searchLimit;
+        limit = searchLimit * growth;
         Successor initial{start.clone(), Trace::emptyTransition(), {}};
         delay->put(&initial);
         // A search cut short still gives zones that runs reach.

@@ -9,10 +9,11 @@
 // successor, and the successor is a node too where those leave part of it out: each step of a run
 // goes on from a node, so a cycle of runs whose zones grow round after round, which a node of the
 // first rounds lies inside, still has a cycle in the graph. Beside each transition the graph has the
-// same transition from the part of the source where a clock z is at least 1; when the transition
-// leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but 0 in between,
-// a time unit passes. The extrapolation must keep the constant 1 of every clock for those arcs, so the
-// caller's bounds give each clock at least 1.
+// same transition from the part of the source where a clock z is at least 1 in the zones' unit; when
+// the transition leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but
+// 0 in between, a unit passes. The extrapolation must keep the constant 1 of every clock for those
+// arcs, so the caller's bounds give each clock at least 1. In a finer unit (halves) a cycle whose
+// resets all come before a clock reaches a whole unit ticks too, at the price of a larger graph.
 //
 // Which clocks an arc assigns is learnt by running the transition's updates on the source's
 // variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
@@ -61,9 +62,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Of the clocks, those that some run from the start state lets grow without bound through states
     // where the condition (null: true) holds. The start state is the caller's; `largestConstant`
     // (in model units) is at least every bound of the extrapolation. The search makes at most
-    // `searchLimit` zones.
+    // `searchLimit` zones; both it and the graph may grow `growth` times as large (a finer time unit
+    // tells more zones apart).
     std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition, int32_t largestConstant, size_t searchLimit);
+                            Expression* condition, int32_t largestConstant, size_t searchLimit,
+                            size_t growth);
 
   private:
     struct Arc {
@@ -137,6 +140,7 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Every bound of the extrapolation lies at or below it (zone unit).
     int32_t beyondBound = 0;
     size_t limit = 0;
+    size_t graphGrowth = 1;
     // Building the graph (after the search).
     bool linking = false;
     bool widening = false;

@@ -167,9 +167,14 @@ class ModelChecker : public base::Object {
     CheckResult checkSupInf();
     // Of the clocks, those proven to grow without bound where the job's condition holds, with the
     // zones extrapolated by the given bounds (every clock's raised to at least 1), none of which
-    // exceeds `largestConstant`.
+    // exceeds `largestConstant`; the clocks' largest constants sum to `constantSum`. Tried in the
+    // current time unit, then in halves of it.
     std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds,
-                                     int32_t largestConstant);
+                                     int32_t largestConstant, int64_t constantSum);
+    // One proof in the current unit: its search makes at most `limit` zones, its graph grows `growth`
+    // times as large as it would in whole units.
+    std::set<int32_t> proveUnboundedInUnit(const std::set<int32_t>& clocks, int32_t largestConstant,
+                                           size_t limit, size_t growth);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();

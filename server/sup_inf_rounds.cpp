@@ -9,6 +9,7 @@
 // where runs are proven to go round a cycle as often as they like, letting time pass, without
 // assigning the clock.
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -29,6 +30,9 @@ constexpr int32_t unboundedClock = 1073741823;
 // end its search costs no more than it.
 constexpr size_t proofZonesPerStoredState = 4;
 constexpr size_t proofExtraZones = 1024;
+// In halves of a time unit the proof's search and graph may grow this many times larger: each
+// clock tells twice as many values apart.
+constexpr size_t finerProofGrowth = 8;
 // Never doubled past this, so that every raw bound of the zones stays representable; a supremum
 // still beyond it is taken as infinite.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
@@ -152,7 +156,8 @@ CheckResult ModelChecker::checkSupInf() {
         // The proof's graph does not depend on the watch bound, so it is built once, for the clocks
         // of the first round beyond it: a clock beyond a bound is beyond every smaller one.
         if (supremumBeyond && !proven && beyond.count(-1) == 0)
-            proven = proveUnbounded(beyond, plainBounds, firstWatch);
+            proven =
+                proveUnbounded(beyond, plainBounds, firstWatch, otherConstants + watchedClocks * firstWatch);
         const bool settled = !supremumBeyond || (proven && std::includes(proven->begin(), proven->end(),
                                                                          beyond.begin(), beyond.end()));
         // In a finer unit the largest watch bound is too small to take a value beyond it as infinite.
@@ -175,11 +180,11 @@ CheckResult ModelChecker::checkSupInf() {
 }
 
 std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
-                                               const ExtrapolationInfo& bounds, int32_t largestConstant) {
+                                               const ExtrapolationInfo& bounds, int32_t largestConstant,
+                                               int64_t constantSum) {
     const ExtrapolationInfo searched = extrapolationInfo;
     std::set<int32_t> proven;
     try {
-        OwnedState start = createSymbolicStart();
         // The queried clocks keep the bounds of the model and the condition alone: the proof reads
         // the updates, not the zones, for their assignments, and its graph stays as small as a
         // plain search's. The strengthened transitions of the proof compare every clock with 1: the
@@ -187,21 +192,40 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
         extrapolationInfo = bounds;
         if (tauClock != -1)
             extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
-        for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
-            if (static_cast<int32_t>(clock) == tauClock) continue;
-            extrapolationInfo.updateLowerBound(clock, 1);
-            extrapolationInfo.updateUpperBound(clock, 1);
+        const size_t limit = proofZonesPerStoredState * storedStates(*job) + proofExtraZones;
+        proven = proveUnboundedInUnit(clocks, largestConstant, limit, 1);
+        // A cycle whose resets come before a clock reaches 1 lets time pass only in fractions of a
+        // unit: in halves a tick is half a unit, and such a cycle ticks where each round can take it.
+        std::set<int32_t> left;
+        std::set_difference(clocks.begin(), clocks.end(), proven.begin(), proven.end(),
+                            std::inserter(left, left.end()));
+        const int32_t finer = clockScaleShift + 1;
+        if (!left.empty() && finer <= maxClockScaleShift &&
+            (constantSum << finer) <= largestClockConstantSum) {
+            const ClockScaleScope halves(finer);
+            clockResetLimit = resetLimit(constantSum);
+            for (int32_t clock : proveUnboundedInUnit(left, largestConstant, limit, finerProofGrowth))
+                proven.insert(clock);
         }
-        UnboundedClockProof proof(registry);
-        configureSuccessorStages(proof);
-        proof.start();
-        ExpressionHandle condition = job->getExpression(0);
-        proven = proof.prove(*start, clocks, condition.get(), largestConstant,
-                             proofZonesPerStoredState * storedStates(*job) + proofExtraZones);
     } catch (...) {
         extrapolationInfo = searched;
         throw;
     }
     extrapolationInfo = searched;
     return proven;
+}
+
+std::set<int32_t> ModelChecker::proveUnboundedInUnit(const std::set<int32_t>& clocks, int32_t largestConstant,
+                                                     size_t limit, size_t growth) {
+    OwnedState start = createSymbolicStart();
+    for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
+        if (static_cast<int32_t>(clock) == tauClock) continue;
+        extrapolationInfo.updateLowerBound(clock, 1);
+        extrapolationInfo.updateUpperBound(clock, 1);
+    }
+    UnboundedClockProof proof(registry);
+    configureSuccessorStages(proof);
+    proof.start();
+    ExpressionHandle condition = job->getExpression(0);
+    return proof.prove(*start, clocks, condition.get(), largestConstant, limit, growth);
 }

@@ -175,6 +175,9 @@ TEST(ModelVerdicts, SupremaAndInfimaOfClocksThatGrowThroughResetsEndWithTheExact
         {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "sup{b == 5}:\ng < inf\n"},
         {"clock_growing_beside_quick_resets.xml", "inf{b == 5 && a == 3}: g",
          "inf{b == 5 && a == 3}:\ng >= 7\n"},
+        {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: a", "sup{b == 5}:\na < inf\n"},
+        // Resets under a time unit within a wait that x < 1 bounds: y stays finite.
+        {"clock_bounded_beside_quick_resets_in_a_bounded_wait.xml", "sup: y", "sup{true}:\ny < 203\n"},
         {"clock_bounded_beside_a_zeno_loop.xml", "sup: y", "sup{true}:\ny <= 202\n"},
         {"clock_bounded_beside_a_zeno_loop.xml", "sup{P.Z}: x, y", "sup{P.Z}:\nx <= 0\ny <= 202\n"},
         {"clock_bounded_on_many_paths.xml", "sup{P.B}: y", "sup{P.B}:\ny <= 2002\n"},

@@ -151,6 +151,10 @@ TEST(SupInfConditions, AnEqualityConditionOnAQuicklyResetClockKeepsAnInfiniteSup
                       {"sup{b == 5}: g", "T\nM sup{b == 5}:\ng < inf\n\\\n."},
                       {"sup{b == 10}: g", "T\nM sup{b == 10}:\ng < inf\n\\\n."},
                       {"sup{b == 5}: b, g", "T\nM sup{b == 5}:\nb <= 5\ng < inf\n\\\n."},
+                      // a grows once A stops, while B's resets, each under a time unit, go on: the
+                      // proof's rounds last half a unit.
+                      {"sup{b == 5}: a", "T\nM sup{b == 5}:\na < inf\n\\\n."},
+                      {"sup{b == 5}: a, b", "T\nM sup{b == 5}:\na < inf\nb <= 5\n\\\n."},
                       {"E<> b == 5 && g > 100", "T\n."},
                       {"inf{b == 5}: g", "T\nM inf{b == 5}:\ng >= 5\n\\\n."},
                       // A reset a at most once: g is at most 8.
