@@ -8,7 +8,9 @@
 // at 2002; 2 `sup{P.B}: y`, the same bound reached along many paths; 3 `sup: P(1).x` in Fischer's
 // protocol, where time passes for ever; 4 `sup: x`, x runs beside another clock that is never reset
 // either; 5 `sup: P3.x0` and 6 `sup: P1.x0`, clocks that run beside processes of many zones; 7
-// `sup{b == 5}: g`, a condition at one value of a clock that another process resets quickly.
+// `sup{b == 5}: g`, a condition at one value of a clock that another process resets quickly; 8
+// `sup{P.l1}: g`, a wait for ever before a committed dead end; 9 `sup{b == 5}: a`, a clock that grows
+// only while the quick resets go on, each under a time unit.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -40,6 +42,7 @@ const SupremumCase supremumCases[] = {
     {"over_approximation_refinement_that_never_ended.xml", "sup: P1.x0", "P1.x0 < inf"},
     {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "g < inf"},
     {"clock_growing_before_a_committed_dead_end.xml", "sup{P.l1}: g", "g < inf"},
+    {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: a", "a < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -95,5 +98,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
