@@ -51,15 +51,11 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
     return true;
 }
 
-bool isArrayOfClocks(const type_t& type) {
-    return type.is(ARRAY_INDEX) && type.stripArray().is(CLOCK);
-}
-
 }  // namespace
 
 bool readsClock(const expression_t& expression) {
     const type_t type = expression.getType();
-    if (type.is(CLOCK) || type.is(DIFF) || isArrayOfClocks(type)) return true;
+    if (type.is(CLOCK) || type.is(DIFF) || type.isClockArray()) return true;
     for (uint32_t i = 0; i < expression.getSize(); ++i)
         if (readsClock(expression[i])) return true;
     return false;
@@ -99,7 +95,7 @@ void collectClockTerms(ClockTerms& terms, const expression_t& expression, bool n
 
 bool isClockArrayComparison(const expression_t& comparison) {
     const nodekind_t kind = comparison.getKind();
-    return (kind == EQUAL || kind == NOT_EQUAL) && isArrayOfClocks(comparison[0].getType());
+    return (kind == EQUAL || kind == NOT_EQUAL) && comparison[0].getType().isClockArray();
 }
 
 bool isClockComparison(const expression_t& comparison) {

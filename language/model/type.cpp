@@ -248,6 +248,10 @@ type_t type_t::stripArray() const {
     return type;
 }
 
+bool type_t::isClockArray() const {
+    return is(ARRAY_INDEX) && stripArray().is(CLOCK);
+}
+
 int32_t type_t::findFieldIndex(const std::string& name) const {
     const type_t stripped = strip();
     if (stripped.node == nullptr) return -1;

@@ -83,6 +83,8 @@ class type_t {
     type_t strip() const;
     // strip, repeated through the elements of nested arrays.
     type_t stripArray() const;
+    // An array, nested or not, whose elements are clocks.
+    bool isClockArray() const;
     // The first field of the stripped type labelled name, or -1.
     int32_t findFieldIndex(const std::string& name) const;
 

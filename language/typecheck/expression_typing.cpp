@@ -121,7 +121,7 @@ bool isIntegralOrReal(const expression_t& operand) {
 // constraints element by element, as two clocks do, never by value.
 bool areClockArraysOfOneShape(const expression_t& left, const expression_t& right) {
     const type_t type = typeOf(left);
-    return type.is(ARRAY_INDEX) && type.stripArray().is(CLOCK) && isComparable(type, typeOf(right));
+    return type.isClockArray() && isComparable(type, typeOf(right));
 }
 
 type_t typeComparison(nodekind_t kind, const expression_t& left, const expression_t& right) {
