@@ -30,9 +30,10 @@ constexpr int32_t unboundedClock = 1073741823;
 // end its search costs no more than it.
 constexpr size_t proofZonesPerStoredState = 4;
 constexpr size_t proofExtraZones = 1024;
-// In halves of a time unit the proof's search and graph may grow this many times larger: each
-// clock tells twice as many values apart.
-constexpr size_t finerProofGrowth = 8;
+// In halves of a time unit the proof's search and graph may grow this many times larger. Each clock
+// tells twice as many values apart there, but a graph that finds no cycle costs more than its nodes
+// (an arc to every node inside a successor): a failed proof must stay cheap beside the rounds after it.
+constexpr size_t finerProofGrowth = 2;
 // Never doubled past this, so that every raw bound of the zones stays representable; a supremum
 // still beyond it is taken as infinite.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
