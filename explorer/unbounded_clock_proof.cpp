@@ -156,12 +156,21 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         state->release();
         return -1;
     }
-    std::vector<uint32_t>& sameDiscrete = nodesByHash[discreteHash(*state)];
+    // The discrete state is compared once per group, not once per node.
+    std::vector<std::vector<uint32_t>>& sameHash = nodesByHash[discreteHash(*state)];
+    std::vector<uint32_t>* group = nullptr;
+    for (std::vector<uint32_t>& candidate : sameHash) {
+        if (nodes[candidate.front()]->equalsDiscrete(*state)) {
+            group = &candidate;
+            break;
+        }
+    }
+    const std::vector<uint32_t>& sameDiscrete = group != nullptr ? *group : noNodes;
     const dbm::fed_t& zone = state->getZone();
     if (!linking) {
         // The search: a zone inside a stored one adds nothing; stored zones inside it are dropped.
         for (uint32_t node : sameDiscrete) {
-            if (!live[node] || !nodes[node]->equalsDiscrete(*state)) continue;
+            if (!live[node]) continue;
             const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Subset) != 0) {
                 state->release();
@@ -175,7 +184,6 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         // its own as well: a run through the valuations left out would otherwise have no path.
         bool covered = false;
         for (uint32_t node : sameDiscrete) {
-            if (!nodes[node]->equalsDiscrete(*state)) continue;
             const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Superset) == 0) continue;
             inside.push_back(node);
@@ -197,7 +205,8 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         state->release();
         return -1;
     }
-    sameDiscrete.push_back(static_cast<uint32_t>(nodes.size()));
+    if (group == nullptr) group = &sameHash.emplace_back();
+    group->push_back(static_cast<uint32_t>(nodes.size()));
     nodes.push_back(state);
     live.push_back(true);
     return static_cast<int64_t>(nodes.size() - 1);

@@ -130,7 +130,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     std::vector<SymbolicState*> nodes;
     // In the search, whether no larger zone replaced the node's.
     std::vector<bool> live;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> nodesByHash;
+    // Per hash of a discrete state, the nodes grouped by discrete state (a hash may stand for several).
+    std::unordered_map<uint64_t, std::vector<std::vector<uint32_t>>> nodesByHash;
+    const std::vector<uint32_t> noNodes;
     std::vector<Arc> arcs;
     // In the graph, the nodes inside the state last given to nodeOf.
     std::vector<uint32_t> inside;
