@@ -188,8 +188,7 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
     try {
         // The queried clocks keep the bounds of the model and the condition alone: the proof reads
         // the updates, not the zones, for their assignments, and its graph stays as small as a
-        // plain search's. The strengthened transitions of the proof compare every clock with 1: the
-        // extrapolation keeps that constant.
+        // plain search's.
         extrapolationInfo = bounds;
         if (tauClock != -1)
             extrapolationInfo.updateUpperBound(static_cast<uint32_t>(tauClock), unboundedClock);
@@ -219,6 +218,8 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
 std::set<int32_t> ModelChecker::proveUnboundedInUnit(const std::set<int32_t>& clocks, int32_t largestConstant,
                                                      size_t limit, size_t growth) {
     OwnedState start = createSymbolicStart();
+    // The strengthened transitions of the proof compare every clock with 1 (in the zone unit): the
+    // extrapolation keeps that constant.
     for (uint32_t clock = 1; clock < start->getZone().getDimension(); ++clock) {
         if (static_cast<int32_t>(clock) == tauClock) continue;
         extrapolationInfo.updateLowerBound(clock, 1);
