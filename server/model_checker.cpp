@@ -174,9 +174,14 @@ int32_t ModelChecker::resolveExtrapolation() const {
     }
     if (options.extrapolation != extrapolationAutomatic) return options.extrapolation;
     // Lower/upper extrapolation is unsound where the search looks at more than reachability or where
-    // a clock's bounds reach it through another clock.
-    bool needsLocal = jobKind() > kindLeadsTo || containsDeadlock(jobProperty) || system->hasPriorities ||
-                      system->hasGuardedBroadcastReceivers || system->hasClockCopies;
+    // a clock's bounds reach it through another clock. The robust forms may use it: a valuation it
+    // adds is simulated by a reachable one under every drift (both drift at the same rates), so a
+    // cycle's limit from it is simulated too, and the maximal constants would make the search many
+    // times larger than the plain one.
+    const int32_t kind = jobKind();
+    const bool robust = kind == kindRobustAlways || kind == kindRobustReachable;
+    bool needsLocal = (kind > kindLeadsTo && !robust) || containsDeadlock(jobProperty) ||
+                      system->hasPriorities || system->hasGuardedBroadcastReceivers || system->hasClockCopies;
     return needsLocal ? extrapolationLocal : extrapolationLowerUpper;
 }
 
