@@ -1,5 +1,7 @@
 #include "explorer/robust_dfs_stack.h"
 
+#include <algorithm>
+
 #include "explorer/stage_by_name.h"
 #include "explorer/step_recorder.h"
 #include "explorer/time_passage.h"
@@ -92,6 +94,7 @@ class ClockSetting : public SimulatingStateDecorator {
 
 bool RobustDFSStack::put(Successor* item) {
     SymbolicState* state = item->state;
+    closingRecorded = false;
     const uint32_t hash = path.hashOf(*state);
     bool covered = false;
     // Whether every cycle the state closes leaves its clocks to time alone; the closing step is
@@ -225,26 +228,42 @@ bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& ite
     for (const Node* node = path.getTop(); node != &covering && !timePasses; node = node->below)
         timePasses = timeMayPass(*node->state);
     if (!timePasses) return false;
-    const size_t words = (item.state->getZone().getDimension() + 31) / 32;
-    bounded.assign(words, 0);
-    reset.assign(words, 0);
     // Each step is recorded on its source state, so guards and updates see the values they fire
-    // with: the top into the closing state, then each node from the one below it.
-    const Edge* const* into = item.edges;
-    for (const Node* node = path.getTop();; node = node->below) {
-        recordStep(*node->state, into);
-        if (node == &covering) break;
-        into = node->transition;
+    // with: the closing step once per new state, each step into a node once while it is on the path.
+    if (!closingRecorded) {
+        recordStep(*path.topState(), item.edges, closingBounded, closingReset);
+        closingRecorded = true;
     }
-    for (size_t word = 0; word < words; ++word)
+    bounded = closingBounded;
+    reset = closingReset;
+    for (const Node* node = path.getTop(); node != &covering; node = node->below) {
+        if (!node->stepRecorded) {
+            recordStep(*node->below->state, node->transition, node->stepBounded, node->stepReset);
+            node->stepRecorded = true;
+        }
+        unite(bounded, node->stepBounded);
+        unite(reset, node->stepReset);
+    }
+    reset.resize(std::max(reset.size(), bounded.size()), 0);
+    for (size_t word = 0; word < bounded.size(); ++word)
         if ((bounded[word] & ~reset[word]) != 0) return false;
     return true;
 }
 
-void RobustDFSStack::recordStep(SymbolicState& source, const Edge* const* transition) {
+void RobustDFSStack::unite(std::vector<uint32_t>& bits, const std::vector<uint32_t>& more) {
+    if (bits.size() < more.size()) bits.resize(more.size(), 0);
+    for (size_t word = 0; word < more.size(); ++word)
+        bits[word] |= more[word];
+}
+
+void RobustDFSStack::recordStep(SymbolicState& source, const Edge* const* transition,
+                                std::vector<uint32_t>& stepBounded, std::vector<uint32_t>& stepReset) {
+    const size_t words = (source.getZone().getDimension() + 31) / 32;
+    stepBounded.assign(words, 0);
+    stepReset.assign(words, 0);
     intBuffer.resize(static_cast<size_t>(source.getVariableVector().getSize()));
     metaBuffer.resize(static_cast<size_t>(source.getMetaVector().getSize()));
-    StepRecorder recorder(&source, intBuffer.data(), metaBuffer.data(), bounded, reset);
+    StepRecorder recorder(&source, intBuffer.data(), metaBuffer.data(), stepBounded, stepReset);
     for (const ProcessHandle& process : system->getStaticProcesses()) {
         const ExpressionHandle& invariant = source.getLocation(process->getIndex())->getInvariant();
         if (invariant) invariant->evaluate(recorder);

@@ -100,7 +100,10 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     bool delaysFitCoverer(SymbolicState& state) const;
     // Whether time passes somewhere on the cycle and every clock it bounds is reset on it.
     bool driftAccumulates(const Node& covering, const Successor& item);
-    void recordStep(SymbolicState& source, const Edge* const* transition);
+    // The clocks one step bounds from above and resets, into the two sets (sized here).
+    void recordStep(SymbolicState& source, const Edge* const* transition, std::vector<uint32_t>& stepBounded,
+                    std::vector<uint32_t>& stepReset);
+    static void unite(std::vector<uint32_t>& bits, const std::vector<uint32_t>& more);
     // The zone of `later` stepped back over its transition into `earlier`'s state, after any delay
     // in the later state.
     dbm::fed_t stepBackInto(SymbolicState& earlier, const Record& later);
@@ -131,6 +134,10 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     std::vector<Record> records;
     std::vector<uint32_t> bounded;
     std::vector<uint32_t> reset;
+    // The closing step's sets, recorded once per new state.
+    bool closingRecorded = false;
+    std::vector<uint32_t> closingBounded;
+    std::vector<uint32_t> closingReset;
     std::vector<int32_t> intBuffer;
     std::vector<int32_t> metaBuffer;
 };

@@ -37,6 +37,7 @@ void SearchPath::push(uint32_t hash, SymbolicState* state, const Edge* const* tr
     node->predicate = predicate;
     node->below = top;
     node->stepSetsClock = -1;
+    node->stepRecorded = false;
     top = node;
     table.insert(&node->link);
 }

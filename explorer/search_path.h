@@ -31,6 +31,11 @@ class SearchPath {
         // Whether the step into this state sets a clock: -1 until a robust search asks, which then
         // keeps its answer for as long as the node is on the path.
         mutable int8_t stepSetsClock;
+        // Which clocks the step into this state bounds from above and which it resets (one bit per
+        // clock): recorded when a robust search first asks, kept while the node is on the path.
+        mutable bool stepRecorded;
+        mutable std::vector<uint32_t> stepBounded;
+        mutable std::vector<uint32_t> stepReset;
     };
 
     // The passed list is not owned; popped states are entered into it.
