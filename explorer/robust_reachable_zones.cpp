@@ -11,11 +11,18 @@
 bool ReachableZones::put(Successor* successor) {
     SymbolicState* state = successor->state;
     try {
-        if (!widen(*state)) {
+        const Widening widening = widen(*state);
+        if (widening == Widening::none) {
             state->release();
             return true;
         }
-        waiting.push_back(state);
+        // A zone that took the place of smaller ones shows that the search went on from zones too
+        // small: its successors cover theirs, which may still wait, so it goes first; at the back of
+        // the queue it would come after them, and each would be expanded in turn.
+        if (widening == Widening::replacing)
+            waiting.push_front(state);
+        else
+            waiting.push_back(state);
     } catch (...) {
         state->release();
         throw;
@@ -24,7 +31,7 @@ bool ReachableZones::put(Successor* successor) {
     return true;
 }
 
-bool ReachableZones::widen(const SymbolicState& state) {
+ReachableZones::Widening ReachableZones::widen(const SymbolicState& state) {
     std::vector<SymbolicState*>& bucket = unions[discreteHash(state, scratch)];
     for (SymbolicState* known : bucket) {
         if (!known->equalsDiscrete(state)) continue;
@@ -32,14 +39,18 @@ bool ReachableZones::widen(const SymbolicState& state) {
         // Each DBM of the state inside a single DBM of the union is known; the others join it.
         // Cheaper than exact inclusion, and enough to end the search: a DBM that joins is met by
         // itself the next time.
-        bool grew = false;
+        Widening widening = Widening::none;
         for (const dbm::matrix_t& matrix : state.getZone()) {
             if (zone.someDBMIncludes(matrix)) continue;
+            const uint32_t before = zone.size();
             dbm::operator|=(zone, matrix);
-            grew = true;
+            if (zone.size() <= before)
+                widening = Widening::replacing;
+            else if (widening == Widening::none)
+                widening = Widening::adding;
         }
-        if (grew) grown.push_back(known);
-        return grew;
+        if (widening != Widening::none) grown.push_back(known);
+        return widening;
     }
     SymbolicState* first = state.clone();
     try {
@@ -49,7 +60,7 @@ bool ReachableZones::widen(const SymbolicState& state) {
         throw;
     }
     grown.push_back(first);
-    return true;
+    return Widening::adding;
 }
 
 SymbolicState* ReachableZones::takeWaiting() {

@@ -28,10 +28,11 @@ class ReachableZones : public pipeline::Sink<Successor> {
     ~ReachableZones() override { clear(); }
 
     // Takes the successor's state: one whose zone lies inside the union of its discrete state is
-    // given back; any other widens the union, waits to be expanded and is shown to the goal test.
-    // Accepts everything.
+    // given back; any other widens the union, waits to be expanded (ahead of the others when it
+    // replaced DBMs of the union, at the back otherwise) and is shown to the goal test. Accepts
+    // everything.
     bool put(Successor* successor) override;
-    // The oldest state waiting to be expanded, which the caller then owns; null when none waits.
+    // The next state waiting to be expanded, which the caller then owns; null when none waits.
     SymbolicState* takeWaiting();
     // The state holding the union of the zones reached in the state's discrete state, or null.
     const SymbolicState* find(const SymbolicState& state);
@@ -46,8 +47,10 @@ class ReachableZones : public pipeline::Sink<Successor> {
     pipeline::Sink<Successor>* goalTest = nullptr;
 
   private:
-    // Widens the union of the state's discrete state by the state's zone; false when it held it.
-    bool widen(const SymbolicState& state);
+    enum class Widening { none, adding, replacing };
+    // Widens the union of the state's discrete state by the state's zone: none when it held it,
+    // replacing when a DBM of the state took the place of smaller ones.
+    Widening widen(const SymbolicState& state);
 
     // Per hash of the discrete part, the union states (owned) of the discrete states with that hash.
     std::unordered_map<uint32_t, std::vector<SymbolicState*>> unions;

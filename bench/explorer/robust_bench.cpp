@@ -1,8 +1,8 @@
 // Robust reachability of the benchmark models (bench/models), loaded from XML and compiled as the
 // model checker does, with the stages it registers for robust queries and no trace. Argument: N
-// (written into the model's "const int N"). The resetting processes run under the extrapolation the
-// model checker chooses for robust queries (per location, maximal constants) and beside the plain
-// search under its choice for E<> (per location, lower and upper bounds).
+// (written into the model's "const int N"). The resetting processes and loops run under the
+// extrapolation the model checker chooses for robust queries and for E<> alike (per location, lower
+// and upper bounds), beside the plain search.
 //
 // Counters: explored (states the search path took in and expanded: covered states unfolded again and
 // enlarged states included, states it dropped as covered or as repeating a cycle not, nor those of
@@ -150,12 +150,21 @@ void BM_ShiftRegisterResetRobustFalse(benchmark::State& state) {
 
 // N processes whose cycles reset clocks at any time: N - 2 of them run round a ring.
 void BM_ResettingProcessesRobustFalse(benchmark::State& state) {
-    checkModel(state, "resetting_processes.xml", "false", 3);
+    checkModel(state, "resetting_processes.xml", "false", 4);
+}
+// The same kinds of process with N loops beside one ring; a goal with a clock bound keeps more of
+// the zones apart than `false` does.
+void BM_ResettingLoopsRobustFalse(benchmark::State& state) {
+    checkModel(state, "resetting_loops.xml", "false", 4);
+}
+void BM_ResettingLoopsRobustClockGoal(benchmark::State& state) {
+    checkModel(state, "resetting_loops.xml", "P0.x0 < 0", 4);
 }
 
-// The plain reachability search of the whole state space (E<> false): breadth first, the model
-// checker's defaults (or the given extrapolation).
-void checkPlain(benchmark::State& state, const char* file, int32_t extrapolation = 0) {
+// The plain reachability search of the whole state space (E<> false, or E<> of a goal never reached):
+// breadth first, the model checker's defaults (or the given extrapolation).
+void checkPlain(benchmark::State& state, const char* file, int32_t extrapolation = 0,
+                const char* goal = "false") {
     int64_t expanded = 0;
     for (auto _ : state) {
         CompiledBenchModel model(file, state.range(0));
@@ -169,7 +178,7 @@ void checkPlain(benchmark::State& state, const char* file, int32_t extrapolation
         options.silent = false;
         SearchHarness harness(*model.system, options);
         base::Handle<CountingJob> job(new CountingJob());
-        job->addExpression(Ardun::expression_t(), model.formula("false"));
+        job->addExpression(Ardun::expression_t(), model.formula(goal));
         if (harness.search(*job)) state.SkipWithError("the goal was reached");
         expanded = job->progressCalls;
     }
@@ -189,6 +198,12 @@ void BM_ShiftRegisterResetPlainFalse(benchmark::State& state) {
 void BM_ResettingProcessesPlainFalse(benchmark::State& state) {
     checkPlain(state, "resetting_processes.xml", 4);
 }
+void BM_ResettingLoopsPlainFalse(benchmark::State& state) {
+    checkPlain(state, "resetting_loops.xml", 4);
+}
+void BM_ResettingLoopsPlainClockGoal(benchmark::State& state) {
+    checkPlain(state, "resetting_loops.xml", 4, "P0.x0 < 0");
+}
 
 }  // namespace
 
@@ -202,5 +217,9 @@ BENCHMARK(BM_ShiftRegisterClockRobustFalse)->DenseRange(4, 12)->Unit(benchmark::
 BENCHMARK(BM_ShiftRegisterClockPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetRobustFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShiftRegisterResetPlainFalse)->DenseRange(4, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResettingProcessesPlainFalse)->DenseRange(3, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesRobustFalse)->DenseRange(3, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingProcessesPlainFalse)->DenseRange(3, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingLoopsRobustFalse)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingLoopsRobustClockGoal)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingLoopsPlainFalse)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResettingLoopsPlainClockGoal)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
