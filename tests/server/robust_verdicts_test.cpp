@@ -63,14 +63,57 @@ std::string resettingProcesses(int last) {
            "</template><system>system P, R, S;</system></nta>";
 }
 
+// The drifting pair with two more clocks that no step resets: R's z is bounded from below only (R
+// leaves r0 once z is above 3), S's w from above only (S passes through the urgent s1 while w is
+// below 2). Drift moves x and y apart only over many rounds, so only while R or S waits for ever.
+const char* const pairWithOneSidedClocks =
+    "<nta><template><name>P</name><declaration>clock x;</declaration><location id=\"l\"><name>l</name>"
+    "<label kind=\"invariant\">x &lt;= 1</label></location><init ref=\"l\"/>"
+    "<transition><source ref=\"l\"/><target ref=\"l\"/><label kind=\"guard\">x == 1</label>"
+    "<label kind=\"assignment\">x = 0</label></transition></template>"
+    "<template><name>Q</name><declaration>clock y;</declaration><location id=\"m\"><name>m</name>"
+    "<label kind=\"invariant\">y &lt;= 1</label></location><init ref=\"m\"/>"
+    "<transition><source ref=\"m\"/><target ref=\"m\"/><label kind=\"guard\">y == 1</label>"
+    "<label kind=\"assignment\">y = 0</label></transition></template>"
+    "<template><name>R</name><declaration>clock z;</declaration>"
+    "<location id=\"r0\"><name>r0</name></location><location id=\"r1\"><name>r1</name></location>"
+    "<init ref=\"r0\"/><transition><source ref=\"r0\"/><target ref=\"r1\"/>"
+    "<label kind=\"guard\">z &gt; 3</label></transition></template>"
+    "<template><name>S</name><declaration>clock w;</declaration>"
+    "<location id=\"s0\"><name>s0</name></location><location id=\"s1\"><name>s1</name><urgent/></location>"
+    "<location id=\"s2\"><name>s2</name></location><init ref=\"s0\"/>"
+    "<transition><source ref=\"s0\"/><target ref=\"s1\"/><label kind=\"guard\">w &lt; 2</label></transition>"
+    "<transition><source ref=\"s1\"/><target ref=\"s2\"/></transition></template>"
+    "<system>system P, Q, R, S;</system></nta>";
+
+// x and y are reset together each time x reaches 2: drift within a round does not add up.
+const char* const pairResetTogether =
+    "<nta><template><name>P</name><declaration>clock x, y;</declaration>"
+    "<location id=\"a\"><name>a</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+    "<label kind=\"guard\">x == 2</label><label kind=\"assignment\">x = 0, y = 0</label></transition>"
+    "</template><system>system P;</system></nta>";
+
+// x is reset each time it reaches 1; y, never reset, is bounded from below only: P leaves a for b
+// once y is at least 3. Without drift y - x is a whole number; with it, only over many rounds.
+const char* const periodicWithLateExit =
+    "<nta><template><name>P</name><declaration>clock x, y;</declaration>"
+    "<location id=\"a\"><name>a</name><label kind=\"invariant\">x &lt;= 1</label></location>"
+    "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+    "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">x == 1</label>"
+    "<label kind=\"assignment\">x = 0</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">y &gt;= 3</label>"
+    "</transition></template><system>system P;</system></nta>";
+
 struct RobustCase {
     const char* query;
     const char* verdict;
 };
 
-// Loads the document under the trace option and checks each query in one session.
-void expectVerdicts(const std::string& document, int trace, const std::vector<RobustCase>& cases) {
-    std::string request = "setOptions\ntrace " + std::to_string(trace) + "\n.\n" + newModelRequest(document);
+// Loads the document under the options (lines of "name value") and checks each query in one session.
+void expectVerdicts(const std::string& document, const std::string& options,
+                    const std::vector<RobustCase>& cases) {
+    std::string request = "setOptions\n" + options + "\n.\n" + newModelRequest(document);
     for (const RobustCase& test : cases)
         request += modelCheckRequest(test.query);
     const SessionOutcome outcome = runServerSession(request);
@@ -85,6 +128,10 @@ void expectVerdicts(const std::string& document, int trace, const std::vector<Ro
         EXPECT_EQ(test.verdict, outcome.reply.substr(verdict, outcome.reply.find('\n', verdict) - verdict));
         position = found + 1;
     }
+}
+
+void expectVerdicts(const std::string& document, int trace, const std::vector<RobustCase>& cases) {
+    expectVerdicts(document, "trace " + std::to_string(trace), cases);
 }
 
 TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
@@ -117,6 +164,54 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
     }
     // Two rings: the search that follows each zone as it comes meets too many to end.
     expectVerdicts(resettingProcesses(1), 0, {resetting[0], resetting[1], resetting[5]});
+}
+
+TEST(RobustVerdicts, LowerUpperAndMaximalBoundsGiveTheSameVerdictsOnBoundariesAndOneSidedClocks) {
+    struct Model {
+        const char* document;
+        std::vector<RobustCase> cases;
+    };
+    const std::vector<Model> models = {
+        {pairWithOneSidedClocks,
+         {
+             // R may wait in r0 or r1 for ever, and S in s2, while the drift adds up.
+             {"E<>* R.r1 && P.x == 1 && Q.y > 0 && Q.y < 1", "T"},
+             {"E<> R.r1 && P.x == 1 && Q.y > 0 && Q.y < 1", "F"},
+             {"E<>* S.s2 && R.r0 && P.x == 1 && Q.y > 0 && Q.y < 1", "T"},
+             // S is in s1 before time 2, too soon for drift to add up; R is in r1 only after 3.
+             {"E<>* S.s1 && P.x == 1 && Q.y > 0 && Q.y < 1", "F"},
+             {"E<>* S.s1 && R.r1", "F"},
+             {"E<>* S.s1 && R.z < 2 && P.x == 1 && Q.y == 1", "T"},
+             // The strict guards hold at the boundaries for every drift.
+             {"E<>* S.s1 && S.w >= 2", "F"},
+             {"E<>* S.s1 && S.w > 1", "T"},
+             {"E<>* R.r1 && R.z <= 3", "F"},
+             {"A[]* S.s1 imply S.w < 2", "T"},
+             {"A[]* R.r1 imply R.z > 3", "T"},
+         }},
+        {pairResetTogether,
+         {
+             {"E<>* P.x == 2 && P.y == 2", "T"},
+             {"E<>* P.x > 1 && P.y < 1", "F"},
+             {"E<>* P.x >= 2 && P.y < 2", "F"},
+             {"E<>* P.y > 2", "F"},
+             {"A[]* P.y <= 2", "T"},
+         }},
+        {periodicWithLateExit,
+         {
+             {"E<>* P.a && P.x > 0 && P.x < 1 && P.y > 3", "T"},
+             {"E<>* P.a && P.x > 0 && P.x < 1 && P.y == 3", "F"},
+             {"E<>* P.b && P.x > 0 && P.x < 1 && P.y == 3", "F"},
+             {"E<>* P.b && P.x > 5 && P.y > 5 && P.y < 6", "F"},
+             {"E<>* P.b && P.x < 1 && P.y > 9", "T"},
+             {"A[]* P.b imply P.y >= 3", "T"},
+         }},
+    };
+    for (const char* extrapolation : {"extrapolation 3", "extrapolation 4"}) {
+        SCOPED_TRACE(extrapolation);
+        for (const Model& model : models)
+            expectVerdicts(model.document, extrapolation, model.cases);
+    }
 }
 
 }  // namespace
