@@ -28,8 +28,8 @@ const char* const driftingPair =
 // Processes whose cycles reset clocks at any time: P waits more than 5 before looping, or resets; R
 // resets x and y on one loop and, with x above 0 and y below 1, y on the other; rings S(0) up to
 // S(last) reset x on one edge and leave another exactly at x == 1, so a ring is back in a with x at
-// least 1.
-std::string resettingProcesses(int last) {
+// least 1. With `twoLoops` a second R, R2, runs beside the first.
+std::string resettingProcesses(int last, bool twoLoops = false) {
     return "<nta><declaration>typedef int[0, " + std::to_string(last) +
            "] ring_t;</declaration>"
            "<template><name>P</name><declaration>clock x;</declaration>"
@@ -60,7 +60,8 @@ std::string resettingProcesses(int last) {
            "<transition><source ref=\"d\"/><target ref=\"e\"/></transition>"
            "<transition><source ref=\"e\"/><target ref=\"c\"/><label kind=\"assignment\">x = "
            "0</label></transition>"
-           "</template><system>system P, R, S;</system></nta>";
+           "</template><system>" +
+           std::string(twoLoops ? "R2 = R(); system P, R, R2, S;" : "system P, R, S;") + "</system></nta>";
 }
 
 // The drifting pair with two more clocks that no step resets: R's z is bounded from below only (R
@@ -164,6 +165,15 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
     }
     // Two rings: the search that follows each zone as it comes meets too many to end.
     expectVerdicts(resettingProcesses(1), 0, {resetting[0], resetting[1], resetting[5]});
+    // Two loops beside one ring: the maximal constants keep their clocks apart in far more
+    // zones than the lower and upper bounds the search takes.
+    expectVerdicts(resettingProcesses(0, true), 0,
+                   {resetting[0],
+                    resetting[1],
+                    resetting[2],
+                    resetting[5],
+                    {"E<>* R.y > 1 && R2.y < 1", "T"},
+                    {"E<>* S(0).a && S(0).x < 1 && R2.y > 5", "F"}});
 }
 
 TEST(RobustVerdicts, LowerUpperAndMaximalBoundsGiveTheSameVerdictsOnBoundariesAndOneSidedClocks) {
