@@ -177,7 +177,7 @@ void RobustReachabilityChecker::reach(SymbolicState* state, pipeline::Sink<Succe
             source->release();
             source = nullptr;
         }
-        reachable->reduceGrown();
+        reachable->endPass();
     } catch (...) {
         if (source != nullptr) source->release();
         chainEnd->setSink(widen);

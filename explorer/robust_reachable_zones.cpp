@@ -3,26 +3,25 @@
 #include <algorithm>
 
 #include "explorer/search_path.h"
+#include "foundation/dbm/federation.h"
 #include "foundation/dbm/federation_inclusion.h"
-#include "foundation/dbm/federation_union.h"
 #include "foundation/dbm/merge_reduce.h"
 #include "runtime/edge_array.h"
 
 bool ReachableZones::put(Successor* successor) {
     SymbolicState* state = successor->state;
     try {
-        const Widening widening = widen(*state);
-        if (widening == Widening::none) {
+        Union& known = unionOf(*state);
+        if (!widen(known, *state)) {
             state->release();
             return true;
         }
-        // A zone that took the place of smaller ones shows that the search went on from zones too
-        // small: its successors cover theirs, which may still wait, so it goes first; at the back of
-        // the queue it would come after them, and each would be expanded in turn.
-        if (widening == Widening::replacing)
-            waiting.push_front(state);
-        else
-            waiting.push_back(state);
+        const Waiting entry{state, &known, static_cast<uint32_t>(serials.size() - 1)};
+        if (goesAhead()) {
+            waiting.push_front(entry);
+        } else {
+            waiting.push_back(entry);
+        }
     } catch (...) {
         state->release();
         throw;
@@ -31,60 +30,134 @@ bool ReachableZones::put(Successor* successor) {
     return true;
 }
 
-ReachableZones::Widening ReachableZones::widen(const SymbolicState& state) {
-    std::vector<SymbolicState*>& bucket = unions[discreteHash(state, scratch)];
-    for (SymbolicState* known : bucket) {
-        if (!known->equalsDiscrete(state)) continue;
-        dbm::fed_t& zone = known->getZone();
-        // Each DBM of the state inside a single DBM of the union is known; the others join it.
-        // Cheaper than exact inclusion, and enough to end the search: a DBM that joins is met by
-        // itself the next time.
-        Widening widening = Widening::none;
-        for (const dbm::matrix_t& matrix : state.getZone()) {
-            if (zone.someDBMIncludes(matrix)) continue;
-            const uint32_t before = zone.size();
-            dbm::operator|=(zone, matrix);
-            if (zone.size() <= before)
-                widening = Widening::replacing;
-            else if (widening == Widening::none)
-                widening = Widening::adding;
-        }
-        if (widening != Widening::none) grown.push_back(known);
-        return widening;
-    }
-    SymbolicState* first = state.clone();
+ReachableZones::Union& ReachableZones::unionOf(const SymbolicState& state) {
+    std::vector<Union*>& bucket = unions[discreteHash(state, scratch)];
+    for (Union* known : bucket)
+        if (known->state->equalsDiscrete(state)) return *known;
+    bucket.reserve(bucket.size() + 1);
+    SymbolicState* first = state.cloneWithZone(dbm::fed_t(state.getZone().getDimension()));
+    Union* created;
     try {
-        bucket.push_back(first);
+        created = new Union{first, {}, false};
     } catch (...) {
         first->release();
         throw;
     }
-    grown.push_back(first);
-    return Widening::adding;
+    bucket.push_back(created);
+    return *created;
+}
+
+bool ReachableZones::widen(Union& known, const SymbolicState& state) {
+    replaced.clear();
+    const auto serial = static_cast<uint32_t>(serials.size());
+    const uint32_t parent = expandingSerial;
+    serials.push_back({parent, parent != 0 ? serials[parent].depth + 1 : 0, 0, 0, false});
+    std::vector<Piece>& pieces = known.pieces;
+    const uint32_t dim = state.getZone().getDimension();
+    bool changed = false;
+    for (const dbm::matrix_t& matrix : state.getZone()) {
+        // One scan finds a DBM of the union that holds this one, or else every DBM this one holds,
+        // which leave for it; the others keep their order, which the merge at the end of the pass
+        // starts from. A DBM inside a single DBM of the union is known: cheaper than exact inclusion,
+        // and enough to end the search, since a DBM that joins is met by itself the next time.
+        bool covered = false;
+        size_t kept = 0;
+        size_t at = 0;
+        for (; at < pieces.size(); ++at) {
+            const dbm::Relation relation =
+                dbm::relation(matrix.getMatrix(), pieces[at].matrix.getMatrix(), dim);
+            if ((relation & dbm::Subset) != 0) {
+                covered = true;
+                break;
+            }
+            if (relation != dbm::Superset) {
+                if (kept != at) pieces[kept] = std::move(pieces[at]);
+                ++kept;
+                continue;
+            }
+            changed = true;
+            const uint32_t owner = pieces[at].serial;
+            if (owner == 0) continue;
+            Serial& swallowed = serials[owner];
+            if (swallowed.expanded) {
+                replaced.push_back(owner);
+            } else if (--swallowed.piecesLeft == 0 && owner != serial) {
+                // A state none of whose DBMs is left is not expanded: each lies inside one that waits.
+                leaves(owner);
+            }
+        }
+        if (kept != at) {
+            const auto end = std::move(pieces.begin() + static_cast<std::ptrdiff_t>(at), pieces.end(),
+                                       pieces.begin() + static_cast<std::ptrdiff_t>(kept));
+            pieces.erase(end, pieces.end());
+        }
+        if (covered) continue;
+        pieces.push_back({matrix, serial});
+        ++serials[serial].piecesLeft;
+        changed = true;
+    }
+    if (changed && !known.grown) {
+        grown.push_back(&known);
+        known.grown = true;
+    }
+    if (serials[serial].piecesLeft == 0) {
+        serials.pop_back();
+        return false;
+    }
+    if (parent != 0) ++serials[parent].waitingSuccessors;
+    return true;
+}
+
+bool ReachableZones::goesAhead() const {
+    static constexpr int32_t ancestorReach = 64;
+    if (replaced.empty()) return false;
+    const bool numbered = expandingSerial != 0;
+    const int64_t depth = numbered ? int64_t{serials[expandingSerial].depth} + 1 : 0;
+    for (uint32_t serial : replaced) {
+        if (serials[serial].waitingSuccessors > 0) return true;
+        const int64_t below = depth - int64_t{serials[serial].depth};
+        if (numbered && (below <= 0 || below >= ancestorReach)) return true;
+    }
+    int32_t generations = 0;
+    for (uint32_t at = expandingSerial; at != 0 && generations < ancestorReach;
+         at = serials[at].parent, ++generations)
+        if (std::find(replaced.begin(), replaced.end(), at) != replaced.end()) return true;
+    return false;
+}
+
+void ReachableZones::leaves(uint32_t serial) {
+    const uint32_t parent = serials[serial].parent;
+    if (parent != 0) --serials[parent].waitingSuccessors;
 }
 
 SymbolicState* ReachableZones::takeWaiting() {
     while (!waiting.empty()) {
-        SymbolicState* state = waiting.front();
+        const Waiting next = waiting.front();
         waiting.pop_front();
-        // A DBM that has left the union lies inside a larger one that arrived later and waits
-        // behind it: only the DBMs still in the union are expanded here.
-        const dbm::fed_t& known = find(*state)->getZone();
-        dbm::fed_t& zone = state->getZone();
-        uint32_t kept = 0;
-        for (const dbm::matrix_t& matrix : zone)
-            if (known.hasDBM(matrix)) ++kept;
-        if (kept == 0) {
-            state->release();
+        Serial& serial = serials[next.serial];
+        if (serial.piecesLeft == 0) {
+            next.state->release();
             continue;
         }
-        if (kept < zone.size()) {
-            dbm::fed_t left(zone.getDimension());
-            for (const dbm::matrix_t& matrix : zone)
-                if (known.hasDBM(matrix)) dbm::operator|=(left, matrix);
-            zone = left;
+        leaves(next.serial);
+        serial.expanded = true;
+        expandingSerial = next.serial;
+        // A DBM that has left the union lies inside a larger one that waits: only the DBMs still in
+        // the union are expanded here.
+        dbm::fed_t& zone = next.state->getZone();
+        if (serial.piecesLeft < zone.size()) {
+            try {
+                dbm::fed_t left(zone.getDimension());
+                for (const Piece& piece : next.owner->pieces)
+                    if (piece.serial == next.serial)
+                        left.pushNode(dbm::FedNode::create(nullptr, piece.matrix));
+                zone = left;
+            } catch (...) {
+                next.state->release();
+                throw;
+            }
         }
-        return state;
+        return next.state;
     }
     return nullptr;
 }
@@ -92,29 +165,50 @@ SymbolicState* ReachableZones::takeWaiting() {
 const SymbolicState* ReachableZones::find(const SymbolicState& state) {
     const auto bucket = unions.find(discreteHash(state, scratch));
     if (bucket == unions.end()) return nullptr;
-    for (const SymbolicState* known : bucket->second)
-        if (known->equalsDiscrete(state)) return known;
+    for (const Union* known : bucket->second)
+        if (known->state->equalsDiscrete(state)) return known->state;
     return nullptr;
 }
 
-void ReachableZones::reduceGrown() {
-    std::sort(grown.begin(), grown.end());
-    grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
-    // A merge keeps every DBM inside one of the new list, so what was covered DBM by DBM stays so.
-    for (SymbolicState* state : grown)
-        dbm::mergeReduce(state->getZone(), 0, 0);
+void ReachableZones::endPass() {
+    for (const Waiting& entry : waiting)
+        entry.state->release();
+    waiting.clear();
+    serials.resize(1);
+    expandingSerial = 0;
+    for (Union* known : grown) {
+        dbm::fed_t& zone = known->state->getZone();
+        // The list holds the newest DBM first, as a union built DBM by DBM would.
+        dbm::fed_t merged(zone.getDimension());
+        for (const Piece& piece : known->pieces)
+            merged.pushNode(dbm::FedNode::create(nullptr, piece.matrix));
+        // A merge keeps every DBM inside one of the new list, so what was covered DBM by DBM stays so.
+        dbm::mergeReduce(merged, 0, 0);
+        known->pieces.clear();
+        for (const dbm::matrix_t& matrix : merged)
+            known->pieces.push_back({matrix, 0});
+        std::reverse(known->pieces.begin(), known->pieces.end());
+        zone = merged;
+        known->grown = false;
+    }
     grown.clear();
 }
 
 void ReachableZones::clear() noexcept {
     grown.clear();
-    for (auto& entry : unions)
-        for (SymbolicState* known : entry.second)
-            known->release();
+    for (auto& entry : unions) {
+        for (Union* known : entry.second) {
+            known->state->release();
+            delete known;
+        }
+    }
     unions.clear();
-    for (SymbolicState* state : waiting)
-        state->release();
+    for (const Waiting& entry : waiting)
+        entry.state->release();
     waiting.clear();
+    serials.resize(1);
+    replaced.clear();
+    expandingSerial = 0;
 }
 
 bool TransitionCollector::put(Successor* successor) {

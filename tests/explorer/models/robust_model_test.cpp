@@ -14,6 +14,7 @@
 #include "explorer/passed_list.h"
 #include "explorer/robust_dfs_stack.h"
 #include "explorer/robust_reachability_checker.h"
+#include "explorer/robust_reachable_zones.h"
 #include "explorer/robust_waiting_stack.h"
 #include "explorer/step_recorder.h"
 #include "explorer/stop_sinks.h"
@@ -21,6 +22,7 @@
 #include "explorer/transition_filter.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
+#include "foundation/dbm/federation_union.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/edge.h"
@@ -777,6 +779,78 @@ TEST(RobustWaitingStack, HandsItemsOutNewestFirstAndOwnsOnlyThePushedStates) {
         out.state->release();
         stack.clear();
         source->release();
+    }
+    expectPoolBalanced(*model.system);
+}
+
+TEST(RobustReachableZones, ExpandsWhatIsStillInTheUnionAndALargerZoneOfAnExpandedStateNext) {
+    CompiledSystem model(single(location("l") + init("l") + transition("l", "l")));
+    {
+        SymbolicState* start = model.system->createInitialSymbolicState(nullptr);
+        dbm::up(start->getZone());
+        // x = y within [low, high].
+        auto diagonal = [&](int32_t low, int32_t high) {
+            SymbolicState* state = start->clone();
+            dbm::constrain(state->getZone(), 0, 1, dbm::lessEqual(-low));
+            dbm::constrain(state->getZone(), 1, 0, dbm::lessEqual(high));
+            return state;
+        };
+        ReachableZones zones;
+        CountingSink goal;
+        zones.goalTest = &goal;
+        auto put = [&](SymbolicState* state) {
+            Successor item{state, Trace::emptyTransition(), {}};
+            zones.put(&item);
+        };
+        // Hands out the waiting states; each is given back, its lower bounds on x noted.
+        auto takeAll = [&] {
+            std::vector<std::vector<int32_t>> taken;
+            while (SymbolicState* state = zones.takeWaiting()) {
+                std::vector<int32_t> lows;
+                for (const dbm::matrix_t& matrix : state->getZone())
+                    lows.push_back(-dbm::boundValue(matrix(0, 1)));
+                std::sort(lows.begin(), lows.end());
+                taken.push_back(lows);
+                state->release();
+            }
+            return taken;
+        };
+
+        put(diagonal(0, 1));
+        SymbolicState* expanded = zones.takeWaiting();
+        ASSERT_NE(expanded, nullptr);
+        // While [0, 1] is expanded: [5, 6] is new, [0, 3] holds the expanded zone and is taken
+        // first, and [0, 1] again is known.
+        put(diagonal(5, 6));
+        put(diagonal(0, 3));
+        put(diagonal(0, 1));
+        expanded->release();
+        EXPECT_EQ(takeAll(), (std::vector<std::vector<int32_t>>{{0}, {5}}));
+        EXPECT_EQ(goal.puts, 3);
+        zones.endPass();
+
+        // [10, 12] holds [10, 11], which has not been expanded yet: that one is not, and the other
+        // keeps its place. [20, 22] holds one of the two DBMs of a waiting state, which keeps the other.
+        put(diagonal(10, 11));
+        put(diagonal(10, 12));
+        SymbolicState* twoParts = diagonal(20, 21);
+        SymbolicState* other = diagonal(30, 31);
+        dbm::operator|=(twoParts->getZone(), other->getZone());
+        other->release();
+        put(twoParts);
+        put(diagonal(20, 22));
+        EXPECT_EQ(takeAll(), (std::vector<std::vector<int32_t>>{{10}, {30}, {20}}));
+        EXPECT_EQ(goal.puts, 7);
+
+        zones.endPass();
+        const SymbolicState* known = zones.find(*start);
+        ASSERT_NE(known, nullptr);
+        for (double inside : {0.5, 2.0, 5.5, 11.5, 21.5, 30.5})
+            EXPECT_TRUE(containsPoint(*known, inside, inside)) << inside;
+        for (double outside : {4.0, 13.0, 25.0})
+            EXPECT_FALSE(containsPoint(*known, outside, outside)) << outside;
+        zones.clear();
+        start->release();
     }
     expectPoolBalanced(*model.system);
 }
