@@ -171,8 +171,10 @@ bool RobustDFSStack::stepSetsClock(SymbolicState& source, const Edge* const* tra
 bool RobustDFSStack::accelerateCycle(const Node& covering, const Successor& item) {
     if (!driftAccumulates(covering, item)) return false;
     SymbolicState& state = *item.state;
-    // Backward seed: the valuations of the closing state from which the cycle can be run backwards.
-    dbm::fed_t zone = state.getZone();
+    // Backward seed: the valuations of the closing state from which the cycle can be run backwards,
+    // from its own zone where the search widened it to the reachable union.
+    const dbm::fed_t* own = widening != nullptr ? widening->zoneBeforeWidening(state) : nullptr;
+    dbm::fed_t zone = own != nullptr ? *own : state.getZone();
     for (size_t word = 0; word < reset.size(); ++word)
         for (uint32_t bit = 0; bit < 32; ++bit)
             if ((reset[word] >> bit & 1u) != 0) dbm::freeClock(zone, static_cast<uint32_t>(word * 32 + bit));

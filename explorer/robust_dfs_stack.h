@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "explorer/passed_list.h"
+#include "explorer/robust_reachable_zones.h"
 #include "explorer/robust_waiting_stack.h"
 #include "explorer/search_path.h"
 #include "foundation/dbm/federation.h"
@@ -67,6 +68,9 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     // waiting stack instead (true), and a state that repeats a cycle on the path, or is covered only
     // by cycles that set no clock, is given back (false).
     bool put(Successor* successor) override;
+
+    // The stage that widens states to the reachable unions before they arrive here, or null.
+    void setWidening(const WidenToReachable* stage) noexcept { widening = stage; }
 
     bool isEmpty() const noexcept { return path.isEmpty(); }
     SymbolicState* topState() const noexcept { return path.topState(); }
@@ -130,6 +134,7 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     SearchPath path;
     System* system = nullptr;
     RWaitingStack& secondWaiting;
+    const WidenToReachable* widening = nullptr;
     // Reused between calls, so that acceleration allocates nothing once warm.
     std::vector<Record> records;
     std::vector<uint32_t> bounded;

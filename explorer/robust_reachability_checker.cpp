@@ -79,6 +79,7 @@ void RobustReachabilityChecker::start() {
     chainEnd = last;
     widening = !traceWanted;
     widen->zones = widening ? reachable : nullptr;
+    path->setWidening(widening ? widen : nullptr);
     reachable->goalTest = duplicator;
     last->setSink(widen);
     widen->setSink(passed);

@@ -123,8 +123,17 @@ class TransitionCollector : public pipeline::Sink<Successor> {
 class WidenToReachable : public pipeline::AbstractFilter<Successor, Successor> {
   public:
     bool put(Successor* successor) override;
+    // While a widened state is passed on: the zone it had before, else null. The limit of a cycle
+    // starts from it, not from the union, which holds valuations that never went round the cycle.
+    const dbm::fed_t* zoneBeforeWidening(const SymbolicState& state) const {
+        return widened == &state ? &before : nullptr;
+    }
 
     ReachableZones* zones = nullptr;
+
+  private:
+    const SymbolicState* widened = nullptr;
+    dbm::fed_t before;
 };
 
 #endif

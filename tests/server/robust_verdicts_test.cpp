@@ -87,6 +87,15 @@ const char* const pairWithOneSidedClocks =
     "<transition><source ref=\"s1\"/><target ref=\"s2\"/></transition></template>"
     "<system>system P, Q, R, S;</system></nta>";
 
+// A loop that reads x before setting it to 1, beside y that nothing resets: y is at least 1 once the
+// loop has run, whatever the drift. The initial zone x == y is reachable too, but has not been round
+// the loop.
+const char* const loopBesideAClockNeverReset =
+    "<nta><template><name>P</name><declaration>clock x, y;</declaration>"
+    "<location id=\"a\"><name>a</name></location><init ref=\"a\"/>"
+    "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">x &gt;= 1</label>"
+    "<label kind=\"assignment\">x = 1</label></transition></template><system>system P;</system></nta>";
+
 // x and y are reset together each time x reaches 2: drift within a round does not add up.
 const char* const pairResetTogether =
     "<nta><template><name>P</name><declaration>clock x, y;</declaration>"
@@ -162,6 +171,17 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
     for (int trace : {0, 1}) {
         SCOPED_TRACE(trace);
         expectVerdicts(resettingProcesses(0), trace, resetting);
+    }
+    // The limit of the loop starts from the zone that came round it, not from the union that also
+    // holds the initial zone.
+    const std::vector<RobustCase> loop = {
+        {"E<>* P.x == 1 && P.y == 0", "F"},    {"E<>* P.x == 1 && P.y < 1", "F"},
+        {"A[]* P.y == 0 imply P.x == 0", "T"}, {"E<>* P.x == 1 && P.y == 1", "T"},
+        {"E<>* P.x == 1 && P.y > 7", "T"},
+    };
+    for (int trace : {0, 1}) {
+        SCOPED_TRACE(trace);
+        expectVerdicts(loopBesideAClockNeverReset, trace, loop);
     }
     // Two rings: the search that follows each zone as it comes meets too many to end.
     expectVerdicts(resettingProcesses(1), 0, {resetting[0], resetting[1], resetting[5]});
