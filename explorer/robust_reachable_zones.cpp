@@ -218,20 +218,18 @@ bool TransitionCollector::put(Successor* successor) {
 
 bool WidenToReachable::put(Successor* successor) {
     SymbolicState* state = successor->state;
-    if (zones != nullptr) {
-        const SymbolicState* known = zones->find(*state);
-        if (known != nullptr && dbm::isIncludedIn(state->getZone(), known->getZone())) {
-            before = state->getZone();
-            state->getZone() = known->getZone();
-            widened = state;
-        }
-    }
+    const SymbolicState* known = zones != nullptr ? zones->find(*state) : nullptr;
+    if (known == nullptr || !dbm::isIncludedIn(state->getZone(), known->getZone()))
+        return next->put(successor);
+    before = state->getZone();
+    state->getZone() = known->getZone();
+    widened = state;
     // The state may be given back on the way, and its address reused.
     struct Forget {
         WidenToReachable& stage;
         ~Forget() {
             stage.widened = nullptr;
-            stage.before = dbm::fed_t();
+            stage.before.setEmpty();
         }
     } forget{*this};
     return next->put(successor);
