@@ -1,8 +1,7 @@
 #include "explorer/css_passed_waiting_list.h"
 
-#include <algorithm>
-
 #include "explorer/property_values.h"
+#include "explorer/queue_ahead_rule.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_union.h"
 #include "foundation/pipeline/property_keys.h"
@@ -78,10 +77,7 @@ void CSSPassedWaitingList::finish() {
 }
 
 // Watches the states that a successor removes: the waiting ones leave their parents' counts, and the
-// explored ones are noted. Once all are gone, the successor goes ahead when one of those explored states
-// has successors still waiting, is no deeper in the search than the successor, or is an ancestor of the
-// successor within ancestorReach generations (the successor came round a cycle from it, the state
-// expanded last included) or lies at least that many generations above it.
+// explored ones are noted for the rule that decides whether the successor goes ahead of the queue.
 class CSSPassedWaitingList::ReplacedExpansion : public CSS::RemovalWatch {
   public:
     explicit ReplacedExpansion(CSSPassedWaitingList& list) : list(list) { list.replacedSerials.clear(); }
@@ -97,25 +93,14 @@ class CSSPassedWaitingList::ReplacedExpansion : public CSS::RemovalWatch {
     }
 
     bool goesAhead() const {
-        const std::vector<uint32_t>& replaced = list.replacedSerials;
-        if (replaced.empty()) return false;
-        const bool numbered = list.expandingSerial != 0;
-        const int64_t depth = numbered ? int64_t{list.depths[list.expandingSerial]} + 1 : 0;
-        for (uint32_t serial : replaced) {
-            if (list.waitingSuccessors[serial] > 0) return true;
-            const int64_t below = depth - int64_t{list.depths[serial]};
-            if (numbered && (below <= 0 || below >= ancestorReach)) return true;
-        }
-        int32_t generations = 0;
-        for (uint32_t at = list.expandingSerial; at != 0 && generations < ancestorReach;
-             at = list.parentSerials[at], ++generations)
-            if (std::find(replaced.begin(), replaced.end(), at) != replaced.end()) return true;
-        return false;
+        return goesAheadOfQueue(
+            list.replacedSerials, list.expandingSerial,
+            [&](uint32_t serial) { return list.parentSerials[serial]; },
+            [&](uint32_t serial) { return list.depths[serial]; },
+            [&](uint32_t serial) { return list.waitingSuccessors[serial]; });
     }
 
   private:
-    static constexpr int32_t ancestorReach = 64;
-
     CSSPassedWaitingList& list;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explorer/queue_ahead_rule.h"
 #include "explorer/search_path.h"
 #include "foundation/dbm/federation.h"
 #include "foundation/dbm/federation_inclusion.h"
@@ -109,20 +110,10 @@ bool ReachableZones::widen(Union& known, const SymbolicState& state) {
 }
 
 bool ReachableZones::goesAhead() const {
-    static constexpr int32_t ancestorReach = 64;
-    if (replaced.empty()) return false;
-    const bool numbered = expandingSerial != 0;
-    const int64_t depth = numbered ? int64_t{serials[expandingSerial].depth} + 1 : 0;
-    for (uint32_t serial : replaced) {
-        if (serials[serial].waitingSuccessors > 0) return true;
-        const int64_t below = depth - int64_t{serials[serial].depth};
-        if (numbered && (below <= 0 || below >= ancestorReach)) return true;
-    }
-    int32_t generations = 0;
-    for (uint32_t at = expandingSerial; at != 0 && generations < ancestorReach;
-         at = serials[at].parent, ++generations)
-        if (std::find(replaced.begin(), replaced.end(), at) != replaced.end()) return true;
-    return false;
+    return goesAheadOfQueue(
+        replaced, expandingSerial, [&](uint32_t serial) { return serials[serial].parent; },
+        [&](uint32_t serial) { return serials[serial].depth; },
+        [&](uint32_t serial) { return serials[serial].waitingSuccessors; });
 }
 
 void ReachableZones::leaves(uint32_t serial) {
