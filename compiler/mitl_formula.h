@@ -69,9 +69,6 @@ class MitlExpr : public Expression {
     virtual void accept(MitlVisitor& visitor) = 0;
     // Some next operator outside the quantifiers.
     virtual bool hasNext() const { return false; }
-    // Some time window that a rewriting reaches (not behind a next operator): the rewriting then
-    // depends on the time left in the step.
-    virtual bool hasWindow() const { return false; }
     // Bug: the read set of a formula is never asked for.
     [[noreturn]] const IndexSet& getReads() const;
     virtual void print(std::ostream& out) const = 0;
@@ -123,7 +120,6 @@ class MitlBinary : public MitlExpr {
   public:
     void collectAtoms(std::vector<ExpressionHandle>& atoms) const override;
     bool hasNext() const override { return left->hasNext() || right->hasNext(); }
-    bool hasWindow() const override { return left->hasWindow() || right->hasWindow(); }
     const MitlHandle& getLeft() const noexcept { return left; }
     const MitlHandle& getRight() const noexcept { return right; }
 
@@ -171,7 +167,6 @@ class MitlBounded : public MitlBinary {
   public:
     double getLower() const noexcept { return lower; }
     double getUpper() const noexcept { return upper; }
-    bool hasWindow() const override { return true; }
 
   protected:
     MitlBounded(MitlHandle left, MitlHandle right, double lower, double upper)
@@ -215,7 +210,6 @@ class MitlQuantifier : public MitlExpr {
     // Removes the instances at the given ascending positions, keeping the order of the rest.
     void removeInstances(const std::vector<size_t>& positions);
     bool isInstantiated() const noexcept { return instantiated; }
-    bool hasWindow() const override { return body->hasWindow(); }
     Variable* getVariable() const noexcept { return variable.get(); }
     const MitlHandle& getBody() const noexcept { return body; }
     int32_t getTemplateNumber() const noexcept { return templateNumber; }

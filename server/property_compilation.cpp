@@ -207,9 +207,8 @@ void ModelChecker::compileProperty(AbstractJob& job) {
             }
             break;
         case kindMitl:
-            // Its atoms are read at the states of a run: one that reads a clock must see the run's
-            // delays in time steps.
-            readsClockValues = readsClock(property[0]);
+            // Its atoms are read at the instants the run enters its states, clock atoms too: the
+            // formula never asks for the delays to be stepped.
             job.addExpression(property[0], ExpressionHandle(compiler->buildMitlFormula(property[0]).get()));
             // Not estimated until the check completes.
             job.value = -1.0;
@@ -217,9 +216,8 @@ void ModelChecker::compileProperty(AbstractJob& job) {
         default:
             throw Bug("Invalid property type");
     }
-    // The windows of a formula of metric interval temporal logic bound its runs in time.
-    const bool timedRuns = kind == kindMitl || (job.runBoundKind != boundSteps &&
-                                                (kind != kindProbaCompare || job.boundKind2 != boundSteps));
+    const bool timedRuns =
+        job.runBoundKind != boundSteps && (kind != kindProbaCompare || job.boundKind2 != boundSteps);
     if (readsClockValues && timedRuns) system->queryUsesFPFunctions = true;
 }
 

@@ -325,9 +325,13 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
 
     if (!fixedByGeneralGuard) {
         if (!isFinite(earliest)) {
-            // No edge will become enabled: the process waits for its invariant bound, where the step
-            // after finds it time-locked, should the run get that far.
-            delay = stepping ? infinity : latest;
+            // No edge will ever become enabled while the invariant bounds the delay: the run is stuck
+            // now, whatever its own bound.
+            if (!stepping && isFinite(latest)) {
+                timeLocked(state, -1);
+                return Outcome::Abandoned;
+            }
+            delay = infinity;
         } else if (open) {
             const ExpressionHandle& rateExpression = location.getExponentialRate();
             if (!rateExpression)

@@ -1,6 +1,5 @@
 #include "statistical/mitl_alterator.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -16,6 +15,26 @@ const SpawnRecord* liveInstances(const ConcreteState& state, int32_t templateNum
     return &(*records)[static_cast<size_t>(templateNumber)];
 }
 
+// A conjunction or disjunction, with which of the two it is.
+MitlBinary* asJunction(MitlExpr& formula, bool& conjunction) {
+    if (auto* conj = dynamic_cast<MitlConj*>(&formula)) {
+        conjunction = true;
+        return conj;
+    }
+    conjunction = false;
+    return dynamic_cast<MitlDisj*>(&formula);
+}
+
+// The formula is `chain` or one of its two sides, where `chain` is a node of class Junction: an open
+// window on a run where no time passes adds the same obligation at every step.
+template <class Junction>
+bool alreadyIn(const MitlExpr& formula, const MitlHandle& chain) {
+    if (&formula == chain.get()) return true;
+    const auto* junction = dynamic_cast<const Junction*>(chain.get());
+    return junction != nullptr &&
+           (junction->getLeft().get() == &formula || junction->getRight().get() == &formula);
+}
+
 size_t liveCount(const SpawnRecord* record) {
     if (record == nullptr || record->liveCount <= 0) return 0;
     const auto count = static_cast<size_t>(record->liveCount);
@@ -29,6 +48,8 @@ Alterator::Alterator() : trueFormula(new MitlTrue()), falseFormula(new MitlFalse
 MitlHandle Alterator::alter(const MitlHandle& formula, ConcreteState& onState, double stepDelay) {
     state = &onState;
     delay = stepDelay;
+    // Frames left by a rewriting that an atom's evaluation error ended.
+    pendingJunctions.clear();
     return rewrite(*formula);
 }
 
@@ -41,6 +62,7 @@ MitlHandle Alterator::conjoin(MitlHandle left, MitlHandle right) const {
     if (left->isFalse() || right->isFalse()) return falseFormula;
     if (left->isTrue()) return right->isTrue() ? trueFormula : right;
     if (right->isTrue()) return left;
+    if (alreadyIn<MitlConj>(*left, right)) return right;
     return MitlHandle(new MitlConj(std::move(left), std::move(right)));
 }
 
@@ -48,21 +70,47 @@ MitlHandle Alterator::disjoin(MitlHandle left, MitlHandle right) const {
     if (left->isTrue() || right->isTrue()) return trueFormula;
     if (left->isFalse()) return right->isFalse() ? falseFormula : right;
     if (right->isFalse()) return left;
+    if (alreadyIn<MitlDisj>(*left, right)) return right;
     return MitlHandle(new MitlDisj(std::move(left), std::move(right)));
 }
 
+// Both sides are always rewritten: quantifiers among them write their variables, and an evaluation
+// error must not depend on the other side's value. A run chains conjunctions and disjunctions (every
+// step of an open window adds one), so their chains are walked on a stack of their own: the recursion
+// goes only as deep as the formula's other operators nest.
+MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
+    const size_t base = pendingJunctions.size();
+    pendingJunctions.push_back({&root, conjunction, false, {}});
+    for (;;) {
+        const PendingJunction& top = pendingJunctions.back();
+        MitlExpr& side = top.leftDone ? *top.node->getRight() : *top.node->getLeft();
+        bool sideIsConjunction = false;
+        if (MitlBinary* junction = asJunction(side, sideIsConjunction)) {
+            pendingJunctions.push_back({junction, sideIsConjunction, false, {}});
+            continue;
+        }
+        MitlHandle rewritten = rewrite(side);
+        for (;;) {
+            PendingJunction& innermost = pendingJunctions.back();
+            if (!innermost.leftDone) {
+                innermost.left = std::move(rewritten);
+                innermost.leftDone = true;
+                break;
+            }
+            rewritten = innermost.conjunction ? conjoin(std::move(innermost.left), std::move(rewritten))
+                                              : disjoin(std::move(innermost.left), std::move(rewritten));
+            pendingJunctions.pop_back();
+            if (pendingJunctions.size() == base) return rewritten;
+        }
+    }
+}
+
 void Alterator::visitConj(base::Handle<MitlConj> node) {
-    // Both sides are always rewritten: quantifiers among them write their variables, and an
-    // evaluation error must not depend on the other side's value.
-    MitlHandle left = rewrite(*node->getLeft());
-    MitlHandle right = rewrite(*node->getRight());
-    result = conjoin(std::move(left), std::move(right));
+    result = rewriteJunction(*node, true);
 }
 
 void Alterator::visitDisj(base::Handle<MitlDisj> node) {
-    MitlHandle left = rewrite(*node->getLeft());
-    MitlHandle right = rewrite(*node->getRight());
-    result = disjoin(std::move(left), std::move(right));
+    result = rewriteJunction(*node, false);
 }
 
 template <class Bounded>
@@ -74,68 +122,42 @@ MitlHandle Alterator::shifted(Bounded& node) const {
     return MitlHandle(new Bounded(node.getLeft(), node.getRight(), lower, upper));
 }
 
-MitlHandle Alterator::rewriteWithTimeLeft(MitlExpr& formula, double timeLeft) {
-    const double stepDelay = std::exchange(delay, timeLeft);
-    MitlHandle rewritten = rewrite(formula);
-    delay = stepDelay;
-    return rewritten;
-}
-
-// The state holds from the instant the step starts until the next state, so the right formula can be
-// read at any instant of the window that the step covers. It is read at the first and at the last of
-// them: between the two only the time left in the step changes, which a window inside the formula
-// alone can tell.
-MitlHandle Alterator::rightWithinStep(MitlBounded& node, bool closed, bool atSomeInstant) {
-    MitlExpr& right = *node.getRight();
-    const double atFirst = delay - std::max(node.getLower(), 0.0);
-    MitlHandle first = rewriteWithTimeLeft(right, atFirst);
-    const double atLast = closed ? delay - node.getUpper() : 0;
-    if (!right.hasWindow() || atLast == atFirst) return first;
-    MitlHandle last = rewriteWithTimeLeft(right, atLast);
-    return atSomeInstant ? disjoin(std::move(first), std::move(last))
-                         : conjoin(std::move(first), std::move(last));
-}
-
 // The step's formula is folded as it is built rather than built and then rewritten: q ∨ (p ∧ X)
-// rewrites q, then p, and X leaves the shifted node as the obligation of the next state.
+// rewrites q, then p, and X leaves the shifted node as the obligation of the next state. Windows are
+// read at the instants the run enters its states: one that opens and closes within a step sees none.
 void Alterator::visitUntil(base::Handle<MitlUntil> node) {
     const bool opened = node->getLower() <= 0;
-    // A window that opens before the step ends sees this step's state.
-    const bool entered = opened || node->getLower() < delay;
     // A step ending exactly at the upper bound keeps the window open.
     const bool closed = delay > node->getUpper();
-    if (!entered) {
-        result = closed ? falseFormula : conjoin(rewrite(*node->getLeft()), shifted(*node));
-        return;
-    }
-    MitlHandle later = closed ? falseFormula : shifted(*node);
-    if (opened) {
-        MitlHandle right = rightWithinStep(*node, closed, true);
+    if (opened && !closed) {
+        MitlHandle right = rewrite(*node->getRight());
         MitlHandle left = rewrite(*node->getLeft());
-        result = disjoin(std::move(right), conjoin(std::move(left), std::move(later)));
+        result = disjoin(std::move(right), conjoin(std::move(left), shifted(*node)));
+    } else if (opened) {
+        result = rewrite(*node->getRight());
+    } else if (!closed) {
+        MitlHandle left = rewrite(*node->getLeft());
+        result = conjoin(std::move(left), shifted(*node));
     } else {
-        // The left formula must hold from now until the window opens.
-        MitlHandle left = rewrite(*node->getLeft());
-        MitlHandle right = rightWithinStep(*node, closed, true);
-        result = conjoin(std::move(left), disjoin(std::move(right), std::move(later)));
+        // The whole window passed within the step before it opened.
+        result = falseFormula;
     }
 }
 
-// A release ignores its left formula until its window opens.
+// A release ignores its left formula until its window opens, and asks for its right formula on the
+// state when the whole window passes within the step: so it is not the exact dual of until.
 void Alterator::visitRelease(base::Handle<MitlRelease> node) {
-    const bool entered = node->getLower() <= 0 || node->getLower() < delay;
+    const bool opened = node->getLower() <= 0;
     const bool closed = delay > node->getUpper();
-    if (!entered) {
-        result = closed ? rewrite(*node->getRight()) : shifted(*node);
-        return;
+    if (opened && !closed) {
+        MitlHandle right = rewrite(*node->getRight());
+        MitlHandle left = rewrite(*node->getLeft());
+        result = conjoin(std::move(right), disjoin(std::move(left), shifted(*node)));
+    } else if (!opened && !closed) {
+        result = shifted(*node);
+    } else {
+        result = rewrite(*node->getRight());
     }
-    MitlHandle right = rightWithinStep(*node, closed, false);
-    if (closed) {
-        result = std::move(right);
-        return;
-    }
-    MitlHandle left = rewrite(*node->getLeft());
-    result = conjoin(std::move(right), disjoin(std::move(left), shifted(*node)));
 }
 
 void Alterator::visitAtom(base::Handle<MitlAtom> node) {

@@ -12,6 +12,8 @@
 #ifndef KALVEX_STATISTICAL_MITL_ALTERATOR_H
 #define KALVEX_STATISTICAL_MITL_ALTERATOR_H
 
+#include <vector>
+
 #include "compiler/mitl_formula.h"
 #include "runtime/concrete_state.h"
 
@@ -40,6 +42,9 @@ class Alterator : public MitlVisitor {
 
   private:
     MitlHandle rewrite(MitlExpr& formula);
+    // The rewriting of a conjunction (`conjunction`) or disjunction, without recursion along its
+    // chain of conjunctions and disjunctions.
+    MitlHandle rewriteJunction(MitlBinary& root, bool conjunction);
     // The folding of true and false into a conjunction or disjunction of two rewritten formulas.
     MitlHandle conjoin(MitlHandle left, MitlHandle right) const;
     MitlHandle disjoin(MitlHandle left, MitlHandle right) const;
@@ -47,11 +52,6 @@ class Alterator : public MitlVisitor {
     // window does not move.
     template <class Bounded>
     MitlHandle shifted(Bounded& node) const;
-    // The rewriting of `formula` read with `timeLeft` of the step still to pass.
-    MitlHandle rewriteWithTimeLeft(MitlExpr& formula, double timeLeft);
-    // The node's right formula over the instants of its window within the step: at some of them when
-    // `atSomeInstant`, otherwise at all.
-    MitlHandle rightWithinStep(MitlBounded& node, bool closed, bool atSomeInstant);
     // Exists when `exists`, otherwise forall: a rewritten instance of the deciding truth value ends
     // the visit, one of the other truth value is dropped.
     void visitQuantifier(MitlQuantifier& node, bool exists);
@@ -61,6 +61,16 @@ class Alterator : public MitlVisitor {
     ConcreteState* state = nullptr;
     double delay = 0;
     MitlHandle result;
+    // A conjunction or disjunction whose rewriting waits for its sides: the left one is in `left` once
+    // `leftDone`.
+    struct PendingJunction {
+        MitlBinary* node;
+        bool conjunction;
+        bool leftDone;
+        MitlHandle left;
+    };
+    // Shared by nested walks, each above the frames of the walks that called it.
+    std::vector<PendingJunction> pendingJunctions;
     // Constants are immutable, so every rewriting shares one node of each.
     const MitlHandle trueFormula;
     const MitlHandle falseFormula;

@@ -65,9 +65,6 @@ void ProbaMitl::start() {
     chain.startClock();
     // Runs end when the formula is decided, not at a time bound.
     chain.delay->setTimeBound(0);
-    // Atoms that read a clock are read again after every delay step, a step of the run of its own.
-    chain.delay->setQuerySink(query);
-    chain.delay->setObservesDelays(chain.system->queryUsesFPFunctions);
     query->setFlags(&decided, &accepted, &stepDelay);
     members.start();
 }

@@ -15,14 +15,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
-#include "server/command_loop.h"
-#include "server/server_commands.h"
-#include "server/server_state.h"
-#include "server/standard_stages.h"
 #include "support/benchmark_models.h"
+#include "support/server_request.h"
 
 namespace {
 
@@ -50,21 +46,6 @@ std::string testModelText(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The reply to the request, and the processor time it took.
-std::string runRequest(const std::string& request, double& seconds) {
-    if (pipeline::standardStages().getFactory("reachability-filter") == nullptr)
-        registerStandardStages(pipeline::standardStages());
-    ServerState server;
-    server.reset();
-    std::istringstream in(request);
-    std::ostringstream out;
-    Session session{in, out, server};
-    const double start = cpuSeconds();
-    runCommandLoop(session, serverCommands());
-    seconds = cpuSeconds() - start;
-    return out.str();
-}
-
 void measure(benchmark::State& state, const char* query, const char* answer) {
     const SupremumCase& test = supremumCases[state.range(0)];
     const std::string model = testModelText(test.model);
@@ -75,9 +56,9 @@ void measure(benchmark::State& state, const char* query, const char* answer) {
     const std::string request = "newXMLSystem3\n" + model + "\n.\nmodelCheck\n" + query + "\n.\n";
     double seconds = 0;
     // The first request of the process also pays for touching fresh memory: not counted.
-    std::string reply = runRequest(request, seconds);
+    std::string reply = runServerRequest(request, seconds);
     for (auto _ : state)
-        reply = runRequest(request, seconds);
+        reply = runServerRequest(request, seconds);
     // The reply writes every '.' of a text twice.
     std::string escaped;
     for (const char* c = answer; *c != '\0'; ++c)

@@ -79,26 +79,33 @@ const char* const copiedOnAnEdge =
 
 // Arrays of clocks: on the way to A, xs[0] and cs[1][0] are reset after time 1, so xs and ys, cs and
 // ds differ there for ever (and B, guarded by xs == ys, is never reached); on the way to C, elements
-// of both arrays are reset together and stay equal, so D is reached.
-const char* const clockArrays =
-    "<nta><declaration>const int N = 2;\n"
-    "clock xs[N], ys[N];\n"
-    "clock cs[2][2], ds[2][2];</declaration>"
-    "<template><name>T</name>"
-    "<location id=\"a\"><name>l0</name><label kind=\"invariant\">xs[0] &lt;= 3</label></location>"
-    "<location id=\"b\"><name>A</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
-    "<location id=\"c\"><name>B</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
-    "<location id=\"d\"><name>C</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
-    "<location id=\"e\"><name>D</name><label kind=\"invariant\">ys[0] &lt;= 5</label></location>"
-    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
-    "<label kind=\"guard\">xs[0] &gt;= 1</label>"
-    "<label kind=\"assignment\">xs[0] = 0, cs[1][0] = 0</label></transition>"
-    "<transition><source ref=\"b\"/><target ref=\"c\"/><label kind=\"guard\">xs == ys</label></transition>"
-    "<transition><source ref=\"a\"/><target ref=\"d\"/>"
-    "<label kind=\"assignment\">xs[1] = 0, ys[1] = 0, cs[0][1] = 0, ds[0][1] = 0</label></transition>"
-    "<transition><source ref=\"d\"/><target ref=\"e\"/>"
-    "<label kind=\"guard\">cs == ds &amp;&amp; xs == ys</label></transition></template>"
-    "<system>P = T(); system P;</system></nta>";
+// of both arrays are reset together and stay equal, so D is reached. `leafInvariant` bounds A, B and
+// D, which no edge ever leaves: a run that enters one of them is time-locked there, so the runs take
+// the model without it.
+std::string clockArrays(const std::string& leafInvariant) {
+    const auto location = [](const char* id, const char* name, const std::string& invariant) {
+        std::string text = std::string("<location id=\"") + id + "\"><name>" + name + "</name>";
+        if (!invariant.empty()) text += "<label kind=\"invariant\">" + invariant + "</label>";
+        return text + "</location>";
+    };
+    return "<nta><declaration>const int N = 2;\n"
+           "clock xs[N], ys[N];\n"
+           "clock cs[2][2], ds[2][2];</declaration>"
+           "<template><name>T</name>" +
+           location("a", "l0", "xs[0] &lt;= 3") + location("b", "A", leafInvariant) +
+           location("c", "B", leafInvariant) + location("d", "C", "ys[0] &lt;= 5") +
+           location("e", "D", leafInvariant) +
+           "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+           "<label kind=\"guard\">xs[0] &gt;= 1</label>"
+           "<label kind=\"assignment\">xs[0] = 0, cs[1][0] = 0</label></transition>"
+           "<transition><source ref=\"b\"/><target ref=\"c\"/><label kind=\"guard\">xs == "
+           "ys</label></transition>"
+           "<transition><source ref=\"a\"/><target ref=\"d\"/>"
+           "<label kind=\"assignment\">xs[1] = 0, ys[1] = 0, cs[0][1] = 0, ds[0][1] = 0</label></transition>"
+           "<transition><source ref=\"d\"/><target ref=\"e\"/>"
+           "<label kind=\"guard\">cs == ds &amp;&amp; xs == ys</label></transition></template>"
+           "<system>P = T(); system P;</system></nta>";
+}
 
 // clockArrays at l0 with xs[0] = 0 and xs[1], ys[0], ys[1] at 2.
 const char* const clocksApart =
@@ -135,6 +142,8 @@ void expectAnswers(const Model& model) {
 }
 
 TEST(CompositeComparisons, RecordsAndArraysAreComparedByValueInEveryQueryKind) {
+    const std::string clockArraysBounded = clockArrays("ys[0] &lt;= 5");
+    const std::string clockArraysInRuns = clockArrays("");
     const std::vector<Model> models = {
         {"without clocks",
          withoutClocks,
@@ -209,7 +218,7 @@ TEST(CompositeComparisons, RecordsAndArraysAreComparedByValueInEveryQueryKind) {
              {"A<> s == r", "F\n."},
          }},
         {"arrays of clocks",
-         clockArrays,
+         clockArraysBounded.c_str(),
          {
              {"A[] xs == ys", "F\n."},
              {"E<> xs != ys", "T\n."},
@@ -231,14 +240,18 @@ TEST(CompositeComparisons, RecordsAndArraysAreComparedByValueInEveryQueryKind) {
              {"sup{xs == ys}: xs[0]", "T\nM sup{xs == ys}:\nxs[0] <= 5\n\\\n."},
              {"E<>* xs != ys", "T\n."},
              {"A[]* P.D imply xs == ys", "T\n."},
+             {"A[] xs != ys", "T\n.", clocksApart},
+             {"E<> P.D || xs == ys", "F\n.", clocksApart},
+             {"E<> P.C && xs[1] == ys[1] && xs[1] != ys[0]", "T\n.", clocksApart},
+         }},
+        {"arrays of clocks in runs",
+         clockArraysInRuns.c_str(),
+         {
              // About a third of the runs go to A.
              {"Pr[<=4](<> xs != ys) >= 0.1", "T\n"},
              {"Pr[<=4](<> xs != ys) <= 0.6", "T\n"},
              {"Pr[<=4](<> P.D) >= 0.1", "T\n"},
              {"Pr[<=4](<> P.B) <= 0.05", "T\n"},
-             {"A[] xs != ys", "T\n.", clocksApart},
-             {"E<> P.D || xs == ys", "F\n.", clocksApart},
-             {"E<> P.C && xs[1] == ys[1] && xs[1] != ys[0]", "T\n.", clocksApart},
          }},
     };
     for (const Model& model : models)

@@ -1,7 +1,7 @@
 // Statistical queries on models whose answers are closed forms, through the real command loop: a
 // location with invariant x <= U left by an edge guarded x >= L delays uniformly on [L, U]. Delays that
 // end exactly at an invariant bound, guards that compare clocks with fractions or doubles, and
-// locations that would time-lock after the run's bound. Alpha and beta are 1e-6, so a probability
+// locations that time-lock a run. Alpha and beta are 1e-6, so a probability
 // outside its interval or a wrong test verdict is a one-in-a-million event.
 #include <gtest/gtest.h>
 
@@ -149,25 +149,30 @@ TEST(ClosedFormRuns, AGuardKeptWholeIsReportedWithItsDoublesAsDoubles) {
     expectAnswers(document, {{"Pr[<=3](<> P.B)", "F", none, "\ng=2..5 \nhas a general hybrid guard"}});
 }
 
-TEST(ClosedFormRuns, ATimeLockBeyondTheRunBoundIsNoTimeLockOfTheRun) {
+// A location that no edge will ever leave, under an invariant that bounds the delay, time-locks the run
+// as soon as the run enters it, whatever the run's bound; every statistical kind reports it.
+TEST(ClosedFormRuns, ALocationNoEdgeLeavesUnderAnInvariantTimeLocksTheRunAtOnce) {
     // After 2, B allows 98 more time units and has no edge.
-    const std::string lockedLater =
+    const std::string lockedInB =
         model("clock x, z; int v;", location("a", "A", "x &lt;= 2") + location("b", "B", "z &lt;= 100"),
               edge("a", "b", "x &gt;= 2", "x = 0, v = 1"));
-    expectAnswers(lockedLater, {
-                                   {"Pr[<=10](<> x >= 7)", "T", 1, ""},
-                                   {"Pr[<=10](<> x >= 7) >= 0.5", "T", none, ""},
-                                   {"E[<=10; 20](max: x)", "T", none, "E(max) = 8\n"},
-                                   {"Pr[#<=5](<> x >= 7)", "T", 1, ""},
-                                   {"Pr[<=200](<> x >= 170)", "F", none, "is time-locked..\n"},
-                               });
-    const std::string lockedAt20 = model("clock x;", location("a", "A", "x &lt;= 20"), "");
-    expectAnswers(lockedAt20, {
-                                  {"Pr[<=10](<> x >= 9)", "T", 1, ""},
-                                  {"Pr[<=10]([] x <= 10)", "T", 1, ""},
-                                  {"E[<=10; 2](max: x)", "T", none, "E(max) = 10\n"},
-                                  {"Pr[<=30](<> x >= 25)", "F", none, "State\n( P..A )\n[ x=20 #time=20 ]"},
-                              });
+    const char* const inB = "State\n( P..B )\n[ x=0 z=2 #time=2 ]\nv=1 \nis time-locked..\n";
+    expectAnswers(lockedInB, {
+                                 {"Pr[<=10](<> x >= 7)", "F", none, inB},
+                                 {"Pr[<=10](<> x >= 7) >= 0.5", "F", none, inB},
+                                 {"E[<=10; 20](max: x)", "F", none, inB},
+                                 {"Pr[#<=5](<> x >= 7)", "F", none, inB},
+                                 {"Pr(<>[0;5] P.B)", "F", none, inB},
+                             });
+    const std::string lockedInA = model("clock x;", location("a", "A", "x &lt;= 20"), "");
+    const char* const inA = "State\n( P..A )\n[ x=0 #time=0 ]\n\nis time-locked..\n";
+    expectAnswers(lockedInA, {
+                                 {"Pr[<=10](<> x >= 9)", "F", none, inA},
+                                 {"Pr[<=10]([] x <= 10)", "F", none, inA},
+                                 {"E[<=10; 2](max: x)", "F", none, inA},
+                                 // The symbolic semantics has no time-lock to report.
+                                 {"sup: x", "T", none, "M sup{true}:\nx <= 20\n"},
+                             });
 }
 
 }  // namespace

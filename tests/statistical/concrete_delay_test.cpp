@@ -151,6 +151,30 @@ TEST(ConcreteDelayTest, CommittedProcessWithoutEnabledEdgeIsTimeLocked) {
     EXPECT_EQ("State\n( P.c Q.u )\n[ ]\nv=0 \nis time-locked.\n", chain.feedback);
 }
 
+// No edge ever leaves l0, whose invariant bounds the delay: the run is time-locked at once, with no
+// time passed. Stepped dynamics take a time step instead.
+TEST(ConcreteDelayTest, AnInvariantWithNoEdgeEverEnabledIsTimeLockedAtOnce) {
+    SimulationModel model(nta("clock x;",
+                              templ("P", "", "", location("l0", {{"invariant", "x <= 20"}}) + init("l0")),
+                              "system P;"));
+    DelayChain chain(model.system());
+    auto state = model.initialState();
+    setClock(*state, "x", 4);
+    EXPECT_FALSE(chain.delay.put(state.get()));
+    EXPECT_TRUE(chain.error);
+    EXPECT_EQ(0, chain.successors.count);
+    EXPECT_EQ(4, clockValue(*state, "x"));
+    EXPECT_NE(std::string::npos, chain.feedback.find("( P.l0 )")) << chain.feedback;
+    EXPECT_NE(std::string::npos, chain.feedback.find("is time-locked.")) << chain.feedback;
+
+    model.system().queryUsesFPFunctions = true;
+    DelayChain stepped(model.system());
+    auto steppedState = model.initialState();
+    stepped.delay.put(steppedState.get());
+    EXPECT_FALSE(stepped.error);
+    EXPECT_DOUBLE_EQ(0.01, clockValue(*steppedState, "x"));
+}
+
 // R waits in a committed location for a broadcast on `done`; S, in an ordinary location, can send
 // it or leave by an internal edge. S committed as well when `senderCommitted`.
 std::string committedReceiver(bool senderCommitted) {

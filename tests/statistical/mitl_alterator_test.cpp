@@ -119,20 +119,19 @@ TEST_F(MitlRewritingTest, OneStepRewritesAtomsNextAndTimeWindows) {
         {"(p U[2;5] q)", true, true, 1, "(pU[1;4]q)"},
         {"(p U[2;5] q)", true, false, 3, "(pU[0;2]q)"},
         {"(p U[2;5] q)", false, true, 1, "(false)"},
-        // A window that passes wholly within the step sees the step's state: until asks for p and q,
-        // release for q.
-        {"(p U[2;3] q)", true, true, 4, "(true)"},
-        {"(p U[2;3] q)", false, true, 4, "(false)"},
+        // A window that passes wholly within the step sees no state: until is false whatever the
+        // state, release asks for q.
+        {"(p U[2;3] q)", true, true, 4, "(false)"},
         {"(p R[2;3] q)", false, true, 4, "(true)"},
         {"(p R[2;3] q)", true, false, 4, "(false)"},
-        // A window opening within the step sees its state there; q is still due in the next state.
-        {"(p U[2;5] q)", true, true, 3, "(true)"},
+        // A window opening within the step is only moved: the state held into it is not seen.
+        {"(p U[2;5] q)", true, true, 3, "(pU[0;2]q)"},
         {"(p R[2;5] q)", false, true, 3, "(pR[0;2]q)"},
-        {"(p R[2;5] q)", true, false, 3, "(false)"},
-        // A formula inside a window is read at its first and its last instant within the step.
-        {"(p U[0;5] ([][1;2] q))", true, false, 4, "((0R[1;2]q)\\/(pU[0;1](0R[1;2]q)))"},
-        {"(p U[2;6] (<>[0;1] q))", true, false, 8, "(false)"},
-        {"(p U[2;6] (<>[0;1] q))", true, false, 6.5, "(1U[0;0.5]q)"},
+        {"(p R[2;5] q)", true, false, 3, "(pR[0;2]q)"},
+        // A formula inside a window is read on the state with the step's whole delay.
+        {"(p U[0;5] ([][1;2] q))", true, false, 4, "(pU[0;1](0R[1;2]q))"},
+        {"(p U[2;6] (<>[0;1] q))", true, true, 8, "(false)"},
+        {"(p U[2;6] (<>[0;1] q))", true, true, 6.5, "(false)"},
         // A release whose window has not opened is moved without looking at the state.
         {"(p R[1;4] q)", false, false, 0.5, "(pR[0.5;3.5]q)"},
         {"(p R[0;5] q)", false, true, 1, "(pR[0;4]q)"},
@@ -141,8 +140,7 @@ TEST_F(MitlRewritingTest, OneStepRewritesAtomsNextAndTimeWindows) {
         // An infinite step closes every window.
         {"(p U[0;5] q)", true, false, forever, "(false)"},
         {"(p U[0;5] q)", false, true, forever, "(true)"},
-        {"(p U[2;3] q)", true, true, forever, "(true)"},
-        {"(p U[2;3] q)", true, false, forever, "(false)"},
+        {"(p U[2;3] q)", true, true, forever, "(false)"},
         {"(p R[2;3] q)", false, true, forever, "(true)"},
         {"(p R[0;5] q)", false, false, forever, "(false)"},
         {"(X p)", false, false, forever, "p"},
