@@ -252,11 +252,17 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
             // reaches a goal does a second search, on an empty store and bounded by that goal's cost,
             // look for a cheaper trace. The bound bounds the depths, and the time and with it every
             // clock, so the second search ends.
+            // A supremum's or infimum's records only grow, so a search that starts from the first
+            // one's would take every state, the start too, as a goal: the second starts from the
+            // records before the first and leaves the first one's as the answer.
+            const std::vector<SupInfBound> recordsBefore = boundTable;
             {
                 CostsLeftOut costsLeftOut(*pipeline, pruningCost);
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
+                const std::vector<SupInfBound> decided = boundTable;
+                std::copy(recordsBefore.begin(), recordsBefore.end(), boundTable.begin());
                 if (infCost == timeCost) {
                     // The first search kept no time: the goal's cost is that of its trace.
                     SymbolicState* timed = timedGoal(*first, goal.get());
@@ -273,6 +279,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                                         : std::make_unique<MinCostSink>(*pipeline, infCost);
                 pipeline->setSink(sink.get());
                 searchFromStart();
+                std::copy(decided.begin(), decided.end(), boundTable.begin());
             }
         } else {
             searchFromStart();

@@ -193,4 +193,41 @@ TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
     }
 }
 
+// a becomes 1 on the first edge, then 0 again as b becomes 1 on the second; x is never reset.
+const char* const oneAfterTheOther =
+    "<nta><declaration>int[0,1] a, b; clock x;</declaration><template><name>P</name>"
+    "<location id=\"l0\"><name>l0</name></location><location id=\"l1\"><name>l1</name></location>"
+    "<location id=\"l2\"><name>l2</name></location><init ref=\"l0\"/>"
+    "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"assignment\">a = 1</label>"
+    "</transition><transition><source ref=\"l1\"/><target ref=\"l2\"/>"
+    "<label kind=\"assignment\">a = 0, b = 1</label></transition></template>"
+    "<system>system P;</system></nta>";
+
+// A trace ends at the first state by which every value has reached its end, under every trace kind:
+// the search for a shorter trace must not take the start for a goal on the records of the first search.
+TEST(SupInfConditions, ATraceEndsWhereTheLastValueReachedItsEnd) {
+    struct Case {
+        const char* query;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"sup: a", "T\nM sup{true}:\na <= 1\n\\\n.\n1 0\n"},
+        {"sup: a, b", "T\nM sup{true}:\na <= 1\nb <= 1\n\\\n.\n2 0\n"},
+        {"inf{P.l1}: a", "T\nM inf{P..l1}:\na >= 1\n\\\n.\n-1 0 \n"},
+        {"inf: x, a", "T\nM inf{true}:\nx >= 0\na >= 0\n\\\n.\n0 0\n"},
+        {"sup: x, b", "T\nM sup{true}:\nx < inf\nb <= 1\n\\\n.\n2 0\n"},
+    };
+    for (const char* kind : {"1", "2", "3"}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string("trace ") + kind + ": " + test.query);
+            const SessionOutcome outcome =
+                runServerSession(newModelRequest(oneAfterTheOther) + "setOptions\ntrace " + kind + "\n.\n" +
+                                 modelCheckRequest(test.query));
+            EXPECT_EQ(0, outcome.status);
+            EXPECT_NE(std::string::npos, outcome.reply.find(std::string("\nok\n") + test.reply))
+                << outcome.reply;
+        }
+    }
+}
+
 }  // namespace
