@@ -125,6 +125,42 @@ TEST(ClockValuesInRuns, ConditionsAndExtremesThatReadAClockThroughArithmeticAreF
         expectAnswer(test);
 }
 
+// A clock plus or minus an integer, constant or variable, takes the values the clock reaches, moved by
+// the integer, to the last bit: every run has the same extreme, so the half-width is 0. In `loopWithV`
+// the run's last delay crosses the bound at random times; in `freeWithV` it ends beyond the bound.
+TEST(ClockValuesInRuns, ExtremesOfAClockPlusOrMinusAnIntegerAreExact) {
+    const std::string freeWithV =
+        "<nta><declaration>int v = 2; clock x;</declaration><template><name>T</name><location id=\"a\">"
+        "<name>l0</name></location><init ref=\"a\"/></template><system>P = T(); system P;</system></nta>";
+    const std::string loopWithV =
+        "<nta><declaration>int v = 2; clock x;</declaration><template><name>T</name><location id=\"a\">"
+        "<name>l0</name><label kind=\"exponentialrate\">3</label></location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"a\"/></transition></template>"
+        "<system>P = T(); system P;</system></nta>";
+    struct Case {
+        const std::string* model;
+        const char* query;
+        const char* estimate;
+    };
+    const Case cases[] = {
+        {&freeWithV, "E[<=10; 40](max: x - 2)", "8 \xc2\xb1 0\\"},
+        {&freeWithV, "E[<=10; 40](max: x - v)", "8 \xc2\xb1 0\\"},
+        {&freeWithV, "E[<=10; 40](max: x + v)", "12 \xc2\xb1 0\\"},
+        {&loopWithV, "E[<=10; 200](max: x - 2)", "8 \xc2\xb1 0\\"},
+        {&loopWithV, "E[<=10; 200](max: x - v)", "8 \xc2\xb1 0\\"},
+        {&loopWithV, "E[<=10; 200](max: x + v)", "12 \xc2\xb1 0\\"},
+        {&loopWithV, "E[<=7; 200](max: x - v)", "5 \xc2\xb1 0\\"},
+        {&loopWithV, "E[<=10; 200](min: x - v)", "-2 \xc2\xb1 0\\"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.query);
+        const SessionOutcome outcome =
+            runServerSession(newModelRequest(*test.model) + modelCheckRequest(test.query));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(test.estimate, replyLine(outcome.reply, "R ")) << outcome.reply.substr(0, 800);
+    }
+}
+
 // Arithmetic over a clock is sampled at the time step of the statistical option: fabs(x - 5.2) < 0.1
 // holds for 0.2 time units, which steps of 0.5 from 0 (5.0, 5.5) step over.
 TEST(ClockValuesInRuns, ArithmeticOverAClockIsSampledAtTheTimeStepOfTheOptions) {
