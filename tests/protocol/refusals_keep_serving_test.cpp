@@ -1,5 +1,6 @@
 // Client input that the server refuses gets one error reply, through the real server binary, and the
-// next command is answered: formula queries whose atoms are clocks or doubles rather than conditions.
+// next command is answered: formula queries whose atoms are clocks or doubles rather than conditions,
+// and concrete states that cannot be read as states a run reaches.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +77,30 @@ TEST(RefusalsKeepServing, AFormulaAtomThatIsNoConditionIsRefused) {
         {check("Pr (<>[0;3] x >= 2)"), certain, false},
     };
     expectReplies(document, cases, check("A[] v == 0"), "ok\nT\n.\n-1 0 \n");
+}
+
+TEST(RefusalsKeepServing, AConcreteStateIsReadOneWayByEveryCheck) {
+    // One location whose invariant bounds y by 2.
+    const std::string document =
+        "<nta><declaration>clock y;</declaration><template><name>T</name><location id=\"a\"><name>a</name>"
+        "<label kind=\"invariant\">y &lt;= 2</label></location><init ref=\"a\"/></template>"
+        "<system>P = T(); system P;</system></nta>";
+    const std::string refused = "error\n$State_violates_invariant.\n";
+    const std::string step = "concreteGetSuccessor\n";
+    // The state: an unused number, one process at a, two values (t(0) and y), no transition.
+    const std::vector<Case> cases = {
+        {step + "0 1 0 2 0 3 0\n.\n", refused},
+        // The reference clock is 0 in every state a run reaches, whatever the other clocks hold.
+        {step + "0 1 0 2 5 3 0\n.\n", refused},
+        {step + "0 1 0 2 5 1 0\n.\n", refused},
+        {step + "0 1 0 2 -1 1 0\n.\n", refused},
+        {step + "0 1 0 2 1e308 0 0\n.\n", refused},
+        {step + "0 1 0 2 0 1 0\n.\n", "ok\n1 0 2 0 0 1.000000 1 1.000000 0 ok\n\n.\n0 \n.\n"},
+        // y beyond its bound by less than the tolerance of a clock comparison meets the invariant, and
+        // no time may pass.
+        {step + "0 1 0 2 0 2.000000000000001 0\n.\n", "ok\n1 0 2 0 0 2.000000 1 0.000000 0 ok\n\n.\n0 \n.\n"},
+    };
+    expectReplies(document, cases, "concreteGetInitial\n", "ok\n1 0 2 0 0 0.000000 1 2.000000 0 \n.\n");
 }
 
 }  // namespace
