@@ -191,7 +191,13 @@ void handleConcreteGetSuccessor(Session& session) {
     std::istringstream in(request);
     std::unique_ptr<ConcreteState> state(system.createInitialConcreteState());
     readConcreteState(in, *state);
-    if (!system.checkInvariants(*state, nullptr)) throw ProtocolError("$State_violates_invariant");
+    // Time leaves the reference clock at 0 in every concrete state. Another value would make the
+    // invariants, which compare clocks with it, and the delay they allow, which reads each clock
+    // alone, disagree about the same state.
+    double reference;
+    state->getClockValue(0, reference);
+    if (reference != 0 || !system.checkInvariants(*state, nullptr))
+        throw ProtocolError("$State_violates_invariant");
 
     std::vector<const Edge*> edges;
     for (auto& [process, references] : readReferences(in, system))

@@ -1,5 +1,7 @@
 #include "server/guard_collector.h"
 
+#include <algorithm>
+
 #include "foundation/dbm/raw_bound.h"
 
 bool GuardCollector::constrain(const dbm::ClockConstraint* constraints, uint32_t n) {
@@ -33,7 +35,9 @@ bool GuardCollector::narrow(int32_t i, int32_t j, double bound, bool strict) {
     if (j == 0) {
         double value;
         state.getClockValue(i, value);
-        const double candidate = bound - value;
+        // The wrapped state meets a bound that the clock passes by less than its tolerance: no time
+        // may pass, rather than a negative time that would leave no delay at all.
+        const double candidate = std::max(bound - value, 0.0);
         if (candidate < upper) {
             upper = candidate;
             upperStrict = strict;

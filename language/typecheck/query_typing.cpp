@@ -247,7 +247,15 @@ RuleOutcome applyQueryTypingRule(const TypingContext& context, const expression_
         case MITL_AND:
         case MITL_OR:
         case MITL_NEXT:
+            result = formula();
+            return RuleOutcome::decided;
         case MITL_ATOM:
+            // An atom is tested in every state of a run, as the condition of a probability estimate is,
+            // so it takes the same values: integral, or a clock condition.
+            if (!isBoolean(first)) {
+                reportExpressionError(context.system, first, "$Boolean_expected");
+                return RuleOutcome::failed;
+            }
             result = formula();
             return RuleOutcome::decided;
         case SUP:

@@ -123,6 +123,17 @@ TEST_F(QueryTyping, MitlFormulasAreFormulas) {
     check({
         {"Pr (b U[0;10] x > 1)", true},
         {"Pr (<>[0;5] b)", true},
+        {"Pr (X i + 1)", true},
+    });
+}
+
+TEST_F(QueryTyping, MitlAtomsAreConditions) {
+    check({
+        {"Pr x", false, {{"$Boolean_expected", "x"}}},
+        {"Pr (<>[0;5] d)", false, {{"$Boolean_expected", "d"}}},
+        {"Pr (b /\\ x + 1)", false, {{"$Boolean_expected", "x + 1"}}},
+        {"Pr (x - y U[0;3] b)", false, {{"$Boolean_expected", "x - y"}}},
+        {"Pr (x U[0;3] d)", false, {{"$Boolean_expected", "x"}, {"$Boolean_expected", "d"}}},
     });
 }
 
