@@ -71,10 +71,11 @@ TEST(RefusalsKeepServing, AFormulaAtomThatIsNoConditionIsRefused) {
         {check("Pr x * 2.0"), refused},
         {check("Pr x - 1.0"), refused},
         {check("Pr (P.a R[0;3] x+1)"), refused},
-        // Integers and clock conditions are atoms: never true here, at once true, true from time 2 on.
+        // Integers and clock conditions are atoms: never true here, at once true, true at 0, where the
+        // run enters its only state (and false from there on, which a formula does not see).
         {check("Pr v"), "ok\nT\nM (738 runs) Pr(MITL ) in [0,0..05]\nwith confidence 0..95..\n", false},
         {check("Pr (v + 1)"), certain, false},
-        {check("Pr (<>[0;3] x >= 2)"), certain, false},
+        {check("Pr (<>[0;3] x <= 0)"), certain, false},
     };
     expectReplies(document, cases, check("A[] v == 0"), "ok\nT\n.\n-1 0 \n");
 }
