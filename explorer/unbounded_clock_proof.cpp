@@ -244,8 +244,7 @@ bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* conditio
     return condition->evaluate(*probeState) != 0;
 }
 
-bool UnboundedClockProof::divergesBeyondBounds(uint32_t node) const {
-    const SymbolicState& state = *nodes[node];
+bool UnboundedClockProof::divergesBeyondBounds(const SymbolicState& state) const {
     const uint32_t dimension = state.getZone().getDimension();
     for (uint32_t clock = 1; clock < dimension; ++clock) {
         if (static_cast<int32_t>(clock) != tauClock &&
@@ -342,6 +341,18 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
     widening = widened;
     limit = (nodesPerSearchedZone * seeds.size() + extraNodes) * graphGrowth;
     uint32_t dimension = 0;
+    if (!widened) {
+        // The part of a seed beyond every bound where time passes for ever starts paths of its own,
+        // before the seeds: the waits the widened graph proves are followed here by successors kept
+        // as reached, where a clock reset after the wait may meet a condition at a small value.
+        for (SymbolicState* seed : seeds) {
+            SymbolicState* beyond = seed->clone();
+            if (widen(*beyond) && divergesBeyondBounds(*beyond))
+                nodeOf(beyond);
+            else
+                beyond->release();
+        }
+    }
     for (SymbolicState* seed : seeds) {
         dimension = seed->getZone().getDimension();
         nodeOf(seed->clone());
@@ -356,7 +367,7 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
         if (last || node == nextCheck) {
             for (size_t added = satisfying.size(); added < nodes.size(); ++added) {
                 satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
-                diverging.push_back(divergesBeyondBounds(static_cast<uint32_t>(added)));
+                diverging.push_back(divergesBeyondBounds(*nodes[added]));
             }
             // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking
             // cycle, or from a node where time passes for ever, is reached with the clock as large as

@@ -100,8 +100,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
     // widened or not, and looks for a proving cycle in it.
     bool proveWith(int32_t clock, Expression* condition, bool widened);
-    // The node lies beyond every bound in every clock, and time can pass in it for ever.
-    bool divergesBeyondBounds(uint32_t node) const;
+    // The state lies beyond every bound in every clock, and time can pass in it for ever.
+    bool divergesBeyondBounds(const SymbolicState& state) const;
     // Per node, whether arcs lead from it to a satisfying node (itself included).
     std::vector<bool> leadingTo(const std::vector<bool>& satisfying) const;
     // Some cycle of arcs that give z no value but 0 ticks z and holds a node leading to a node where

@@ -178,6 +178,20 @@ TEST(SupInfConditions, AWaitForEverBeforeTheConditionProvesAnInfiniteSupremum) {
                   });
 }
 
+// Nothing has an invariant: A resets a, B's loop (x > 0 && y < 1) resets y and never x, C's ring
+// resets z. A run waits as long as it likes, then C goes round and waits 3: the wait proves the
+// supremum, and the condition is met only after C's reset, at a small value of z.
+TEST(SupInfConditions, AConditionMetAtAValueAfterAWaitForEverKeepsAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_growing_before_a_ring_reaches_a_value.xml"), "",
+                  {
+                      {"sup{C.z == 3}: B.x", "T\nM sup{C..z == 3}:\nB..x < inf\n\\\n."},
+                      {"sup{C.z == 3}: a", "T\nM sup{C..z == 3}:\na < inf\n\\\n."},
+                      {"sup{C.z == 3}: C.z, B.x", "T\nM sup{C..z == 3}:\nC..z <= 3\nB..x < inf\n\\\n."},
+                      {"sup{C.z >= 3}: B.x", "T\nM sup{C..z >= 3}:\nB..x < inf\n\\\n."},
+                      {"inf{C.z == 3}: B.x", "T\nM inf{C..z == 3}:\nB..x >= 3\n\\\n."},
+                  });
+}
+
 // A fastest trace asked for: the clock that measures the time of a trace is bounded by no constant,
 // so a supremum over a loop that lets time pass for ever must not search with it.
 TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
