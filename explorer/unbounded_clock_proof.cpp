@@ -183,6 +183,12 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         // successor all reaches. Where those nodes leave part of it out, the successor is a node of
         // its own as well: a run through the valuations left out would otherwise have no path.
         bool covered = false;
+        if (compared >= comparisonLimit) {
+            overLimit = true;
+            state->release();
+            return -1;
+        }
+        compared += sameDiscrete.size();
         for (uint32_t node : sameDiscrete) {
             const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Superset) == 0) continue;
@@ -387,13 +393,15 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
 
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
                                              Expression* condition, int32_t largestConstant,
-                                             size_t searchLimit, size_t growth) {
+                                             size_t searchLimit, size_t growth, size_t comparisons) {
     std::set<int32_t> proven;
     const uint32_t dimension = start.getZone().getDimension();
     if (start.getSystem()->hasClockRates || clocks.size() > 64 || dimension > 64) return proven;
     clear();
     beyondBound = scaledExtrapolationBound(largestConstant);
     graphGrowth = growth;
+    comparisonLimit = comparisons;
+    compared = 0;
     try {
         collector->tick = 0;
         limit = searchLimit * growth;

@@ -63,10 +63,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     // where the condition (null: true) holds. The start state is the caller's; `largestConstant`
     // (in model units) is at least every bound of the extrapolation. The search makes at most
     // `searchLimit` zones; both it and the graph may grow `growth` times as large (a finer time unit
-    // tells more zones apart).
+    // tells more zones apart). The graphs compare at most `comparisons` pairs of zones in all, and
+    // stop growing past that as past their limit.
     std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition, int32_t largestConstant, size_t searchLimit,
-                            size_t growth);
+                            Expression* condition, int32_t largestConstant, size_t searchLimit, size_t growth,
+                            size_t comparisons = SIZE_MAX);
 
   private:
     struct Arc {
@@ -143,6 +144,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     int32_t beyondBound = 0;
     size_t limit = 0;
     size_t graphGrowth = 1;
+    size_t comparisonLimit = SIZE_MAX;
+    size_t compared = 0;
     // Building the graph (after the search).
     bool linking = false;
     bool widening = false;

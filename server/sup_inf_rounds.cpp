@@ -9,6 +9,7 @@
 // where runs are proven to go round a cycle as often as they like, letting time pass, without
 // assigning the clock.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -35,6 +36,11 @@ constexpr size_t proofExtraZones = 1024;
 // tells twice as many values apart there, but a graph that finds no cycle costs more than its nodes
 // (an arc to every node inside a successor): a failed proof must stay cheap beside the rounds after it.
 constexpr size_t finerProofGrowth = 2;
+// The graphs of the proof compare at most this many pairs of zones per zone its search may make (in
+// halves too, times their growth): linking a successor to every node inside it costs a comparison
+// per node of its discrete state, which the limit on nodes alone does not hold to a plain search's
+// cost, least of all in halves, where each successor has more nodes inside it.
+constexpr size_t proofComparisonsPerZone = 256;
 // Never doubled past this, so that every raw bound of the zones stays representable.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
 // A round may reach at most this many times the states of the first round and the floor: where each
@@ -267,5 +273,6 @@ std::set<int32_t> ModelChecker::proveUnboundedInUnit(const std::set<int32_t>& cl
     configureSuccessorStages(proof);
     proof.start();
     ExpressionHandle condition = job->getExpression(0);
-    return proof.prove(*start, clocks, condition.get(), largestConstant, limit, growth);
+    return proof.prove(*start, clocks, condition.get(), largestConstant, limit, growth,
+                       proofComparisonsPerZone * limit * growth);
 }

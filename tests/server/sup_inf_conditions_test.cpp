@@ -220,6 +220,24 @@ TEST(SupInfConditions, ASupremumLeftUndecidedEndsWithOneErrorReply) {
                   });
 }
 
+// P3 must leave l0 (x0 <= 2) and then l2 (x0 <= 6) for an urgent dead end: time stops by 8, while
+// the others loop with resets. The proofs in whole units and in halves find no cycle.
+TEST(SupInfConditions, ASupremumBoundedByATimeLockIsExactUnderEveryExtrapolation) {
+    const std::string model = sharedModel("clock_bounded_by_a_time_lock_beside_resets.xml");
+    for (const char* extrapolation : {"0", "2", "3", "4"}) {
+        SCOPED_TRACE(extrapolation);
+        const SessionOutcome outcome = runServerSession(
+            newModelRequest(model) + "setOptions\nextrapolation " + extrapolation + "\n.\n" +
+            modelCheckRequest("sup{P2.l1}: P0.x0") + modelCheckRequest("sup: P3.x1") + "version\n");
+        EXPECT_EQ(0, outcome.status);
+        const size_t first = outcome.reply.find("M sup{P2..l1}:\nP0..x0 <= 8\n");
+        EXPECT_NE(std::string::npos, first) << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("M sup{true}:\nP3..x1 <= 8\n", first))
+            << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+    }
+}
+
 // A fastest trace asked for: the clock that measures the time of a trace is bounded by no constant,
 // so a supremum over a loop that lets time pass for ever must not search with it.
 TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
