@@ -41,7 +41,8 @@ constexpr size_t finerProofGrowth = 2;
 // per node of its discrete state, which the limit on nodes alone does not hold to a plain search's
 // cost, least of all in halves, where each successor has more nodes inside it.
 constexpr size_t proofComparisonsPerZone = 256;
-// Never doubled past this, so that every raw bound of the zones stays representable.
+// Never doubled past this, so that every raw bound of the zones stays representable; a supremum
+// still beyond it is taken as infinite.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
 // A round may reach at most this many times the states of the first round and the floor: where each
 // round costs more than the last (a clock kept exact up to the bound splits the zones of processes
@@ -124,7 +125,7 @@ CheckResult ModelChecker::checkSupInf() {
         for (const SupInfBound& bound : boundTable)
             reached = std::max(reached, bound.reached);
         if (firstReached < 0) firstReached = reached;
-        if (reached <= roundGrowth * (firstReached + roundFloor) && watch < largestWatch) return next;
+        if (reached <= roundGrowth * (firstReached + roundFloor)) return next;
         throw undecided(watch);
     };
     while (true) {
@@ -190,7 +191,7 @@ CheckResult ModelChecker::checkSupInf() {
                 "A supremum or infimum lies beyond %d, the largest clock value zones hold in the time unit "
                 "1/%d of the query's fractional clock bounds",
                 watch, 1 << clockScaleShift);
-        if (supremumBeyond && settled) {
+        if (watch >= largestWatch || (supremumBeyond && settled)) {
             for (size_t i = 0; i < clockRecords.size(); ++i) {
                 SupInfBound& bound = boundTable[i];
                 if (!clockRecords[i] || !bound.beyondWatchBound) continue;
