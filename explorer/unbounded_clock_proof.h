@@ -30,6 +30,13 @@
 // which the arcs leave unassigned, has grown by the wait. Widening makes such nodes of the zones where
 // time passes for ever.
 //
+// Linking a successor to every node inside it makes many arcs and, where they leave part of it out,
+// nodes that start copies of the graph. So a sparse graph comes first, widened: a successor leads to
+// an equal node, else is a node of its own, and a tick leads to an equal node alone. Each of its arcs
+// is an arc of the full graph (an equal node lies inside the successor), so its cycles prove as well;
+// its size stays near the widened zone graph's, where a process loops with resets while the others
+// wait for ever, a cycle the full graph may not finish before its limit.
+//
 // Clock rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per
 // zone of the search; past that it stops growing, and only the cycles it has count.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
@@ -99,8 +106,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     void expand(uint32_t node, uint32_t z);
     bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
     // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
-    // widened or not, and looks for a proving cycle in it.
-    bool proveWith(int32_t clock, Expression* condition, bool widened);
+    // widened or not, and looks for a proving cycle in it. The sparse graph (`equalOnly`) links a
+    // successor to an equal node alone and makes no node of a tick's successor.
+    bool proveWith(int32_t clock, Expression* condition, bool widened, bool equalOnly);
+    // The zone leaves every clock unbounded above.
+    bool unboundedAbove(const SymbolicState& state) const;
     // The state lies beyond every bound in every clock, and time can pass in it for ever.
     bool divergesBeyondBounds(const SymbolicState& state) const;
     // Per node, whether arcs lead from it to a satisfying node (itself included).
@@ -149,6 +159,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Building the graph (after the search).
     bool linking = false;
     bool widening = false;
+    // The sparse graph: arcs to equal nodes alone, and no node made by a tick.
+    bool equalOnly = false;
     bool overLimit = false;
 };
 

@@ -13,7 +13,8 @@
 // only while the quick resets go on, each under a time unit; 10 `sup{P2.l1}: P0.x0`, bounded at 8 by
 // a time lock, where the proofs in whole units and in halves both fail; 11 `sup{C.z == 3}: B.x` and
 // 12 `sup{C.z == 3}: a`, a wait for ever before a ring that meets the condition at a small value; 13
-// `sup: P0.x0` beside four looping processes, left undecided once its rounds cost too much.
+// `sup: P0.x0` and 14 `sup: P1.x0` beside four looping processes, a wait for ever in a location
+// without invariant while another process loops with resets.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -49,7 +50,8 @@ const SupremumCase supremumCases[] = {
     {"clock_bounded_by_a_time_lock_beside_resets.xml", "sup{P2.l1}: P0.x0", "P0.x0 <= 8"},
     {"clock_growing_before_a_ring_reaches_a_value.xml", "sup{C.z == 3}: B.x", "B.x < inf"},
     {"clock_growing_before_a_ring_reaches_a_value.xml", "sup{C.z == 3}: a", "a < inf"},
-    {"clock_beside_four_looping_processes.xml", "sup: P0.x0", "could not be decided"},
+    {"clock_beside_four_looping_processes.xml", "sup: P0.x0", "P0.x0 < inf"},
+    {"clock_beside_four_looping_processes.xml", "sup: P1.x0", "P1.x0 < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -105,5 +107,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 13)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 13)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);

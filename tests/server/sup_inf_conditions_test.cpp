@@ -192,29 +192,16 @@ TEST(SupInfConditions, AConditionMetAtAValueAfterAWaitForEverKeepsAnInfiniteSupr
                   });
 }
 
-// Four processes of 17 locations with invariants up to 6: P0 may stay in l0 for ever while the others
-// loop with resets. A supremum that neither a round below its watch bound nor a proof decides gets
-// one error reply naming the value reached, once its rounds cost far more than the first; the
-// conditioned supremum and the infimum keep their quick answers.
-TEST(SupInfConditions, ASupremumLeftUndecidedEndsWithOneErrorReply) {
-    const std::string model = sharedModel("clock_beside_four_looping_processes.xml");
-    for (const char* query : {"sup: P0.x0", "sup: P1.x0"}) {
-        SCOPED_TRACE(query);
-        const SessionOutcome outcome =
-            runServerSession(newModelRequest(model) + modelCheckRequest(query) + "version\n");
-        EXPECT_EQ(0, outcome.status);
-        const std::string clock = std::string(query).substr(5, 2);
-        const bool proven =
-            outcome.reply.find("\nok\nT\nM sup{true}:\n" + clock + "..x0 < inf\n") != std::string::npos;
-        const bool undecided =
-            outcome.reply.find("\nerror\nThe supremum of " + clock +
-                               "..x0 could not be decided: values beyond ") != std::string::npos;
-        EXPECT_TRUE(proven || undecided)
-            << outcome.reply.substr(outcome.reply.size() > 300 ? outcome.reply.size() - 300 : 0);
-        EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
-    }
-    expectAnswers(model, "",
+// Four processes of 17 locations with invariants up to 6: P0 and P1 may stay in l0, which has no
+// invariant, for ever while P2 goes round l0, l3, l4 with resets of its own clocks, so time passes
+// for ever and neither x0 is assigned again. The full graphs of the proof outgrow their limits
+// before that cycle; the sparse one finds it at once.
+TEST(SupInfConditions, AWaitForEverBesideAProcessLoopingWithResetsProvesAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_beside_four_looping_processes.xml"), "",
                   {
+                      {"sup: P0.x0", "T\nM sup{true}:\nP0..x0 < inf\n\\\n."},
+                      {"sup: P1.x0", "T\nM sup{true}:\nP1..x0 < inf\n\\\n."},
+                      {"sup: P0.x0, P1.x0", "T\nM sup{true}:\nP0..x0 < inf\nP1..x0 < inf\n\\\n."},
                       {"sup{P1.l3}: P0.x0", "T\nM sup{P1..l3}:\nP0..x0 <= 5\n\\\n."},
                       {"inf: P0.x0", "T\nM inf{true}:\nP0..x0 >= 0\n\\\n."},
                   });
