@@ -466,13 +466,17 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
                 nodes[node] = nullptr;
             }
         }
+        // A search cut short tells of many zones, where the full graphs reach their limits too: the
+        // sparse graph comes first there. Elsewhere only where the full widened graph was cut short:
+        // one built whole holds the cycles that matter, and the sparse one would add its cost for
+        // nothing.
+        const bool searchCut = overLimit;
         clearGraph();
         linking = true;
         for (int32_t clock : clocks) {
-            // The sparse graph only where the full widened one was cut short: a full graph built
-            // whole holds the cycles that matter, and the sparse one would add its cost for nothing.
-            if (proveWith(clock, condition, true, false) ||
-                (overLimit && proveWith(clock, condition, true, true)) ||
+            const bool sparseFirst = searchCut && proveWith(clock, condition, true, true);
+            if (sparseFirst || proveWith(clock, condition, true, false) ||
+                (!searchCut && overLimit && proveWith(clock, condition, true, true)) ||
                 proveWith(clock, condition, false, false))
                 proven.insert(clock);
         }

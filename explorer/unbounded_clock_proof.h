@@ -31,11 +31,12 @@
 // time passes for ever.
 //
 // Linking a successor to every node inside it makes many arcs and, where they leave part of it out,
-// nodes that start copies of the graph. So a sparse graph comes first, widened: a successor leads to
-// an equal node, else is a node of its own, and a tick leads to an equal node alone. Each of its arcs
-// is an arc of the full graph (an equal node lies inside the successor), so its cycles prove as well;
-// its size stays near the widened zone graph's, where a process loops with resets while the others
-// wait for ever, a cycle the full graph may not finish before its limit.
+// nodes that start copies of the graph. So where the search or the full widened graph is cut short by
+// its limit, a sparse graph is built too, widened: a successor leads to an equal node, else is a node
+// of its own, and a tick leads to an equal node alone. Each of its arcs is an arc of the full graph
+// (an equal node lies inside the successor), so its cycles prove as well; its size stays near the
+// widened zone graph's. It holds the cycle where a process loops with resets while others wait for
+// ever, which the full graph may not reach before its limit.
 //
 // Clock rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per
 // zone of the search; past that it stops growing, and only the cycles it has count.
