@@ -207,6 +207,24 @@ TEST(SupInfConditions, AWaitForEverBesideAProcessLoopingWithResetsProvesAnInfini
                   });
 }
 
+// Under the extrapolation by lower and upper bounds the successors of the sparse graph's ticks equal
+// none of its zones there, so no proof is found, and each round reaches more states than the last: the
+// supremum gets one error reply naming the value reached once a round costs far more than the first,
+// and the session goes on.
+TEST(SupInfConditions, ASupremumLeftUndecidedEndsWithOneErrorReply) {
+    const std::string model = sharedModel("clock_beside_four_looping_processes.xml");
+    const SessionOutcome outcome = runServerSession(
+        newModelRequest(model) + "setOptions\nextrapolation 4\n.\n" + modelCheckRequest("sup: P0.x0") +
+        modelCheckRequest("sup{P1.l3}: P0.x0") + "version\n");
+    EXPECT_EQ(0, outcome.status);
+    const size_t proven = outcome.reply.find("\nok\nT\nM sup{true}:\nP0..x0 < inf\n");
+    const size_t undecided =
+        outcome.reply.find("\nerror\nThe supremum of P0..x0 could not be decided: values beyond ");
+    EXPECT_TRUE(proven != std::string::npos || undecided != std::string::npos) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("\nM sup{P1..l3}:\nP0..x0 <= 5\n")) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+}
+
 // P3 must leave l0 (x0 <= 2) and then l2 (x0 <= 6) for an urgent dead end: time stops by 8, while
 // the others loop with resets. The proofs in whole units and in halves find no cycle.
 TEST(SupInfConditions, ASupremumBoundedByATimeLockIsExactUnderEveryExtrapolation) {
