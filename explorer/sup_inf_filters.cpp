@@ -40,6 +40,8 @@ void ReachabilitySup::start() {
 bool ReachabilitySup::put(Successor* successor) {
     SymbolicState& state = *successor->state;
     bool all = true;
+    for (size_t i = 0; i < expressions.size(); ++i)
+        ++records[i].reached;
     try {
         if (condition->evaluate(state) == 0) {
             state.release();

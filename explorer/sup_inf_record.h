@@ -22,6 +22,8 @@ struct SupInfRecord {
     // Supremum of a clock: a reached state left the clock beyond its watch bound, and no state showed
     // that it grows without bound.
     bool beyondWatchBound = false;
+    // The states the search has handed to the goal stage: what a round with this watch bound cost.
+    int64_t reached = 0;
 };
 
 // The job driver's name for the same record.

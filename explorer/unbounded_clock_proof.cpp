@@ -49,6 +49,15 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
             item->state->release();
             return true;
         }
+        // In the sparse graph a successor of the part where z >= 1 counts only as a tick: otherwise the
+        // unrestricted successor takes the same runs.
+        if (proof.equalOnly && tick != 0 && effects[tick] != zero) {
+            item->state->release();
+            return true;
+        }
+        if (proof.equalOnly)
+            for (size_t other = 1; other < effects.size(); ++other)
+                if (effects[other] == zero) zeroed |= uint64_t{1} << other;
         Arc arc{from, 0, 0, 0};
         for (size_t other = 1; other < effects.size(); ++other)
             if (effects[other] != assigned) arc.zeroOrKept |= uint64_t{1} << other;
@@ -67,6 +76,8 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
 
     // The clock to prove unbounded.
     int32_t clock = 0;
+    // The clocks that the arcs from the node give 0.
+    uint64_t zeroed = 0;
     uint32_t from = 0;
     uint32_t tick = 0;
 
@@ -124,6 +135,7 @@ void UnboundedClockProof::clear() {
         seed->release();
     seeds.clear();
     linking = false;
+    equalOnly = false;
 }
 
 bool UnboundedClockProof::widen(SymbolicState& state) const {
@@ -157,7 +169,10 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         return -1;
     }
     // The discrete state is compared once per group, not once per node.
-    std::vector<std::vector<uint32_t>>& sameHash = nodesByHash[discreteHash(*state)];
+    // In the sparse graph equal zones alone meet: their hash keeps each group small.
+    const uint64_t hash = linking && equalOnly ? discreteHash(*state) * 1000003u + state->getZone().hash()
+                                               : discreteHash(*state);
+    std::vector<std::vector<uint32_t>>& sameHash = nodesByHash[hash];
     std::vector<uint32_t>* group = nullptr;
     for (std::vector<uint32_t>& candidate : sameHash) {
         if (nodes[candidate.front()]->equalsDiscrete(*state)) {
@@ -167,7 +182,22 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     }
     const std::vector<uint32_t>& sameDiscrete = group != nullptr ? *group : noNodes;
     const dbm::fed_t& zone = state->getZone();
-    if (!linking) {
+    if (linking && equalOnly) {
+        // The sparse graph: a successor leads to the node of an equal zone, or is a node of its own.
+        compared += sameDiscrete.size();
+        for (uint32_t node : sameDiscrete) {
+            if (zone.relation(nodes[node]->getZone()) != dbm::Equal) continue;
+            inside.push_back(node);
+            state->release();
+            return -1;
+        }
+        // A tick makes no node: each would start a copy of the graph below it, in zones narrowed by
+        // z >= 1 before the reset.
+        if (collector->tick != 0) {
+            state->release();
+            return -1;
+        }
+    } else if (!linking) {
         // The search: a zone inside a stored one adds nothing; stored zones inside it are dropped.
         for (uint32_t node : sameDiscrete) {
             if (!live[node]) continue;
@@ -183,6 +213,12 @@ int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
         // successor all reaches. Where those nodes leave part of it out, the successor is a node of
         // its own as well: a run through the valuations left out would otherwise have no path.
         bool covered = false;
+        if (compared >= comparisonLimit) {
+            overLimit = true;
+            state->release();
+            return -1;
+        }
+        compared += sameDiscrete.size();
         for (uint32_t node : sameDiscrete) {
             const dbm::Relation relation = zone.relation(nodes[node]->getZone());
             if ((relation & dbm::Superset) == 0) continue;
@@ -244,8 +280,15 @@ bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* conditio
     return condition->evaluate(*probeState) != 0;
 }
 
-bool UnboundedClockProof::divergesBeyondBounds(uint32_t node) const {
-    const SymbolicState& state = *nodes[node];
+bool UnboundedClockProof::unboundedAbove(const SymbolicState& state) const {
+    const uint32_t dimension = state.getZone().getDimension();
+    for (uint32_t clock = 1; clock < dimension; ++clock)
+        if (static_cast<int32_t>(clock) != tauClock && state.getZone().getSupremum(clock) != dbm::infinity)
+            return false;
+    return true;
+}
+
+bool UnboundedClockProof::divergesBeyondBounds(const SymbolicState& state) const {
     const uint32_t dimension = state.getZone().getDimension();
     for (uint32_t clock = 1; clock < dimension; ++clock) {
         if (static_cast<int32_t>(clock) != tauClock &&
@@ -336,12 +379,29 @@ std::vector<bool> UnboundedClockProof::leadingTo(const std::vector<bool>& satisf
     return leads;
 }
 
-bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool widened) {
+bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool widened, bool equalOnly) {
     clearGraph();
     collector->clock = clock;
+    // The seeds are no tick's successors.
+    collector->tick = 0;
     widening = widened;
+    this->equalOnly = equalOnly;
     limit = (nodesPerSearchedZone * seeds.size() + extraNodes) * graphGrowth;
     uint32_t dimension = 0;
+    if (!widened) {
+        // The part of a seed beyond every bound where time passes for ever starts paths of its own,
+        // before the seeds: the waits the widened graph proves are followed here by successors kept
+        // as reached, where a clock reset after the wait may meet a condition at a small value.
+        for (SymbolicState* seed : seeds) {
+            // A clock that the zone bounds above stays within the bounds, which widening keeps.
+            if (!unboundedAbove(*seed)) continue;
+            SymbolicState* beyond = seed->clone();
+            if (widen(*beyond) && divergesBeyondBounds(*beyond))
+                nodeOf(beyond);
+            else
+                beyond->release();
+        }
+    }
     for (SymbolicState* seed : seeds) {
         dimension = seed->getZone().getDimension();
         nodeOf(seed->clone());
@@ -356,7 +416,7 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
         if (last || node == nextCheck) {
             for (size_t added = satisfying.size(); added < nodes.size(); ++added) {
                 satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
-                diverging.push_back(divergesBeyondBounds(static_cast<uint32_t>(added)));
+                diverging.push_back(divergesBeyondBounds(*nodes[added]));
             }
             // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking
             // cycle, or from a node where time passes for ever, is reached with the clock as large as
@@ -369,20 +429,29 @@ bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool w
             if (last) return false;
             nextCheck *= 2;
         }
-        for (uint32_t z = 0; z < dimension && !overLimit; ++z)
-            if (z == 0 || static_cast<int32_t>(z) != tauClock) expand(node, z);
+        collector->zeroed = 0;
+        for (uint32_t z = 0; z < dimension && !overLimit; ++z) {
+            // Only an arc that gives z 0 ticks it: the sparse graph expands the part where z >= 1 only
+            // for the clocks that some arc from the node resets.
+            if (z != 0 &&
+                (static_cast<int32_t>(z) == tauClock || (equalOnly && (collector->zeroed >> z & 1) == 0)))
+                continue;
+            expand(node, z);
+        }
     }
 }
 
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
                                              Expression* condition, int32_t largestConstant,
-                                             size_t searchLimit, size_t growth) {
+                                             size_t searchLimit, size_t growth, size_t comparisons) {
     std::set<int32_t> proven;
     const uint32_t dimension = start.getZone().getDimension();
     if (start.getSystem()->hasClockRates || clocks.size() > 64 || dimension > 64) return proven;
     clear();
     beyondBound = scaledExtrapolationBound(largestConstant);
     graphGrowth = growth;
+    comparisonLimit = comparisons;
+    compared = 0;
     try {
         collector->tick = 0;
         limit = searchLimit * growth;
@@ -397,10 +466,20 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
                 nodes[node] = nullptr;
             }
         }
+        // A search cut short tells of many zones, where the full graphs reach their limits too: the
+        // sparse graph comes first there. Elsewhere only where the full widened graph was cut short:
+        // one built whole holds the cycles that matter, and the sparse one would add its cost for
+        // nothing.
+        const bool searchCut = overLimit;
         clearGraph();
         linking = true;
-        for (int32_t clock : clocks)
-            if (proveWith(clock, condition, true) || proveWith(clock, condition, false)) proven.insert(clock);
+        for (int32_t clock : clocks) {
+            const bool sparseFirst = searchCut && proveWith(clock, condition, true, true);
+            if (sparseFirst || proveWith(clock, condition, true, false) ||
+                (!searchCut && overLimit && proveWith(clock, condition, true, true)) ||
+                proveWith(clock, condition, false, false))
+                proven.insert(clock);
+        }
     } catch (...) {
         clear();
         throw;

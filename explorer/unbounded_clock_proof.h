@@ -30,6 +30,14 @@
 // which the arcs leave unassigned, has grown by the wait. Widening makes such nodes of the zones where
 // time passes for ever.
 //
+// Linking a successor to every node inside it makes many arcs and, where they leave part of it out,
+// nodes that start copies of the graph. So where the search or the full widened graph is cut short by
+// its limit, a sparse graph is built too, widened: a successor leads to an equal node, else is a node
+// of its own, and a tick leads to an equal node alone. Each of its arcs is an arc of the full graph
+// (an equal node lies inside the successor), so its cycles prove as well; its size stays near the
+// widened zone graph's. It holds the cycle where a process loops with resets while others wait for
+// ever, which the full graph may not reach before its limit.
+//
 // Clock rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per
 // zone of the search; past that it stops growing, and only the cycles it has count.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
@@ -63,10 +71,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     // where the condition (null: true) holds. The start state is the caller's; `largestConstant`
     // (in model units) is at least every bound of the extrapolation. The search makes at most
     // `searchLimit` zones; both it and the graph may grow `growth` times as large (a finer time unit
-    // tells more zones apart).
+    // tells more zones apart). The graphs compare at most `comparisons` pairs of zones in all, and
+    // stop growing past that as past their limit.
     std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition, int32_t largestConstant, size_t searchLimit,
-                            size_t growth);
+                            Expression* condition, int32_t largestConstant, size_t searchLimit, size_t growth,
+                            size_t comparisons = SIZE_MAX);
 
   private:
     struct Arc {
@@ -98,10 +107,13 @@ class UnboundedClockProof : public pipeline::Connectable {
     void expand(uint32_t node, uint32_t z);
     bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
     // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
-    // widened or not, and looks for a proving cycle in it.
-    bool proveWith(int32_t clock, Expression* condition, bool widened);
-    // The node lies beyond every bound in every clock, and time can pass in it for ever.
-    bool divergesBeyondBounds(uint32_t node) const;
+    // widened or not, and looks for a proving cycle in it. The sparse graph (`equalOnly`) links a
+    // successor to an equal node alone and makes no node of a tick's successor.
+    bool proveWith(int32_t clock, Expression* condition, bool widened, bool equalOnly);
+    // The zone leaves every clock unbounded above.
+    bool unboundedAbove(const SymbolicState& state) const;
+    // The state lies beyond every bound in every clock, and time can pass in it for ever.
+    bool divergesBeyondBounds(const SymbolicState& state) const;
     // Per node, whether arcs lead from it to a satisfying node (itself included).
     std::vector<bool> leadingTo(const std::vector<bool>& satisfying) const;
     // Some cycle of arcs that give z no value but 0 ticks z and holds a node leading to a node where
@@ -143,9 +155,13 @@ class UnboundedClockProof : public pipeline::Connectable {
     int32_t beyondBound = 0;
     size_t limit = 0;
     size_t graphGrowth = 1;
+    size_t comparisonLimit = SIZE_MAX;
+    size_t compared = 0;
     // Building the graph (after the search).
     bool linking = false;
     bool widening = false;
+    // The sparse graph: arcs to equal nodes alone, and no node made by a tick.
+    bool equalOnly = false;
     bool overLimit = false;
 };
 

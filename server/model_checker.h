@@ -23,6 +23,7 @@
 #include "explorer/sup_inf_record.h"
 #include "explorer/trace_reconstruction.h"
 #include "explorer/trace_store.h"
+#include "foundation/base/exceptions.h"
 #include "foundation/base/object.h"
 #include "foundation/pipeline/stage.h"
 #include "language/model/expression.h"
@@ -165,6 +166,8 @@ class ModelChecker : public base::Object {
     // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
     // doubled until the answer lies below it.
     CheckResult checkSupInf();
+    // The error of a supremum or infimum whose rounds up to the watch bound could not decide it.
+    SystemException undecided(int32_t watch) const;
     // Of the clocks, those proven to grow without bound where the job's condition holds, with the
     // zones extrapolated by the given bounds (every clock's raised to at least 1), none of which
     // exceeds `largestConstant`; the clocks' largest constants sum to `constantSum`. Tried in the

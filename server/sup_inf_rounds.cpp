@@ -9,9 +9,11 @@
 // where runs are proven to go round a cycle as often as they like, letting time pass, without
 // assigning the clock.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "explorer/statistics.h"
 #include "explorer/unbounded_clock_proof.h"
@@ -34,9 +36,20 @@ constexpr size_t proofExtraZones = 1024;
 // tells twice as many values apart there, but a graph that finds no cycle costs more than its nodes
 // (an arc to every node inside a successor): a failed proof must stay cheap beside the rounds after it.
 constexpr size_t finerProofGrowth = 2;
+// The graphs of the proof compare at most this many pairs of zones per zone its search may make (in
+// halves too, times their growth): linking a successor to every node inside it costs a comparison
+// per node of its discrete state, which the limit on nodes alone does not hold to a plain search's
+// cost, least of all in halves, where each successor has more nodes inside it.
+constexpr size_t proofComparisonsPerZone = 256;
 // Never doubled past this, so that every raw bound of the zones stays representable; a supremum
 // still beyond it is taken as infinite.
 constexpr int32_t largestWatchBound = dbm::maxBoundValue / 4;
+// A round may reach at most this many times the states of the first round and the floor: where each
+// round costs more than the last (a clock kept exact up to the bound splits the zones of processes
+// that loop beside it), doubling up to the largest bound would take far longer than any search the
+// answer needs, and the bound is given up as undecided instead.
+constexpr int64_t roundGrowth = 16;
+constexpr int64_t roundFloor = 1024;
 
 // The largest finite constant of the bounds, at least 1.
 int32_t largestConstant(const ExtrapolationInfo& info) {
@@ -104,6 +117,17 @@ CheckResult ModelChecker::checkSupInf() {
     const std::vector<SupInfBound> initial = boundTable;
     int32_t watch = firstWatch;
     std::optional<std::set<int32_t>> proven;
+    int64_t firstReached = -1;
+    // Before each round after the first: a round that cost too much ends the query with the record
+    // still undecided, named with the largest value the rounds found reachable.
+    const auto nextRound = [&](int32_t next) {
+        int64_t reached = 0;
+        for (const SupInfBound& bound : boundTable)
+            reached = std::max(reached, bound.reached);
+        if (firstReached < 0) firstReached = reached;
+        if (reached <= roundGrowth * (firstReached + roundFloor)) return next;
+        throw undecided(watch);
+    };
     while (true) {
         extrapolationInfo = plainBounds;
         if (tauClock != -1)
@@ -151,7 +175,7 @@ CheckResult ModelChecker::checkSupInf() {
         if (!supremumBeyond && nextWatch == watch) return result;
         // A reading past the bound asks for another round before any proof: nothing is final yet.
         if (nextWatch > watch && watch < largestWatch) {
-            watch = widerWatch(watch, nextWatch, largestWatch);
+            watch = nextRound(widerWatch(watch, nextWatch, largestWatch));
             continue;
         }
         // The proof's graph does not depend on the watch bound, so it is built once, for the clocks
@@ -176,8 +200,29 @@ CheckResult ModelChecker::checkSupInf() {
             }
             return result;
         }
-        watch = widerWatch(watch, nextWatch, largestWatch);
+        watch = nextRound(widerWatch(watch, nextWatch, largestWatch));
     }
+}
+
+SystemException ModelChecker::undecided(int32_t watch) const {
+    // The first record whose reading the last round left beyond or at its watch bound.
+    for (size_t i = 0; i + 1 < static_cast<size_t>(job->getExpressionCount()); ++i) {
+        const SupInfBound& bound = boundTable[i];
+        const std::string name = job->getSourceExpression(static_cast<int32_t>(i + 1)).toString();
+        if (job->getKind() == kindSupremum) {
+            if (!bound.beyondWatchBound && !(bound.seen && bound.low != dbm::infinity &&
+                                             dbm::boundValue(bound.low) > int64_t{watch} << clockScaleShift))
+                continue;
+            return SystemException(
+                "The supremum of %s could not be decided: values beyond %d are reachable, "
+                "and no run was found along which it grows for ever",
+                name.c_str(), watch);
+        }
+        if (bound.seen && (dbm::boundValue(bound.high) >> clockScaleShift) >= watch)
+            return SystemException("The infimum of %s could not be decided: it lies at %d or beyond",
+                                   name.c_str(), watch);
+    }
+    return SystemException("A supremum or infimum could not be decided beyond %d", watch);
 }
 
 std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
@@ -229,5 +274,6 @@ std::set<int32_t> ModelChecker::proveUnboundedInUnit(const std::set<int32_t>& cl
     configureSuccessorStages(proof);
     proof.start();
     ExpressionHandle condition = job->getExpression(0);
-    return proof.prove(*start, clocks, condition.get(), largestConstant, limit, growth);
+    return proof.prove(*start, clocks, condition.get(), largestConstant, limit, growth,
+                       proofComparisonsPerZone * limit * growth);
 }

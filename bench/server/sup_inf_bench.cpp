@@ -10,7 +10,11 @@
 // either; 5 `sup: P3.x0` and 6 `sup: P1.x0`, clocks that run beside processes of many zones; 7
 // `sup{b == 5}: g`, a condition at one value of a clock that another process resets quickly; 8
 // `sup{P.l1}: g`, a wait for ever before a committed dead end; 9 `sup{b == 5}: a`, a clock that grows
-// only while the quick resets go on, each under a time unit.
+// only while the quick resets go on, each under a time unit; 10 `sup{P2.l1}: P0.x0`, bounded at 8 by
+// a time lock, where the proofs in whole units and in halves both fail; 11 `sup{C.z == 3}: B.x` and
+// 12 `sup{C.z == 3}: a`, a wait for ever before a ring that meets the condition at a small value; 13
+// `sup: P0.x0` and 14 `sup: P1.x0` beside four looping processes, a wait for ever in a location
+// without invariant while another process loops with resets.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -39,6 +43,11 @@ const SupremumCase supremumCases[] = {
     {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: g", "g < inf"},
     {"clock_growing_before_a_committed_dead_end.xml", "sup{P.l1}: g", "g < inf"},
     {"clock_growing_beside_quick_resets.xml", "sup{b == 5}: a", "a < inf"},
+    {"clock_bounded_by_a_time_lock_beside_resets.xml", "sup{P2.l1}: P0.x0", "P0.x0 <= 8"},
+    {"clock_growing_before_a_ring_reaches_a_value.xml", "sup{C.z == 3}: B.x", "B.x < inf"},
+    {"clock_growing_before_a_ring_reaches_a_value.xml", "sup{C.z == 3}: a", "a < inf"},
+    {"clock_beside_four_looping_processes.xml", "sup: P0.x0", "P0.x0 < inf"},
+    {"clock_beside_four_looping_processes.xml", "sup: P1.x0", "P1.x0 < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -79,5 +88,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);

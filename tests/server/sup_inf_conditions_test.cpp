@@ -178,6 +178,71 @@ TEST(SupInfConditions, AWaitForEverBeforeTheConditionProvesAnInfiniteSupremum) {
                   });
 }
 
+// Nothing has an invariant: A resets a, B's loop (x > 0 && y < 1) resets y and never x, C's ring
+// resets z. A run waits as long as it likes, then C goes round and waits 3: the wait proves the
+// supremum, and the condition is met only after C's reset, at a small value of z.
+TEST(SupInfConditions, AConditionMetAtAValueAfterAWaitForEverKeepsAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_growing_before_a_ring_reaches_a_value.xml"), "",
+                  {
+                      {"sup{C.z == 3}: B.x", "T\nM sup{C..z == 3}:\nB..x < inf\n\\\n."},
+                      {"sup{C.z == 3}: a", "T\nM sup{C..z == 3}:\na < inf\n\\\n."},
+                      {"sup{C.z == 3}: C.z, B.x", "T\nM sup{C..z == 3}:\nC..z <= 3\nB..x < inf\n\\\n."},
+                      {"sup{C.z >= 3}: B.x", "T\nM sup{C..z >= 3}:\nB..x < inf\n\\\n."},
+                      {"inf{C.z == 3}: B.x", "T\nM inf{C..z == 3}:\nB..x >= 3\n\\\n."},
+                  });
+}
+
+// Four processes of 17 locations with invariants up to 6: P0 and P1 may stay in l0, which has no
+// invariant, for ever while P2 goes round l0, l3, l4 with resets of its own clocks, so time passes
+// for ever and neither x0 is assigned again. The full graphs of the proof outgrow their limits
+// before that cycle; the sparse one finds it at once.
+TEST(SupInfConditions, AWaitForEverBesideAProcessLoopingWithResetsProvesAnInfiniteSupremum) {
+    expectAnswers(sharedModel("clock_beside_four_looping_processes.xml"), "",
+                  {
+                      {"sup: P0.x0", "T\nM sup{true}:\nP0..x0 < inf\n\\\n."},
+                      {"sup: P1.x0", "T\nM sup{true}:\nP1..x0 < inf\n\\\n."},
+                      {"sup: P0.x0, P1.x0", "T\nM sup{true}:\nP0..x0 < inf\nP1..x0 < inf\n\\\n."},
+                      {"sup{P1.l3}: P0.x0", "T\nM sup{P1..l3}:\nP0..x0 <= 5\n\\\n."},
+                      {"inf: P0.x0", "T\nM inf{true}:\nP0..x0 >= 0\n\\\n."},
+                  });
+}
+
+// Under the extrapolation by lower and upper bounds the successors of the sparse graph's ticks equal
+// none of its zones there, so no proof is found, and each round reaches more states than the last: the
+// supremum gets one error reply naming the value reached once a round costs far more than the first,
+// and the session goes on.
+TEST(SupInfConditions, ASupremumLeftUndecidedEndsWithOneErrorReply) {
+    const std::string model = sharedModel("clock_beside_four_looping_processes.xml");
+    const SessionOutcome outcome = runServerSession(
+        newModelRequest(model) + "setOptions\nextrapolation 4\n.\n" + modelCheckRequest("sup: P0.x0") +
+        modelCheckRequest("sup{P1.l3}: P0.x0") + "version\n");
+    EXPECT_EQ(0, outcome.status);
+    const size_t proven = outcome.reply.find("\nok\nT\nM sup{true}:\nP0..x0 < inf\n");
+    const size_t undecided =
+        outcome.reply.find("\nerror\nThe supremum of P0..x0 could not be decided: values beyond ");
+    EXPECT_TRUE(proven != std::string::npos || undecided != std::string::npos) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("\nM sup{P1..l3}:\nP0..x0 <= 5\n")) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+}
+
+// P3 must leave l0 (x0 <= 2) and then l2 (x0 <= 6) for an urgent dead end: time stops by 8, while
+// the others loop with resets. The proofs in whole units and in halves find no cycle.
+TEST(SupInfConditions, ASupremumBoundedByATimeLockIsExactUnderEveryExtrapolation) {
+    const std::string model = sharedModel("clock_bounded_by_a_time_lock_beside_resets.xml");
+    for (const char* extrapolation : {"0", "2", "3", "4"}) {
+        SCOPED_TRACE(extrapolation);
+        const SessionOutcome outcome = runServerSession(
+            newModelRequest(model) + "setOptions\nextrapolation " + extrapolation + "\n.\n" +
+            modelCheckRequest("sup{P2.l1}: P0.x0") + modelCheckRequest("sup: P3.x1") + "version\n");
+        EXPECT_EQ(0, outcome.status);
+        const size_t first = outcome.reply.find("M sup{P2..l1}:\nP0..x0 <= 8\n");
+        EXPECT_NE(std::string::npos, first) << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("M sup{true}:\nP3..x1 <= 8\n", first))
+            << outcome.reply;
+        EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+    }
+}
+
 // A fastest trace asked for: the clock that measures the time of a trace is bounded by no constant,
 // so a supremum over a loop that lets time pass for ever must not search with it.
 TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
