@@ -30,6 +30,15 @@ void addToBound(ClockTerms& terms, const expression_t& term, bool negate) {
     }
 }
 
+// Some part of the expression has clock or clock-difference type, or is an array of clocks.
+bool readsClock(const expression_t& expression) {
+    const type_t type = expression.getType();
+    if (type.is(CLOCK) || type.is(DIFF) || type.isClockArray()) return true;
+    for (uint32_t i = 0; i < expression.getSize(); ++i)
+        if (readsClock(expression[i])) return true;
+    return false;
+}
+
 // Counts the clocks collectClockTerms takes from the expression with each sign; false when a clock
 // would be left in the bound.
 bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus, int32_t& plus) {
@@ -52,14 +61,6 @@ bool countClockTerms(const expression_t& expression, bool negate, int32_t& minus
 }
 
 }  // namespace
-
-bool readsClock(const expression_t& expression) {
-    const type_t type = expression.getType();
-    if (type.is(CLOCK) || type.is(DIFF) || type.isClockArray()) return true;
-    for (uint32_t i = 0; i < expression.getSize(); ++i)
-        if (readsClock(expression[i])) return true;
-    return false;
-}
 
 expression_t substituteSymbol(const expression_t& expression, const ident_t& symbol, int32_t value) {
     if (expression.empty()) return expression;

@@ -30,8 +30,6 @@ struct ClockTerms {
 // differences split, any other clock term as the plus clock (the minus clock when negate).
 void collectClockTerms(ClockTerms& terms, const Ardun::expression_t& expression, bool negate);
 
-// Some part of the expression has clock or clock-difference type, or is an array of clocks.
-bool readsClock(const Ardun::expression_t& expression);
 // Two arrays of clocks compared with == or !=: element by element clock comparisons, joined by a
 // conjunction for == and a disjunction for !=.
 bool isClockArrayComparison(const Ardun::expression_t& comparison);
