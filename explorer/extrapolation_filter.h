@@ -36,6 +36,9 @@ class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolat
     void extrapolate(const SymbolicState& state, dbm::fed_t& zone) override;
 
     const std::vector<int32_t>& getMaxBounds() const noexcept { return maxBounds; }
+    const std::vector<dbm::ClockConstraint>& getDifferenceConstraints() const noexcept {
+        return differenceConstraints;
+    }
 
   private:
     bool drift = false;

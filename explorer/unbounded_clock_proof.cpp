@@ -7,79 +7,104 @@
 #include "explorer/sup_inf_filters.h"
 #include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
-#include "foundation/dbm/federation_subtraction.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
-#include "foundation/pipeline/property_keys.h"
-#include "runtime/clock_scale.h"
+#include "foundation/dbm/split_extrapolation.h"
 #include "runtime/location.h"
 #include "runtime/state_decorators.h"
 #include "runtime/system.h"
 
-// Runs a transition's updates on a copy of the source's variables and notes what they do to each
-// clock; the last assignment of a clock is what counts.
+namespace {
+
+// The first look for a proving cycle comes after this many nodes are expanded, the next ones each
+// time the graph doubled: a proof is often found long before the whole graph is built.
+constexpr size_t firstCheck = 64;
+
+// Arcs by node in one array: the arcs of node n are targets[offsets[n]] up to targets[offsets[n + 1]].
+struct Adjacency {
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> targets;
+};
+
+// The arcs that `keep` holds of, from their source to their target (or back, `reversed`).
+template <typename Arc, typename Keep>
+Adjacency adjacencyOf(const std::vector<Arc>& arcs, uint32_t count, bool reversed, Keep keep) {
+    Adjacency adjacency;
+    adjacency.offsets.assign(count + 1, 0);
+    for (const Arc& arc : arcs)
+        if (keep(arc)) ++adjacency.offsets[(reversed ? arc.to : arc.from) + 1];
+    for (uint32_t node = 0; node < count; ++node)
+        adjacency.offsets[node + 1] += adjacency.offsets[node];
+    adjacency.targets.resize(adjacency.offsets[count]);
+    std::vector<uint32_t> filled(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
+    for (const Arc& arc : arcs)
+        if (keep(arc))
+            adjacency.targets[filled[reversed ? arc.to : arc.from]++] = reversed ? arc.from : arc.to;
+    return adjacency;
+}
+
+}  // namespace
+
+// Runs a transition's updates on a copy of the source's variables and notes the tested clocks they
+// assign.
 class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
   public:
     EffectRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
-                   std::vector<Effect>& effects)
-        : SimulatingStateDecorator(state, intBuffer, metaBuffer), effects(effects) {}
+                   const std::vector<int32_t>& tested)
+        : SimulatingStateDecorator(state, intBuffer, metaBuffer), tested(tested) {}
 
-    void resetClock(int32_t clock, int32_t value) override {
-        effects[static_cast<size_t>(clock)] = value == 0 ? zero : assigned;
-    }
-    void copyClock(int32_t i, int32_t) override { effects[static_cast<size_t>(i)] = assigned; }
+    void resetClock(int32_t clock, int32_t) override { note(clock); }
+    void copyClock(int32_t i, int32_t) override { note(i); }
+
+    uint64_t assigned = 0;
+    uint64_t clocks = 0;
 
   private:
-    std::vector<Effect>& effects;
+    void note(int32_t clock) {
+        if (clock < 64) clocks |= uint64_t{1} << clock;
+        for (size_t bit = 0; bit < tested.size(); ++bit)
+            if (tested[bit] == clock) assigned |= uint64_t{1} << bit;
+    }
+    const std::vector<int32_t>& tested;
 };
 
-// Turns each finished successor into an arc from the node being expanded.
+// Extrapolates each finished successor and makes it an arc from the node being expanded.
 class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
   public:
     explicit Collector(UnboundedClockProof& proof) : proof(proof) {}
     bool put(Successor* item) override {
         if (item == nullptr) return true;
-        if (!proof.linking) {
+        if (starting) {
             proof.nodeOf(item->state);
             return true;
         }
-        const std::vector<Effect>& effects = proof.effectsOf(from, item->edges);
-        // Only the arcs that leave the clock unassigned can be on a proving cycle.
-        if (effects[static_cast<size_t>(clock)] != kept) {
+        Arc arc{from, 0, 0, 0, tick};
+        if (!tick) proof.recordAssignments(from, item->edges, arc);
+        dbm::fed_t& zone = item->state->getZone();
+        if ((arc.assigned & proof.skipped) == 0) proof.extrapolate(zone);
+        if ((arc.assigned & proof.skipped) != 0 || zone.isEmpty()) {
             item->state->release();
             return true;
         }
-        // In the sparse graph a successor of the part where z >= 1 counts only as a tick: otherwise the
-        // unrestricted successor takes the same runs.
-        if (proof.equalOnly && tick != 0 && effects[tick] != zero) {
-            item->state->release();
+        if (proof.tickClock == 0) {
+            arc.to = proof.nodeOf(item->state);
+            proof.graph->arcs.push_back(arc);
             return true;
         }
-        if (proof.equalOnly)
-            for (size_t other = 1; other < effects.size(); ++other)
-                if (effects[other] == zero) zeroed |= uint64_t{1} << other;
-        Arc arc{from, 0, 0, 0};
-        for (size_t other = 1; other < effects.size(); ++other)
-            if (effects[other] != assigned) arc.zeroOrKept |= uint64_t{1} << other;
-        if (tick != 0 && effects[tick] == zero) arc.tick = tick;
-        const int64_t made = proof.nodeOf(item->state);
-        for (const uint32_t to : proof.inside) {
-            arc.to = to;
-            proof.arcs.push_back(arc);
-        }
-        if (made >= 0) {
-            arc.to = static_cast<uint32_t>(made);
-            proof.arcs.push_back(arc);
+        // With the tick clock, only a successor that meets a node that may lie on a cycle.
+        if (proof.meetsCycleNode(*item->state)) {
+            arc.to = proof.nodeOf(item->state);
+            proof.graph->arcs.push_back(arc);
+        } else {
+            item->state->release();
         }
         return true;
     }
 
-    // The clock to prove unbounded.
-    int32_t clock = 0;
-    // The clocks that the arcs from the node give 0.
-    uint64_t zeroed = 0;
     uint32_t from = 0;
-    uint32_t tick = 0;
+    bool tick = false;
+    // The start state: a node, no arc.
+    bool starting = false;
 
   private:
     UnboundedClockProof& proof;
@@ -92,16 +117,21 @@ UnboundedClockProof::UnboundedClockProof(pipeline::StageRegistry& registry) {
     successor = createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", stages);
     delay = createStage<pipeline::Filter<Successor, Successor>>(registry, "delay-filter", stages);
     canonize = createStage<pipeline::Filter<Successor, Successor>>(registry, "canonize-filter", stages);
-    extrapolation =
-        createStage<pipeline::Filter<Successor, Successor>>(registry, "extrapolation-filter", stages);
-    if (transition == nullptr || successor == nullptr || delay == nullptr)
-        throw Bug("The proof of an unbounded clock needs the transition, successor and delay stages");
+    // Only the graph of maximal constants is exact for cycles: the stage computes them, the collector
+    // applies them with the tick clock's.
+    extrapolation = createStage<ExtrapolationFilter>(registry, "difference-extrapolation-filter", stages);
+    if (transition == nullptr || successor == nullptr || delay == nullptr || extrapolation == nullptr)
+        throw Bug(
+            "The proof of an unbounded clock needs the transition, successor, delay and extrapolation "
+            "stages");
     collector = new Collector(*this);
     stages.add(collector);
 }
 
 UnboundedClockProof::~UnboundedClockProof() {
-    clear();
+    clear(plain);
+    clear(ticking);
+    clear(reach);
 }
 
 void UnboundedClockProof::setProperty(const char* key, void* value) {
@@ -110,7 +140,7 @@ void UnboundedClockProof::setProperty(const char* key, void* value) {
 
 void UnboundedClockProof::start() {
     pipeline::Generator<Successor>* last = transition;
-    for (pipeline::Filter<Successor, Successor>* stage : {copy, successor, delay, canonize, extrapolation}) {
+    for (pipeline::Filter<Successor, Successor>* stage : {copy, successor, delay, canonize}) {
         if (stage == nullptr) continue;
         last->setSink(stage);
         last = stage;
@@ -119,35 +149,24 @@ void UnboundedClockProof::start() {
     stages.start();
 }
 
-void UnboundedClockProof::clearGraph() {
-    for (SymbolicState* node : nodes)
-        if (node != nullptr) node->release();
-    nodes.clear();
-    live.clear();
-    nodesByHash.clear();
-    arcs.clear();
-    overLimit = false;
+void UnboundedClockProof::clear(Graph& which) {
+    for (SymbolicState* node : which.nodes)
+        node->release();
+    which.nodes.clear();
+    which.buckets.clear();
+    which.hashes.clear();
+    which.nextInBucket.clear();
+    which.arcs.clear();
 }
 
-void UnboundedClockProof::clear() {
-    clearGraph();
-    for (SymbolicState* seed : seeds)
-        seed->release();
-    seeds.clear();
-    linking = false;
-    equalOnly = false;
-}
-
-bool UnboundedClockProof::widen(SymbolicState& state) const {
-    const uint32_t dimension = state.getZone().getDimension();
-    for (uint32_t clock = 1; clock < dimension; ++clock) {
-        if (static_cast<int32_t>(clock) == tauClock || state.getZone().getSupremum(clock) != dbm::infinity)
-            continue;
-        // In the zone unit, as the bound is.
-        const dbm::ClockConstraint beyond{0, clock, dbm::lessThan(-beyondBound)};
-        if (!dbm::constrainAll(state.getZone(), &beyond, 1)) return false;
-    }
-    return true;
+void UnboundedClockProof::extrapolate(dbm::fed_t& zone) const {
+    // Without difference constraints the differences of clocks beyond their constants go too: that
+    // keeps the zones of regions equivalent to those the plain form keeps, and makes far fewer of them.
+    if (differences.empty())
+        dbm::extrapolateMaxBoundsWithDiagonals(zone, maxBounds.data());
+    else
+        dbm::splitExtrapolate(zone, differences.data(), differences.data() + differences.size(),
+                              maxBounds.data());
 }
 
 uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
@@ -162,173 +181,180 @@ uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
     return hash;
 }
 
-int64_t UnboundedClockProof::nodeOf(SymbolicState* state) {
-    inside.clear();
-    if (linking && widening && !widen(*state)) {
-        state->release();
-        return -1;
-    }
-    // The discrete state is compared once per group, not once per node.
-    // In the sparse graph equal zones alone meet: their hash keeps each group small.
-    const uint64_t hash = linking && equalOnly ? discreteHash(*state) * 1000003u + state->getZone().hash()
-                                               : discreteHash(*state);
-    std::vector<std::vector<uint32_t>>& sameHash = nodesByHash[hash];
-    std::vector<uint32_t>* group = nullptr;
-    for (std::vector<uint32_t>& candidate : sameHash) {
-        if (nodes[candidate.front()]->equalsDiscrete(*state)) {
-            group = &candidate;
-            break;
-        }
-    }
-    const std::vector<uint32_t>& sameDiscrete = group != nullptr ? *group : noNodes;
-    const dbm::fed_t& zone = state->getZone();
-    if (linking && equalOnly) {
-        // The sparse graph: a successor leads to the node of an equal zone, or is a node of its own.
-        compared += sameDiscrete.size();
-        for (uint32_t node : sameDiscrete) {
-            if (zone.relation(nodes[node]->getZone()) != dbm::Equal) continue;
-            inside.push_back(node);
-            state->release();
-            return -1;
-        }
-        // A tick makes no node: each would start a copy of the graph below it, in zones narrowed by
-        // z >= 1 before the reset.
-        if (collector->tick != 0) {
-            state->release();
-            return -1;
-        }
-    } else if (!linking) {
-        // The search: a zone inside a stored one adds nothing; stored zones inside it are dropped.
-        for (uint32_t node : sameDiscrete) {
-            if (!live[node]) continue;
-            const dbm::Relation relation = zone.relation(nodes[node]->getZone());
-            if ((relation & dbm::Subset) != 0) {
-                state->release();
-                return -1;
-            }
-            if (relation == dbm::Superset) live[node] = false;
-        }
-    } else {
-        // The graph: an arc may lead to any node inside the successor, whose valuations the
-        // successor all reaches. Where those nodes leave part of it out, the successor is a node of
-        // its own as well: a run through the valuations left out would otherwise have no path.
-        bool covered = false;
-        if (compared >= comparisonLimit) {
-            overLimit = true;
-            state->release();
-            return -1;
-        }
-        compared += sameDiscrete.size();
-        for (uint32_t node : sameDiscrete) {
-            const dbm::Relation relation = zone.relation(nodes[node]->getZone());
-            if ((relation & dbm::Superset) == 0) continue;
-            inside.push_back(node);
-            covered = covered || relation == dbm::Equal;
-        }
-        if (!covered && !inside.empty()) {
-            dbm::fed_t uncovered = zone;
-            for (size_t i = 0; i < inside.size() && !uncovered.isEmpty(); ++i)
-                uncovered -= nodes[inside[i]]->getZone();
-            covered = uncovered.isEmpty();
-        }
-        if (covered) {
-            state->release();
-            return -1;
-        }
-    }
-    if (nodes.size() >= limit) {
-        overLimit = true;
-        state->release();
-        return -1;
-    }
-    if (group == nullptr) group = &sameHash.emplace_back();
-    group->push_back(static_cast<uint32_t>(nodes.size()));
-    nodes.push_back(state);
-    live.push_back(true);
-    return static_cast<int64_t>(nodes.size() - 1);
+uint64_t UnboundedClockProof::hashOf(const SymbolicState& state) {
+    return discreteHash(state) * 1000003u + state.getZone().hash();
 }
 
-const std::vector<UnboundedClockProof::Effect>& UnboundedClockProof::effectsOf(uint32_t node,
-                                                                               const Edge* const* edges) {
-    SymbolicState& source = *nodes[node];
-    effects.assign(source.getZone().getDimension(), kept);
+bool UnboundedClockProof::meetsCycleNode(const SymbolicState& state) const {
+    const auto found = cycleZones.find(discreteHash(state));
+    if (found == cycleZones.end()) return false;
+    for (const uint32_t node : found->second)
+        if (plain.nodes[node]->equalsDiscrete(state) && state.getZone().intersects(withTick[node]))
+            return true;
+    return false;
+}
+
+uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
+    constexpr uint32_t none = UINT32_MAX;
+    std::vector<uint32_t>& buckets = graph->buckets;
+    std::vector<uint32_t>& next = graph->nextInBucket;
+    const uint64_t hash = hashOf(*state);
+    if (buckets.empty()) buckets.assign(1024, none);
+    uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
+    for (uint32_t node = head; node != none; node = next[node]) {
+        const SymbolicState& other = *graph->nodes[node];
+        if (other.equalsDiscrete(*state) && state->getZone().relation(other.getZone()) == dbm::Equal) {
+            state->release();
+            return node;
+        }
+    }
+    const auto node = static_cast<uint32_t>(graph->nodes.size());
+    next.push_back(head);
+    head = node;
+    graph->hashes.push_back(hash);
+    graph->nodes.push_back(state);
+    // Twice as many buckets as nodes at most: the chains stay short.
+    if (graph->nodes.size() * 2 > buckets.size()) {
+        buckets.assign(buckets.size() * 4, none);
+        for (uint32_t each = 0; each < graph->nodes.size(); ++each) {
+            const uint64_t eachHash = graph->hashes[each];
+            uint32_t& eachHead = buckets[(eachHash ^ eachHash >> 29) & (buckets.size() - 1)];
+            next[each] = eachHead;
+            eachHead = each;
+        }
+    }
+    return node;
+}
+
+void UnboundedClockProof::recordAssignments(uint32_t node, const Edge* const* edges, Arc& arc) {
+    SymbolicState& source = *graph->nodes[node];
     intScratch.resize(static_cast<size_t>(source.getVariableVector().getSize()));
     metaScratch.resize(static_cast<size_t>(source.getMetaVector().getSize()));
-    EffectRecorder recorder(&source, intScratch.data(), metaScratch.data(), effects);
+    EffectRecorder recorder(&source, intScratch.data(), metaScratch.data(), testedClocks);
     source.getSystem()->applyUpdates(recorder, edges);
-    return effects;
+    arc.assigned = recorder.assigned;
+    arc.clocks = recorder.clocks;
 }
 
-void UnboundedClockProof::expand(uint32_t node, uint32_t z) {
-    SymbolicState* source = nodes[node]->clone();
-    if (z != 0) {
-        // One unit of the zone: a tick lets at least that much time pass.
-        const dbm::ClockConstraint atLeastOne{0, z, dbm::lessEqual(-1)};
-        if (!dbm::constrainAll(source->getZone(), &atLeastOne, 1)) {
-            source->release();
-            return;
-        }
-    }
+void UnboundedClockProof::expand(uint32_t node) {
     collector->from = node;
-    collector->tick = z;
-    transition->put(source);
+    collector->tick = false;
+    transition->put(graph->nodes[node]->clone());
+    if (tickClock == 0) return;
+    // The tick: where t >= 1 (in the zones' unit), t is reset and time goes on.
+    SymbolicState* ticked = graph->nodes[node]->clone();
+    const dbm::ClockConstraint atLeastOne{0, tickClock, dbm::lessEqual(-1)};
+    if (!dbm::constrainAll(ticked->getZone(), &atLeastOne, 1)) {
+        ticked->release();
+        return;
+    }
+    dbm::updateValue(ticked->getZone(), tickClock, 0);
+    collector->tick = true;
+    Successor tick{ticked, Trace::emptyTransition(), {}};
+    delay->put(&tick);
 }
 
-bool UnboundedClockProof::satisfiesSomewhere(uint32_t node, Expression* condition) const {
+template <typename Found>
+bool UnboundedClockProof::explore(Found found) {
+    // Depth first, the newest node first: a cycle near a root closes before the rest of the graph is
+    // built.
+    std::vector<uint32_t> pending;
+    size_t pushed = 0;
+    const auto pushNew = [&] {
+        for (size_t node = graph->nodes.size(); node-- > pushed;)
+            pending.push_back(static_cast<uint32_t>(node));
+        pushed = graph->nodes.size();
+    };
+    pushNew();
+    size_t nextCheck = firstCheck;
+    for (size_t expanded = 0;; ++expanded) {
+        if (pending.empty() || expanded == nextCheck) {
+            if (found()) return true;
+            if (pending.empty()) return false;
+            nextCheck *= 2;
+        }
+        const uint32_t node = pending.back();
+        pending.pop_back();
+        expand(node);
+        pushNew();
+    }
+}
+
+bool UnboundedClockProof::satisfiesSomewhere(const SymbolicState& state, Expression* condition) const {
     if (condition == nullptr) return true;
-    const OwnedState probeState(nodes[node]->clone());
+    const OwnedState probeState(state.clone());
     return condition->evaluate(*probeState) != 0;
 }
 
-bool UnboundedClockProof::unboundedAbove(const SymbolicState& state) const {
-    const uint32_t dimension = state.getZone().getDimension();
-    for (uint32_t clock = 1; clock < dimension; ++clock)
-        if (static_cast<int32_t>(clock) != tauClock && state.getZone().getSupremum(clock) != dbm::infinity)
-            return false;
-    return true;
+SymbolicState* UnboundedClockProof::beyondBounds(const SymbolicState& state) const {
+    SymbolicState* beyond = state.clone();
+    for (uint32_t clock = 1; clock < beyond->getZone().getDimension(); ++clock) {
+        if (maxBounds[clock] == dbm::noBound) continue;
+        const dbm::ClockConstraint pastBound{0, clock, dbm::lessThan(-maxBounds[clock])};
+        if (!dbm::constrainAll(beyond->getZone(), &pastBound, 1)) {
+            beyond->release();
+            return nullptr;
+        }
+    }
+    return beyond;
 }
 
-bool UnboundedClockProof::divergesBeyondBounds(const SymbolicState& state) const {
-    const uint32_t dimension = state.getZone().getDimension();
-    for (uint32_t clock = 1; clock < dimension; ++clock) {
-        if (static_cast<int32_t>(clock) != tauClock &&
-            state.getZone().getInfimum(clock) > dbm::lessThan(-beyondBound))
-            return false;
+std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bit,
+                                                 std::vector<bool>& satisfying, Expression* condition) const {
+    const auto count = static_cast<uint32_t>(which.nodes.size());
+    for (size_t node = satisfying.size(); node < count; ++node)
+        satisfying.push_back(satisfiesSomewhere(*which.nodes[node], condition));
+    const Adjacency predecessors = adjacencyOf(
+        which.arcs, count, true, [bit](const Arc& arc) { return (arc.assigned >> bit & 1) == 0; });
+    std::vector<bool> leads(satisfying);
+    std::vector<uint32_t> pending;
+    for (uint32_t node = 0; node < count; ++node)
+        if (leads[node]) pending.push_back(node);
+    while (!pending.empty()) {
+        const uint32_t node = pending.back();
+        pending.pop_back();
+        for (uint32_t at = predecessors.offsets[node]; at < predecessors.offsets[node + 1]; ++at) {
+            const uint32_t from = predecessors.targets[at];
+            if (!leads[from]) {
+                leads[from] = true;
+                pending.push_back(from);
+            }
+        }
     }
-    return timeDiverges(state);
+    return leads;
 }
 
-bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& leadsToSatisfying) const {
-    // Tarjan's components over the arcs that give z no value but 0.
-    const uint32_t count = static_cast<uint32_t>(nodes.size());
-    std::vector<std::vector<uint32_t>> out(count);
-    for (uint32_t i = 0; i < arcs.size(); ++i) {
-        const Arc& arc = arcs[i];
-        if ((arc.zeroOrKept >> z & 1) != 0) out[arc.from].push_back(i);
-    }
+std::vector<uint32_t> UnboundedClockProof::componentsOf(const Graph& which, uint32_t bit,
+                                                        uint32_t& components,
+                                                        const std::vector<bool>* kept) const {
+    // Tarjan's algorithm, iterative so that long chains do not exhaust the call stack.
+    const auto count = static_cast<uint32_t>(which.nodes.size());
+    const Adjacency out = adjacencyOf(which.arcs, count, false, [bit, kept](const Arc& arc) {
+        return (arc.assigned >> bit & 1) == 0 && (kept == nullptr || ((*kept)[arc.from] && (*kept)[arc.to]));
+    });
     constexpr uint32_t unvisited = UINT32_MAX;
     std::vector<uint32_t> index(count, unvisited), low(count, 0), component(count, unvisited);
     std::vector<bool> onStack(count, false);
     std::vector<uint32_t> stack;
     uint32_t nextIndex = 0;
-    uint32_t components = 0;
-    // Iterative, so that long chains do not exhaust the call stack: (node, next arc position).
-    std::vector<std::pair<uint32_t, size_t>> calls;
+    components = 0;
+    // (node, position of its next arc)
+    std::vector<std::pair<uint32_t, uint32_t>> calls;
     for (uint32_t root = 0; root < count; ++root) {
         if (index[root] != unvisited) continue;
-        calls.emplace_back(root, 0);
+        calls.emplace_back(root, out.offsets[root]);
         index[root] = low[root] = nextIndex++;
         stack.push_back(root);
         onStack[root] = true;
         while (!calls.empty()) {
             auto& [node, position] = calls.back();
-            if (position < out[node].size()) {
-                const uint32_t to = arcs[out[node][position++]].to;
+            if (position < out.offsets[node + 1]) {
+                const uint32_t to = out.targets[position++];
                 if (index[to] == unvisited) {
                     index[to] = low[to] = nextIndex++;
                     stack.push_back(to);
                     onStack[to] = true;
-                    calls.emplace_back(to, 0);
+                    calls.emplace_back(to, out.offsets[to]);
                 } else if (onStack[to]) {
                     low[node] = std::min(low[node], index[to]);
                 }
@@ -348,142 +374,193 @@ bool UnboundedClockProof::ticksOnCycle(uint32_t z, const std::vector<bool>& lead
             ++components;
         }
     }
-    std::vector<bool> ticking(components, false);
-    for (const Arc& arc : arcs) {
-        if (arc.tick == z && component[arc.from] == component[arc.to]) ticking[component[arc.from]] = true;
-    }
-    for (uint32_t node = 0; node < count; ++node)
-        if (ticking[component[node]] && leadsToSatisfying[node]) return true;
-    return false;
+    return component;
 }
 
-std::vector<bool> UnboundedClockProof::leadingTo(const std::vector<bool>& satisfying) const {
-    const uint32_t count = static_cast<uint32_t>(nodes.size());
-    std::vector<std::vector<uint32_t>> predecessors(count);
-    for (const Arc& arc : arcs)
-        predecessors[arc.to].push_back(arc.from);
-    std::vector<bool> leads(satisfying);
-    std::vector<uint32_t> pending;
-    for (uint32_t node = 0; node < count; ++node)
-        if (leads[node]) pending.push_back(node);
-    while (!pending.empty()) {
-        const uint32_t node = pending.back();
-        pending.pop_back();
-        for (const uint32_t from : predecessors[node]) {
-            if (!leads[from]) {
-                leads[from] = true;
-                pending.push_back(from);
-            }
-        }
+std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vector<bool>& leads) const {
+    // Per node, the clocks below 64 that its zone bounds above: time passes for ever on a cycle
+    // through it only where the cycle assigns them.
+    const auto count = static_cast<uint32_t>(plain.nodes.size());
+    std::vector<uint64_t> bounded(count, 0);
+    for (uint32_t node = 0; node < count; ++node) {
+        const dbm::fed_t& zone = plain.nodes[node]->getZone();
+        const uint32_t clocks = std::min<uint32_t>(zone.getDimension(), 64);
+        for (uint32_t clock = 1; clock < clocks; ++clock)
+            if (zone.getSupremum(clock) != dbm::infinity) bounded[node] |= uint64_t{1} << clock;
     }
-    return leads;
-}
-
-bool UnboundedClockProof::proveWith(int32_t clock, Expression* condition, bool widened, bool equalOnly) {
-    clearGraph();
-    collector->clock = clock;
-    // The seeds are no tick's successors.
-    collector->tick = 0;
-    widening = widened;
-    this->equalOnly = equalOnly;
-    limit = (nodesPerSearchedZone * seeds.size() + extraNodes) * graphGrowth;
-    uint32_t dimension = 0;
-    if (!widened) {
-        // The part of a seed beyond every bound where time passes for ever starts paths of its own,
-        // before the seeds: the waits the widened graph proves are followed here by successors kept
-        // as reached, where a clock reset after the wait may meet a condition at a small value.
-        for (SymbolicState* seed : seeds) {
-            // A clock that the zone bounds above stays within the bounds, which widening keeps.
-            if (!unboundedAbove(*seed)) continue;
-            SymbolicState* beyond = seed->clone();
-            if (widen(*beyond) && divergesBeyondBounds(*beyond))
-                nodeOf(beyond);
-            else
-                beyond->release();
-        }
-    }
-    for (SymbolicState* seed : seeds) {
-        dimension = seed->getZone().getDimension();
-        nodeOf(seed->clone());
-    }
-    // The cycles are looked for as the graph doubles: each cycle of a part of the graph is one of
-    // runs, and a proof is often found long before the whole graph is built (or the limit cuts it).
-    std::vector<bool> satisfying;
-    std::vector<bool> diverging;
-    size_t nextCheck = firstCheck;
-    for (uint32_t node = 0;; ++node) {
-        const bool last = node >= nodes.size() || overLimit;
-        if (last || node == nextCheck) {
-            for (size_t added = satisfying.size(); added < nodes.size(); ++added) {
-                satisfying.push_back(satisfiesSomewhere(static_cast<uint32_t>(added), condition));
-                diverging.push_back(divergesBeyondBounds(*nodes[added]));
-            }
-            // Every arc of the graph leaves the clock unassigned: a node they lead to from a ticking
-            // cycle, or from a node where time passes for ever, is reached with the clock as large as
-            // one likes.
-            const std::vector<bool> leadsToSatisfying = leadingTo(satisfying);
-            for (size_t start = 0; start < nodes.size(); ++start)
-                if (diverging[start] && leadsToSatisfying[start]) return true;
-            for (uint32_t z = 1; z < dimension; ++z)
-                if (ticksOnCycle(z, leadsToSatisfying)) return true;
-            if (last) return false;
-            nextCheck *= 2;
-        }
-        collector->zeroed = 0;
-        for (uint32_t z = 0; z < dimension && !overLimit; ++z) {
-            // Only an arc that gives z 0 ticks it: the sparse graph expands the part where z >= 1 only
-            // for the clocks that some arc from the node resets.
-            if (z != 0 &&
-                (static_cast<int32_t>(z) == tauClock || (equalOnly && (collector->zeroed >> z & 1) == 0)))
+    // The components of the nodes left, less each time the nodes bounding a clock their component
+    // never assigns are dropped, until none is.
+    std::vector<bool> left(leads);
+    std::vector<uint32_t> component;
+    std::vector<bool> cyclic;
+    for (bool dropped = true; dropped;) {
+        uint32_t components = 0;
+        component = componentsOf(plain, bit, components, &left);
+        cyclic.assign(components, false);
+        std::vector<uint64_t> assigned(components, 0);
+        for (const Arc& arc : plain.arcs) {
+            if ((arc.assigned >> bit & 1) != 0 || !left[arc.from] || !left[arc.to] ||
+                component[arc.from] != component[arc.to])
                 continue;
-            expand(node, z);
+            cyclic[component[arc.from]] = true;
+            assigned[component[arc.from]] |= arc.clocks;
+        }
+        dropped = false;
+        for (uint32_t node = 0; node < count; ++node) {
+            if (!left[node]) continue;
+            const uint32_t of = component[node];
+            if (!cyclic[of] || (bounded[node] & ~assigned[of]) != 0) {
+                left[node] = false;
+                dropped = true;
+            }
         }
     }
+    return left;
+}
+
+bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32_t bit,
+                                       Expression* condition) {
+    graph = &ticking;
+    tickClock = plain.nodes.front()->getZone().getDimension();
+    skipped = uint64_t{1} << bit;
+    // Every clock keeps its place; t comes last, free. Each node that may lie on a cycle starts the
+    // graph, and bounds it: a successor that meets none of them is left out, since a run round a
+    // cycle letting time pass stays inside them.
+    std::vector<int32_t> map(tickClock + 1);
+    for (uint32_t clock = 0; clock < tickClock; ++clock)
+        map[clock] = static_cast<int32_t>(clock);
+    map[tickClock] = -1;
+    withTick.assign(plain.nodes.size(), dbm::fed_t());
+    for (uint32_t node = 0; node < plain.nodes.size(); ++node) {
+        if (!mayCycle[node]) continue;
+        SymbolicState* start = plain.nodes[node]->clone();
+        dbm::copyMapped(start->getZone(), map.data(), tickClock + 1);
+        withTick[node] = start->getZone();
+        cycleZones[discreteHash(*start)].push_back(node);
+        nodeOf(start);
+    }
+    // As the graph grows, one node of each component holding a tick, without t, starts a search for
+    // the condition: every arc of this graph leaves the clock unassigned, so a run may go round the
+    // cycle as often as it likes before. A node searched from once is not searched from again.
+    std::vector<bool> searched;
+    const bool proven = explore([&] {
+        uint32_t components = 0;
+        const std::vector<uint32_t> component = componentsOf(ticking, bit, components);
+        std::vector<bool> ticks(components, false);
+        for (const Arc& arc : ticking.arcs)
+            if (arc.tick && component[arc.from] == component[arc.to]) ticks[component[arc.from]] = true;
+        searched.resize(ticking.nodes.size(), false);
+        std::vector<SymbolicState*> cycles;
+        for (uint32_t node = 0; node < ticking.nodes.size(); ++node) {
+            if (!ticks[component[node]]) continue;
+            ticks[component[node]] = false;
+            if (searched[node]) continue;
+            searched[node] = true;
+            SymbolicState* onCycle = ticking.nodes[node]->clone();
+            dbm::copyMapped(onCycle->getZone(), map.data(), tickClock);
+            cycles.push_back(onCycle);
+        }
+        return reachedFrom(cycles, bit, condition);
+    });
+    clear(ticking);
+    withTick.clear();
+    cycleZones.clear();
+    graph = &plain;
+    tickClock = 0;
+    skipped = 0;
+    return proven;
+}
+
+bool UnboundedClockProof::reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit,
+                                      Expression* condition) {
+    if (starts.empty()) return false;
+    Graph* const building = graph;
+    const uint32_t buildingTick = tickClock;
+    const uint64_t buildingSkipped = skipped;
+    graph = &reach;
+    tickClock = 0;
+    skipped = uint64_t{1} << bit;
+    for (SymbolicState* start : starts)
+        nodeOf(start);
+    size_t checked = 0;
+    const bool reached = explore([&] {
+        for (; checked < reach.nodes.size(); ++checked)
+            if (satisfiesSomewhere(*reach.nodes[checked], condition)) return true;
+        return false;
+    });
+    clear(reach);
+    graph = building;
+    tickClock = buildingTick;
+    skipped = buildingSkipped;
+    return reached;
+}
+
+std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
+                                                  const std::vector<int32_t>& tested, Expression* condition) {
+    std::set<int32_t> proven;
+    testedClocks = tested;
+    const uint32_t dimension = start.getZone().getDimension();
+    maxBounds = extrapolation->getMaxBounds();
+    maxBounds.resize(dimension, dbm::maxBoundValue);
+    maxBounds.push_back(1);
+    differences = extrapolation->getDifferenceConstraints();
+    graph = &plain;
+    collector->starting = true;
+    Successor initial{start.clone(), Trace::emptyTransition(), {}};
+    delay->put(&initial);
+    collector->starting = false;
+    if (plain.nodes.empty()) return proven;
+    // The first graph tells where cycles may lie. Each cycle found in a part of it is one of runs, so
+    // the clocks are tested as it doubles, and a proof often comes long before it is whole; only the
+    // last test, on the whole graph, is complete.
+    std::vector<bool> diverges;
+    std::vector<bool> satisfying;
+    explore([&] {
+        for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
+            diverges.push_back(timeDiverges(*plain.nodes[node]));
+        for (uint32_t bit = 0; bit < tested.size(); ++bit) {
+            if (proven.count(tested[bit]) != 0) continue;
+            const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
+            // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
+            // Once every clock is beyond its constant, all valuations of the zone are alike.
+            std::vector<SymbolicState*> waits;
+            for (uint32_t node = 0; node < plain.nodes.size(); ++node)
+                if (leads[node] && diverges[node])
+                    if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
+            if (reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition))
+                proven.insert(tested[bit]);
+        }
+        return proven.size() == tested.size();
+    });
+    clear(plain);
+    return proven;
 }
 
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                                             Expression* condition, int32_t largestConstant,
-                                             size_t searchLimit, size_t growth, size_t comparisons) {
+                                             Expression* condition) {
     std::set<int32_t> proven;
-    const uint32_t dimension = start.getZone().getDimension();
-    if (start.getSystem()->hasClockRates || clocks.size() > 64 || dimension > 64) return proven;
-    clear();
-    beyondBound = scaledExtrapolationBound(largestConstant);
-    graphGrowth = growth;
-    comparisonLimit = comparisons;
-    compared = 0;
+    if (start.getSystem()->hasClockRates) return proven;
+    std::vector<int32_t> group;
     try {
-        collector->tick = 0;
-        limit = searchLimit * growth;
-        Successor initial{start.clone(), Trace::emptyTransition(), {}};
-        delay->put(&initial);
-        // A search cut short still gives zones that runs reach.
-        for (uint32_t node = 0; node < nodes.size() && !overLimit; ++node)
-            if (live[node]) expand(node, 0);
-        for (uint32_t node = 0; node < nodes.size(); ++node) {
-            if (live[node]) {
-                seeds.push_back(nodes[node]);
-                nodes[node] = nullptr;
+        // An arc notes the tested clocks it assigns in one word.
+        for (auto clock = clocks.begin(); clock != clocks.end();) {
+            group.push_back(*clock);
+            if (++clock == clocks.end() || group.size() == 64) {
+                proven.merge(proveGroup(start, group, condition));
+                group.clear();
             }
         }
-        // A search cut short tells of many zones, where the full graphs reach their limits too: the
-        // sparse graph comes first there. Elsewhere only where the full widened graph was cut short:
-        // one built whole holds the cycles that matter, and the sparse one would add its cost for
-        // nothing.
-        const bool searchCut = overLimit;
-        clearGraph();
-        linking = true;
-        for (int32_t clock : clocks) {
-            const bool sparseFirst = searchCut && proveWith(clock, condition, true, true);
-            if (sparseFirst || proveWith(clock, condition, true, false) ||
-                (!searchCut && overLimit && proveWith(clock, condition, true, true)) ||
-                proveWith(clock, condition, false, false))
-                proven.insert(clock);
-        }
     } catch (...) {
-        clear();
+        clear(plain);
+        clear(ticking);
+        clear(reach);
+        withTick.clear();
+        cycleZones.clear();
+        collector->starting = false;
+        graph = &plain;
+        tickClock = 0;
+        skipped = 0;
         throw;
     }
-    clear();
     return proven;
 }

@@ -1,55 +1,41 @@
-// A proof that a clock grows without bound: a reachable cycle of zones that a run can go round as
-// often as it likes, letting at least one time unit pass per round, without ever assigning the clock.
+// Whether a clock grows without bound through the reachable states where a condition holds.
 //
-// First a search from the start state, with the stages' extrapolation and zones merged by inclusion,
-// keeps the largest zones reached. From these the proof builds a graph of the transitions that leave
-// a queried clock unassigned, with the same extrapolation; an arc leads to a node whose zone lies
-// inside the successor, never to a larger one (under which a cycle may have no run), so round after
-// round of a cycle is taken by runs from the reachable valuations. Arcs lead to every node inside the
-// successor, and the successor is a node too where those leave part of it out: each step of a run
-// goes on from a node, so a cycle of runs whose zones grow round after round, which a node of the
-// first rounds lies inside, still has a cycle in the graph. Beside each transition the graph has the
-// same transition from the part of the source where a clock z is at least 1 in the zones' unit; when
-// the transition leaves z at 0, that arc is a tick: between two ticks of z, with z given no value but
-// 0 in between, a unit passes. The extrapolation must keep the constant 1 of every clock for those
-// arcs, so the caller's bounds give each clock at least 1. In a finer unit (halves) a cycle whose
-// resets all come before a clock reaches a whole unit ticks too, at the price of a larger graph.
+// It does exactly where the zone graph has a reachable cycle that assigns the clock on none of its
+// arcs, lets time pass for ever, and leads to a state of the condition along arcs that do not assign
+// the clock either: going round the cycle n times and then on to the condition, the clock has grown
+// by the time of n rounds. That is the emptiness check of timed Büchi automata over non-Zeno runs, on
+// the arcs that leave the clock unassigned. Time passing is observed by one clock t more, with a tick:
+// a step where t >= 1 that resets t, so a cycle holding a tick lets a time unit pass every round.
 //
-// Which clocks an arc assigns is learnt by running the transition's updates on the source's
-// variables. A cycle proves a clock unbounded where none of its arcs assigns the clock, its ticks are
-// in it and it leads to a node that satisfies the condition in some valuation: each valuation of a
-// node is reached by runs along every path to it, the condition's constants being among the bounds.
+// The zones are extrapolated by the largest constant of each clock (t's is 1) and a node is one zone:
+// a finite graph whose zones hold valuations region-equivalent to reachable ones, and each region of a
+// successor comes from a region of its source, so going backwards round a cycle of the graph gives a
+// cycle of regions, one of runs; every cycle of runs lies in the graph. The test is exact.
 //
-// A node where every clock lies beyond every bound and time can pass for ever (no committed or urgent
-// location, no urgent synchronisation, no invariant bounding a clock) counts as such a cycle: a run
-// that reaches a valuation of it may first wait as long as it likes, then take the same edges with the
-// same delays as from that valuation along a path of arcs. The clocks the path resets take the same
-// values; the others have grown by the wait, beyond every bound already, and so has their difference
-// with a reset clock. The bounds (of differences too) being at least the model's and the condition's
-// constants, the guards, the invariants and the condition at the end hold as before, and the clock,
-// which the arcs leave unassigned, has grown by the wait. Widening makes such nodes of the zones where
-// time passes for ever.
+// The tick clock multiplies the zones, so the graph with it is kept to where a cycle may lie. A first
+// graph without t gives the strongly connected components of the arcs that leave the clock unassigned,
+// among the nodes that lead to the condition; a node that bounds a clock its component never assigns
+// lies on no cycle letting time pass (the clock would grow past the bound), so it is dropped and the
+// components made again, until none is. The graph with t starts from every node left, with t free, and
+// keeps only the successors that meet one: a run round such a cycle stays inside them. From a node of
+// each component with a tick the condition is then searched without t. Waiting for ever in a zone
+// where time passes for ever needs no tick: once every clock is beyond its constant the valuations are
+// all alike, and the condition is searched from there.
 //
-// Linking a successor to every node inside it makes many arcs and, where they leave part of it out,
-// nodes that start copies of the graph. So where the search or the full widened graph is cut short by
-// its limit, a sparse graph is built too, widened: a successor leads to an equal node, else is a node
-// of its own, and a tick leads to an equal node alone. Each of its arcs is an arc of the full graph
-// (an equal node lies inside the successor), so its cycles prove as well; its size stays near the
-// widened zone graph's. It holds the cycle where a process loops with resets while others wait for
-// ever, which the full graph may not reach before its limit.
+// Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
+// graph doubles, and a proof often comes long before the graph is whole.
 //
-// Clock rates (a clock that stops) are not handled: no proof. The graph holds at most a few nodes per
-// zone of the search; past that it stops growing, and only the cycles it has count.
+// Clock rates (a clock that stops) are not handled: no clock is proven unbounded there.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/dbm/federation.h"
+#include "explorer/extrapolation_filter.h"
+#include "foundation/dbm/dbm.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/stage.h"
 #include "foundation/pipeline/stage_registry.h"
@@ -59,68 +45,87 @@
 
 class UnboundedClockProof : public pipeline::Connectable {
   public:
-    // Creates its transition, copy, successor, delay, canonize and extrapolation stages through the
-    // registry; Bug when the transition, successor or delay stage is missing.
+    // Creates its transition, copy, successor, delay and canonize stages and the extrapolation by
+    // maximal constants through the registry; Bug when one of the first four or the last is missing.
     explicit UnboundedClockProof(pipeline::StageRegistry& registry);
     ~UnboundedClockProof() override;
 
     void setProperty(const char* key, void* value) override;
     void start() override;
 
-    // Of the clocks, those that some run from the start state lets grow without bound through states
-    // where the condition (null: true) holds. The start state is the caller's; `largestConstant`
-    // (in model units) is at least every bound of the extrapolation. The search makes at most
-    // `searchLimit` zones; both it and the graph may grow `growth` times as large (a finer time unit
-    // tells more zones apart). The graphs compare at most `comparisons` pairs of zones in all, and
-    // stop growing past that as past their limit.
+    // Of the clocks, those that some run from the start state (the caller's) lets grow without bound
+    // through states where the condition (null: true) holds. The extrapolation takes the constants of
+    // the model and of the bounds given as "verifier:EXPRESSION_INFO".
     std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition, int32_t largestConstant, size_t searchLimit, size_t growth,
-                            size_t comparisons = SIZE_MAX);
+                            Expression* condition);
 
   private:
     struct Arc {
         uint32_t from;
         uint32_t to;
-        // Per clock, whether the arc gives it no value other than 0.
-        uint64_t zeroOrKept;
-        // The clock that the arc ticks, or 0.
-        uint32_t tick;
+        // Per tested clock (bit i for the i-th), whether the arc assigns it.
+        uint64_t assigned;
+        // Per clock below 64 (bit c for clock c), whether the arc assigns it.
+        uint64_t clocks;
+        bool tick;
     };
-    // What a transition's updates do to a clock: nothing, give it 0 alone, or any other value.
-    enum Effect : uint8_t { kept, zero, assigned };
+    // One graph of zones: nodes are distinct zones of a discrete state, arcs the steps between them.
+    struct Graph {
+        std::vector<SymbolicState*> nodes;
+        // Chained hash table of the nodes by discrete state and zone: the first node of each bucket
+        // (a power of two of them), and per node its hash and the next node in its bucket.
+        std::vector<uint32_t> buckets;
+        std::vector<uint64_t> hashes;
+        std::vector<uint32_t> nextInBucket;
+        std::vector<Arc> arcs;
+    };
     class EffectRecorder;
     class Collector;
 
     static uint64_t discreteHash(const SymbolicState& state);
-    // Narrows every clock that the zone leaves unbounded above to the values beyond every bound,
-    // where the extrapolation forgets it: zones that differ only in how far such clocks have run
-    // become one node. False where nothing is left.
-    bool widen(SymbolicState& state) const;
-    // Makes the state a node, which takes it over, unless in the search a stored zone includes it
-    // (its own zone dropping the stored zones it includes) or in the graph the nodes inside it cover
-    // it; those nodes are left in `inside`. The node made, or -1 (none past the limit).
-    int64_t nodeOf(SymbolicState* state);
-    // Per clock, what the edges' updates do to it when taken from the node.
-    const std::vector<Effect>& effectsOf(uint32_t node, const Edge* const* edges);
-    // Every successor of the node's zone restricted to clock z >= 1 (z 0: unrestricted): nodes in
-    // the search, arcs in the graph.
-    void expand(uint32_t node, uint32_t z);
-    bool satisfiesSomewhere(uint32_t node, Expression* condition) const;
-    // Builds the graph of the arcs that leave the clock unassigned from the zones of the search,
-    // widened or not, and looks for a proving cycle in it. The sparse graph (`equalOnly`) links a
-    // successor to an equal node alone and makes no node of a tick's successor.
-    bool proveWith(int32_t clock, Expression* condition, bool widened, bool equalOnly);
-    // The zone leaves every clock unbounded above.
-    bool unboundedAbove(const SymbolicState& state) const;
-    // The state lies beyond every bound in every clock, and time can pass in it for ever.
-    bool divergesBeyondBounds(const SymbolicState& state) const;
-    // Per node, whether arcs lead from it to a satisfying node (itself included).
-    std::vector<bool> leadingTo(const std::vector<bool>& satisfying) const;
-    // Some cycle of arcs that give z no value but 0 ticks z and holds a node leading to a node where
-    // the condition holds in some valuation.
-    bool ticksOnCycle(uint32_t z, const std::vector<bool>& leadsToSatisfying) const;
-    void clearGraph();
-    void clear();
+    static uint64_t hashOf(const SymbolicState& state);
+    // In the graph with the tick clock: the state's zone meets a node that may lie on a cycle.
+    bool meetsCycleNode(const SymbolicState& state) const;
+    // By the maximal constants, each difference constraint's sides kept apart.
+    void extrapolate(dbm::fed_t& zone) const;
+    // The node of the state's zone, made from the state unless an equal one exists (then released).
+    uint32_t nodeOf(SymbolicState* state);
+    // The tested clocks (`assigned`) and the clocks below 64 (`clocks`) that the edges' updates
+    // assign when taken from the node.
+    void recordAssignments(uint32_t node, const Edge* const* edges, Arc& arc);
+    // Every successor of the node, and with the tick clock the tick's: arcs and nodes of the graph.
+    void expand(uint32_t node);
+    // Expands nodes, depth first, until every one is, or until `found` holds of the graph, checked as
+    // it doubles.
+    template <typename Found>
+    bool explore(Found found);
+    bool satisfiesSomewhere(const SymbolicState& state, Expression* condition) const;
+    // The state with every clock of its zone beyond its constant; null where that leaves nothing.
+    SymbolicState* beyondBounds(const SymbolicState& state) const;
+    // Per node, whether arcs that leave tested clock `bit` unassigned lead from it to a node where the
+    // condition holds in some valuation (itself included); `satisfying` caches the latter per node.
+    std::vector<bool> leadingTo(const Graph& graph, uint32_t bit, std::vector<bool>& satisfying,
+                                Expression* condition) const;
+    // Per node, its strongly connected component over the arcs that leave tested clock `bit`
+    // unassigned (between `kept` nodes only, where given); the count of components in `components`.
+    std::vector<uint32_t> componentsOf(const Graph& graph, uint32_t bit, uint32_t& components,
+                                       const std::vector<bool>* kept = nullptr) const;
+    // The nodes of the first graph that may lie on a cycle letting time pass: those of components,
+    // over the arcs leaving tested clock `bit` unassigned and the nodes that lead to the condition,
+    // that hold an arc, each node dropped where it bounds a clock that its component never assigns
+    // (time passing for ever would carry the clock past the bound), and the components made again.
+    std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads) const;
+    // Builds the graph with the tick clock from those nodes, with t free, kept inside them, and looks
+    // for a ticking cycle from which the condition is reached along arcs leaving tested clock `bit`
+    // unassigned.
+    bool ticksOnCycle(const std::vector<bool>& mayCycle, uint32_t bit, Expression* condition);
+    // Whether arcs leaving tested clock `bit` unassigned lead from the states (taken over) to one
+    // where the condition holds in some valuation.
+    bool reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit, Expression* condition);
+    // The tested clocks of `tested` (at most 64) that grow without bound.
+    std::set<int32_t> proveGroup(const SymbolicState& start, const std::vector<int32_t>& tested,
+                                 Expression* condition);
+    void clear(Graph& graph);
 
     pipeline::ConnectableCollection stages;
     pipeline::Filter<SymbolicState, Successor>* transition = nullptr;
@@ -128,41 +133,29 @@ class UnboundedClockProof : public pipeline::Connectable {
     pipeline::Filter<Successor, Successor>* successor = nullptr;
     pipeline::Filter<Successor, Successor>* delay = nullptr;
     pipeline::Filter<Successor, Successor>* canonize = nullptr;
-    pipeline::Filter<Successor, Successor>* extrapolation = nullptr;
+    ExtrapolationFilter* extrapolation = nullptr;
     Collector* collector = nullptr;
 
-    // The graph has at most this many nodes per zone the search kept, and this many more.
-    static constexpr size_t nodesPerSearchedZone = 4;
-    static constexpr size_t extraNodes = 1024;
-    // The first look for a proving cycle comes after this many nodes are expanded.
-    static constexpr size_t firstCheck = 64;
-
-    // The largest zones of the search.
-    std::vector<SymbolicState*> seeds;
-    std::vector<SymbolicState*> nodes;
-    // In the search, whether no larger zone replaced the node's.
-    std::vector<bool> live;
-    // Per hash of a discrete state, the nodes grouped by discrete state (a hash may stand for several).
-    std::unordered_map<uint64_t, std::vector<std::vector<uint32_t>>> nodesByHash;
-    const std::vector<uint32_t> noNodes;
-    std::vector<Arc> arcs;
-    // In the graph, the nodes inside the state last given to nodeOf.
-    std::vector<uint32_t> inside;
-    std::vector<Effect> effects;
+    // The graph being built: the first one, the one with the tick clock, or one searching for the
+    // condition.
+    Graph plain;
+    Graph ticking;
+    Graph reach;
+    Graph* graph = &plain;
+    std::vector<int32_t> testedClocks;
+    // The arcs assigning these tested clocks are left out of the graph being built.
+    uint64_t skipped = 0;
+    // The tick clock's index, 0 in the graph without it.
+    uint32_t tickClock = 0;
+    // Maximal constants per clock of the zones being built (the tick clock's is 1).
+    std::vector<int32_t> maxBounds;
+    std::vector<dbm::ClockConstraint> differences;
+    // Per node of the first graph that may lie on a cycle, its zone with the tick clock free, and those
+    // nodes by discrete state.
+    std::vector<dbm::fed_t> withTick;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cycleZones;
     std::vector<int32_t> intScratch;
     std::vector<int32_t> metaScratch;
-    // Every bound of the extrapolation lies at or below it (zone unit).
-    int32_t beyondBound = 0;
-    size_t limit = 0;
-    size_t graphGrowth = 1;
-    size_t comparisonLimit = SIZE_MAX;
-    size_t compared = 0;
-    // Building the graph (after the search).
-    bool linking = false;
-    bool widening = false;
-    // The sparse graph: arcs to equal nodes alone, and no node made by a tick.
-    bool equalOnly = false;
-    bool overLimit = false;
 };
 
 #endif

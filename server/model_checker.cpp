@@ -177,10 +177,12 @@ int32_t ModelChecker::resolveExtrapolation() const {
     // a clock's bounds reach it through another clock. The robust forms may use it: a valuation it
     // adds is simulated by a reachable one under every drift (both drift at the same rates), so a
     // cycle's limit from it is simulated too, and the maximal constants would make the search many
-    // times larger than the plain one.
+    // times larger than the plain one. A supremum or infimum is reachability of its extremes: its
+    // rounds keep them exact below their watch bound (sup_inf_rounds.cpp).
     const int32_t kind = jobKind();
     const bool robust = kind == kindRobustAlways || kind == kindRobustReachable;
-    bool needsLocal = (kind > kindLeadsTo && !robust) || containsDeadlock(jobProperty) ||
+    const bool supInf = kind == kindSupremum || kind == kindInfimum;
+    bool needsLocal = (kind > kindLeadsTo && !robust && !supInf) || containsDeadlock(jobProperty) ||
                       system->hasPriorities || system->hasGuardedBroadcastReceivers || system->hasClockCopies;
     return needsLocal ? extrapolationLocal : extrapolationLowerUpper;
 }
@@ -248,9 +250,12 @@ void ModelChecker::configureSuccessorStages(pipeline::Connectable& stage) {
     bool silent = !options.progress;
     int32_t passedSize = options.hashSize;
     int32_t reduction = options.reduction;
+    // The rounds of a supremum or infimum keep its extremes exact below their watch bound under lower
+    // and upper bounds as well (sup_inf_rounds.cpp), at the cost of a reachability query.
+    const int32_t kind = jobKind();
     bool lowerUpper = options.extrapolation != extrapolationAutomatic
                           ? options.extrapolation == extrapolationLowerUpper
-                          : luAllowed;
+                          : luAllowed || kind == kindSupremum || kind == kindInfimum;
     stage.setProperty(SYSTEM, system.get());
     stage.setProperty(EXPRESSION_INFO, &extrapolationInfo);
     stage.setProperty(SILENT, &silent);

@@ -164,20 +164,11 @@ class ModelChecker : public base::Object {
     // The checker routines of the property kinds.
     virtual CheckResult checkReachability(bool supInf);
     // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
-    // doubled until the answer lies below it.
+    // doubled until the answer lies below it, after a test of which clocks grow without bound.
     CheckResult checkSupInf();
-    // The error of a supremum or infimum whose rounds up to the watch bound could not decide it.
-    SystemException undecided(int32_t watch) const;
-    // Of the clocks, those proven to grow without bound where the job's condition holds, with the
-    // zones extrapolated by the given bounds (every clock's raised to at least 1), none of which
-    // exceeds `largestConstant`; the clocks' largest constants sum to `constantSum`. Tried in the
-    // current time unit, then in halves of it.
-    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds,
-                                     int32_t largestConstant, int64_t constantSum);
-    // One proof in the current unit: its search makes at most `limit` zones, its graph grows `growth`
-    // times as large as it would in whole units.
-    std::set<int32_t> proveUnboundedInUnit(const std::set<int32_t>& clocks, int32_t largestConstant,
-                                           size_t limit, size_t growth);
+    // Of the clocks, those that grow without bound where the job's condition holds, the zones
+    // extrapolated by the maximal constants of the model and of the given bounds.
+    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();

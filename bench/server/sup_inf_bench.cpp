@@ -11,10 +11,14 @@
 // `sup{b == 5}: g`, a condition at one value of a clock that another process resets quickly; 8
 // `sup{P.l1}: g`, a wait for ever before a committed dead end; 9 `sup{b == 5}: a`, a clock that grows
 // only while the quick resets go on, each under a time unit; 10 `sup{P2.l1}: P0.x0`, bounded at 8 by
-// a time lock, where the proofs in whole units and in halves both fail; 11 `sup{C.z == 3}: B.x` and
-// 12 `sup{C.z == 3}: a`, a wait for ever before a ring that meets the condition at a small value; 13
-// `sup: P0.x0` and 14 `sup: P1.x0` beside four looping processes, a wait for ever in a location
-// without invariant while another process loops with resets.
+// a time lock beside processes looping with resets; 11 `sup{C.z == 3}: B.x` and 12 `sup{C.z == 3}: a`,
+// a wait for ever before a ring that meets the condition at a small value; 13 `sup: P0.x0` and 14
+// `sup: P1.x0` beside four looping processes, a wait for ever in a location without invariant while
+// another process loops with resets; 15 `sup: Obs.y`, bounded at 903 by a time lock after 300 resets;
+// 16 `sup{C.l1}: Obs.y`, the same count, then 906; 17 `sup: Obs.y`, bounded at 2004 by a count to 1000
+// beside two processes looping with resets; 18 `sup{P1.x0 == 3 && P0.l2}: P2.x1`, 19
+// `sup{P2.l1 && P2.x0 <= 1}: P0.x1` and 20 `sup{P1.l2 && P1.x0 <= 6}: P0.x1`, clocks that grow while
+// others go round cycles that meet the condition.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -48,6 +52,12 @@ const SupremumCase supremumCases[] = {
     {"clock_growing_before_a_ring_reaches_a_value.xml", "sup{C.z == 3}: a", "a < inf"},
     {"clock_beside_four_looping_processes.xml", "sup: P0.x0", "P0.x0 < inf"},
     {"clock_beside_four_looping_processes.xml", "sup: P1.x0", "P1.x0 < inf"},
+    {"clock_bounded_after_300_resets.xml", "sup: Obs.y", "Obs.y <= 903"},
+    {"clock_bounded_after_a_count.xml", "sup{C.l1}: Obs.y", "Obs.y <= 906"},
+    {"clock_bounded_beside_two_loopers.xml", "sup: Obs.y", "Obs.y <= 2004"},
+    {"clock_growing_where_another_meets_an_equality.xml", "sup{P1.x0 == 3 && P0.l2}: P2.x1", "P2.x1 < inf"},
+    {"clock_growing_in_a_wait_beside_a_loop.xml", "sup{P2.l1 && P2.x0 <= 1}: P0.x1", "P0.x1 < inf"},
+    {"clock_growing_beside_a_round_of_four_units.xml", "sup{P1.l2 && P1.x0 <= 6}: P0.x1", "P0.x1 < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -88,5 +98,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -142,17 +142,15 @@ TEST(SupInfConditions, AConditionMetAlongACycleThatLetsTimePassProvesAnInfiniteS
                   });
 }
 
-// The proof's cycle goes round A's reset with B's resets between them, each round through zones
-// larger than the one before; a condition on B's clock at a value, met only once B stops, is then met
-// beyond any value of g.
+// A cycle goes round A's reset with B's resets between them; a condition on B's clock at a value, met
+// only once B stops, is then met beyond any value of g.
 TEST(SupInfConditions, AnEqualityConditionOnAQuicklyResetClockKeepsAnInfiniteSupremum) {
     expectAnswers(sharedModel("clock_growing_beside_quick_resets.xml"), "",
                   {
                       {"sup{b == 5}: g", "T\nM sup{b == 5}:\ng < inf\n\\\n."},
                       {"sup{b == 10}: g", "T\nM sup{b == 10}:\ng < inf\n\\\n."},
                       {"sup{b == 5}: b, g", "T\nM sup{b == 5}:\nb <= 5\ng < inf\n\\\n."},
-                      // a grows once A stops, while B's resets, each under a time unit, go on: the
-                      // proof's rounds last half a unit.
+                      // a grows once A stops, while B's resets, each under a time unit, go on.
                       {"sup{b == 5}: a", "T\nM sup{b == 5}:\na < inf\n\\\n."},
                       {"sup{b == 5}: a, b", "T\nM sup{b == 5}:\na < inf\nb <= 5\n\\\n."},
                       {"E<> b == 5 && g > 100", "T\n."},
@@ -164,8 +162,8 @@ TEST(SupInfConditions, AnEqualityConditionOnAQuicklyResetClockKeepsAnInfiniteSup
                   });
 }
 
-// Time passes for ever in a node before a committed dead end, with no ticking cycle beside it: the
-// wait alone lets the clock grow there. A condition that bounds g through x keeps its answer.
+// Time passes for ever in a zone before a committed dead end, with no cycle beside it letting time
+// pass: the wait alone lets the clock grow there. A condition that bounds g through x keeps its answer.
 TEST(SupInfConditions, AWaitForEverBeforeTheConditionProvesAnInfiniteSupremum) {
     expectAnswers(sharedModel("clock_growing_before_a_committed_dead_end.xml"), "",
                   {
@@ -194,8 +192,7 @@ TEST(SupInfConditions, AConditionMetAtAValueAfterAWaitForEverKeepsAnInfiniteSupr
 
 // Four processes of 17 locations with invariants up to 6: P0 and P1 may stay in l0, which has no
 // invariant, for ever while P2 goes round l0, l3, l4 with resets of its own clocks, so time passes
-// for ever and neither x0 is assigned again. The full graphs of the proof outgrow their limits
-// before that cycle; the sparse one finds it at once.
+// for ever and neither x0 is assigned again: a cycle of a small component of the zone graph.
 TEST(SupInfConditions, AWaitForEverBesideAProcessLoopingWithResetsProvesAnInfiniteSupremum) {
     expectAnswers(sharedModel("clock_beside_four_looping_processes.xml"), "",
                   {
@@ -207,26 +204,21 @@ TEST(SupInfConditions, AWaitForEverBesideAProcessLoopingWithResetsProvesAnInfini
                   });
 }
 
-// Under the extrapolation by lower and upper bounds the successors of the sparse graph's ticks equal
-// none of its zones there, so no proof is found, and each round reaches more states than the last: the
-// supremum gets one error reply naming the value reached once a round costs far more than the first,
-// and the session goes on.
-TEST(SupInfConditions, ASupremumLeftUndecidedEndsWithOneErrorReply) {
+// The cycle test takes the maximal constants whatever the extrapolation asked for, so the same answers
+// come under the lower and upper bounds (a "maybe" verdict there), and the session goes on.
+TEST(SupInfConditions, TheCycleTestGivesTheSameAnswerUnderLowerAndUpperBounds) {
     const std::string model = sharedModel("clock_beside_four_looping_processes.xml");
     const SessionOutcome outcome = runServerSession(
         newModelRequest(model) + "setOptions\nextrapolation 4\n.\n" + modelCheckRequest("sup: P0.x0") +
         modelCheckRequest("sup{P1.l3}: P0.x0") + "version\n");
     EXPECT_EQ(0, outcome.status);
-    const size_t proven = outcome.reply.find("\nok\nT\nM sup{true}:\nP0..x0 < inf\n");
-    const size_t undecided =
-        outcome.reply.find("\nerror\nThe supremum of P0..x0 could not be decided: values beyond ");
-    EXPECT_TRUE(proven != std::string::npos || undecided != std::string::npos) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("\nM sup{true}:\nP0..x0 < inf\n")) << outcome.reply;
     EXPECT_NE(std::string::npos, outcome.reply.find("\nM sup{P1..l3}:\nP0..x0 <= 5\n")) << outcome.reply;
     EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
 }
 
 // P3 must leave l0 (x0 <= 2) and then l2 (x0 <= 6) for an urgent dead end: time stops by 8, while
-// the others loop with resets. The proofs in whole units and in halves find no cycle.
+// the others loop with resets. The cycle test finds no cycle letting time pass.
 TEST(SupInfConditions, ASupremumBoundedByATimeLockIsExactUnderEveryExtrapolation) {
     const std::string model = sharedModel("clock_bounded_by_a_time_lock_beside_resets.xml");
     for (const char* extrapolation : {"0", "2", "3", "4"}) {

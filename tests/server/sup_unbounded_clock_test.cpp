@@ -1,0 +1,88 @@
+// Suprema of clocks decided exactly through the real command loop: a clock that a cycle letting time
+// pass leaves unassigned before the condition is infinite, every other supremum is found by rounds
+// that end. Each answer follows from the model by hand, the finite ones checked by reachability on
+// both sides of the bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/query_job.h"
+#include "support/server_session.h"
+
+namespace {
+
+struct OptionCase {
+    const char* options;
+    const char* query;
+    const char* answer;
+};
+
+void expectUnderOptions(const std::string& model, const OptionCase& row) {
+    SCOPED_TRACE(std::string(row.options) + " / " + row.query);
+    const SessionOutcome outcome = runServerSession(newModelRequest(model) + "setOptions\n" + row.options +
+                                                    ".\n" + modelCheckRequest(row.query) + "version\n");
+    EXPECT_EQ(0, outcome.status);
+    // The verdict is T, or M (maybe) under the lower and upper bound extrapolation asked for.
+    EXPECT_NE(std::string::npos, outcome.reply.find(row.answer)) << outcome.reply;
+    EXPECT_NE(std::string::npos, outcome.reply.find("version")) << outcome.reply;
+}
+
+// C resets z 300 times, each with z in [1, 3], then z <= 3 stops time; R1 loops beside it and y is
+// never reset, so y is the time: at most 3 * 301. No cycle lets time pass, so the rounds go on until
+// their bound lies above 903, under every extrapolation, search order and trace kind.
+TEST(SupUnboundedClock, ATimeLockAfterManyResetsBoundsTheClockNeverReset) {
+    const std::string model = sharedModel("clock_bounded_after_300_resets.xml");
+    expectAnswers(model, "",
+                  {
+                      {"sup: Obs.y", "T\nM sup{true}:\nObs..y <= 903\n\\\n."},
+                      {"E<> Obs.y > 903", "F\n."},
+                      {"E<> Obs.y >= 903", "T\n."},
+                      {"inf{Obs.y >= 900}: Obs.y", "T\nM inf{Obs..y >= 900}:\nObs..y >= 900\n\\\n."},
+                  });
+    for (const char* options :
+         {"extrapolation 2\n", "extrapolation 3\n", "extrapolation 4\n", "order 1\n", "trace 1\n"})
+        expectUnderOptions(model, {options, "sup: Obs.y", "\nM sup{true}:\nObs..y <= 903\n\\\n"});
+}
+
+TEST(SupUnboundedClock, ASupremumUnderAConditionAfterACountIsExact) {
+    // The same count, then C goes on to l1 and stops time there 3 later: 3 * 302.
+    expectAnswers(sharedModel("clock_bounded_after_a_count.xml"), "",
+                  {
+                      {"sup{C.l1}: Obs.y", "T\nM sup{C..l1}:\nObs..y <= 906\n\\\n."},
+                      {"E<> C.l1 && Obs.y > 906", "F\n."},
+                  });
+    // Cnt counts to 1000 with x <= 2 and no lower bound, then stops time 2 later; R1 and R2 loop
+    // beside it: 2 * 1001 + 2 (E<> Obs.y > 2004 is F and E<> Obs.y >= 2004 T).
+    expectAnswers(sharedModel("clock_bounded_beside_two_loopers.xml"), "",
+                  {
+                      {"sup: Obs.y", "T\nM sup{true}:\nObs..y <= 2004\n\\\n."},
+                  });
+}
+
+// Runs that go round a cycle letting time pass, without assigning the clock, and then meet the
+// condition: the supremum is infinite, and reachability confirms values far beyond the constants.
+TEST(SupUnboundedClock, ACycleLettingTimePassBeforeTheConditionMakesTheSupremumInfinite) {
+    expectAnswers(
+        sharedModel("clock_growing_where_another_meets_an_equality.xml"), "",
+        {
+            {"sup{P1.x0 == 5}: P2.x1", "T\nM sup{P1..x0 == 5}:\nP2..x1 < inf\n\\\n."},
+            {"sup{P1.x0 == 10}: P2.x1", "T\nM sup{P1..x0 == 10}:\nP2..x1 < inf\n\\\n."},
+            {"sup{P1.x0 == 3 && P0.l2}: P2.x1", "T\nM sup{P1..x0 == 3 && P0..l2}:\nP2..x1 < inf\n\\\n."},
+            {"E<> P1.x0 == 3 && P0.l2 && P2.x1 > 1000", "T\n."},
+        });
+    // P0 may stay in l0 for ever; P2 waits in l0, then goes l0, l2, l1 resetting x0.
+    expectAnswers(
+        sharedModel("clock_growing_in_a_wait_beside_a_loop.xml"), "",
+        {
+            {"sup{P2.l1 && P2.x0 <= 1}: P0.x1", "T\nM sup{P2..l1 && P2..x0 <= 1}:\nP0..x1 < inf\n\\\n."},
+            {"E<> P2.l1 && P2.x0 <= 1 && P0.x1 > 100000", "T\n."},
+        });
+    // P0 waits in l0 for ever; P1 goes round l0, l4, l2, at least 4 a round, in l2 with x0 == 0 each
+    // round. The test is the same under every extrapolation the rounds take.
+    const std::string round = sharedModel("clock_growing_beside_a_round_of_four_units.xml");
+    for (const char* options : {"extrapolation 0\n", "extrapolation 2\n", "extrapolation 4\n"})
+        expectUnderOptions(round, {options, "sup{P1.l2 && P1.x0 <= 6}: P0.x1",
+                                   "\nM sup{P1..l2 && P1..x0 <= 6}:\nP0..x1 < inf\n\\\n"});
+}
+
+}  // namespace
