@@ -160,6 +160,10 @@ void UnboundedClockProof::clear(Graph& which) {
 }
 
 void UnboundedClockProof::extrapolate(dbm::fed_t& zone) const {
+    if (coarse) {
+        dbm::extrapolateLUBoundsWithDiagonals(zone, lowerBounds.data(), upperBounds.data());
+        return;
+    }
     // Without difference constraints the differences of clocks beyond their constants go too: that
     // keeps the zones of regions equivalent to those the plain form keeps, and makes far fewer of them.
     if (differences.empty())
@@ -198,12 +202,18 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     constexpr uint32_t none = UINT32_MAX;
     std::vector<uint32_t>& buckets = graph->buckets;
     std::vector<uint32_t>& next = graph->nextInBucket;
-    const uint64_t hash = hashOf(*state);
+    // The graph with the tick clock looks for cycles, which may close only onto an equal zone (a larger
+    // one may hold valuations that no run takes round). Elsewhere a zone inside a node is that node: its
+    // runs are runs of the node, and the graph stays as small as a search's.
+    const bool merging = graph != &ticking;
+    const uint64_t hash = merging ? discreteHash(*state) : hashOf(*state);
     if (buckets.empty()) buckets.assign(1024, none);
     uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
     for (uint32_t node = head; node != none; node = next[node]) {
         const SymbolicState& other = *graph->nodes[node];
-        if (other.equalsDiscrete(*state) && state->getZone().relation(other.getZone()) == dbm::Equal) {
+        if (!other.equalsDiscrete(*state)) continue;
+        const dbm::Relation relation = state->getZone().relation(other.getZone());
+        if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
             state->release();
             return node;
         }
@@ -495,6 +505,37 @@ bool UnboundedClockProof::reachedFrom(const std::vector<SymbolicState*>& starts,
     return reached;
 }
 
+void UnboundedClockProof::startGraph(const SymbolicState& start) {
+    graph = &plain;
+    collector->starting = true;
+    Successor initial{start.clone(), Trace::emptyTransition(), {}};
+    delay->put(&initial);
+    collector->starting = false;
+}
+
+std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expression* condition) {
+    std::vector<bool> may(testedClocks.size(), false);
+    coarse = true;
+    startGraph(start);
+    explore([] { return false; });
+    coarse = false;
+    std::vector<bool> diverges(plain.nodes.size());
+    for (size_t node = 0; node < plain.nodes.size(); ++node)
+        diverges[node] = timeDiverges(*plain.nodes[node]);
+    std::vector<bool> satisfying;
+    for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
+        const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
+        for (uint32_t node = 0; node < plain.nodes.size() && !may[bit]; ++node)
+            may[bit] = leads[node] && diverges[node];
+        if (!may[bit]) {
+            const std::vector<bool> mayCycle = cycleNodes(bit, leads);
+            may[bit] = std::find(mayCycle.begin(), mayCycle.end(), true) != mayCycle.end();
+        }
+    }
+    clear(plain);
+    return may;
+}
+
 std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
                                                   const std::vector<int32_t>& tested, Expression* condition) {
     std::set<int32_t> proven;
@@ -503,12 +544,19 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
     maxBounds = extrapolation->getMaxBounds();
     maxBounds.resize(dimension, dbm::maxBoundValue);
     maxBounds.push_back(1);
+    lowerBounds = extrapolation->getLowerBounds();
+    lowerBounds.resize(dimension, dbm::maxBoundValue);
+    upperBounds = extrapolation->getUpperBounds();
+    upperBounds.resize(dimension, dbm::maxBoundValue);
     differences = extrapolation->getDifferenceConstraints();
-    graph = &plain;
-    collector->starting = true;
-    Successor initial{start.clone(), Trace::emptyTransition(), {}};
-    delay->put(&initial);
-    collector->starting = false;
+    // Lower and upper bounds make a graph far smaller than the maximal constants, which holds the
+    // valuations of the exact one and more: a clock with no room to grow there has none. They keep
+    // no difference constraint apart, so they serve only where the model has none.
+    const std::vector<bool> may =
+        differences.empty() ? mayGrow(start, condition) : std::vector<bool>(tested.size(), true);
+    const auto open = static_cast<size_t>(std::count(may.begin(), may.end(), true));
+    if (open == 0) return proven;
+    startGraph(start);
     if (plain.nodes.empty()) return proven;
     // The first graph tells where cycles may lie. Each cycle found in a part of it is one of runs, so
     // the clocks are tested as it doubles, and a proof often comes long before it is whole; only the
@@ -519,7 +567,7 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
         for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
             diverges.push_back(timeDiverges(*plain.nodes[node]));
         for (uint32_t bit = 0; bit < tested.size(); ++bit) {
-            if (proven.count(tested[bit]) != 0) continue;
+            if (!may[bit] || proven.count(tested[bit]) != 0) continue;
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
@@ -530,7 +578,7 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
             if (reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition))
                 proven.insert(tested[bit]);
         }
-        return proven.size() == tested.size();
+        return proven.size() == open;
     });
     clear(plain);
     return proven;
@@ -554,6 +602,7 @@ std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const s
         clear(plain);
         clear(ticking);
         clear(reach);
+        coarse = false;
         withTick.clear();
         cycleZones.clear();
         collector->starting = false;

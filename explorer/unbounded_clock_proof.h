@@ -122,6 +122,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     // Whether arcs leaving tested clock `bit` unassigned lead from the states (taken over) to one
     // where the condition holds in some valuation.
     bool reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit, Expression* condition);
+    // Makes the start state the first node of the first graph.
+    void startGraph(const SymbolicState& start);
+    // Per tested clock, whether the first graph, built coarser, by lower and upper bounds, has a
+    // zone where time passes for ever or a node that may lie on a cycle, leading to the condition.
+    std::vector<bool> mayGrow(const SymbolicState& start, Expression* condition);
     // The tested clocks of `tested` (at most 64) that grow without bound.
     std::set<int32_t> proveGroup(const SymbolicState& start, const std::vector<int32_t>& tested,
                                  Expression* condition);
@@ -147,8 +152,12 @@ class UnboundedClockProof : public pipeline::Connectable {
     uint64_t skipped = 0;
     // The tick clock's index, 0 in the graph without it.
     uint32_t tickClock = 0;
-    // Maximal constants per clock of the zones being built (the tick clock's is 1).
+    // Maximal constants per clock of the zones being built (the tick clock's is 1), and the constants
+    // of lower-bound and upper-bound comparisons apart for the coarse first graph.
     std::vector<int32_t> maxBounds;
+    std::vector<int32_t> lowerBounds;
+    std::vector<int32_t> upperBounds;
+    bool coarse = false;
     std::vector<dbm::ClockConstraint> differences;
     // Per node of the first graph that may lie on a cycle, its zone with the tick clock free, and those
     // nodes by discrete state.
