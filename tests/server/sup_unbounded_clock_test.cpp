@@ -83,6 +83,12 @@ TEST(SupUnboundedClock, ACycleLettingTimePassBeforeTheConditionMakesTheSupremumI
     for (const char* options : {"extrapolation 0\n", "extrapolation 2\n", "extrapolation 4\n"})
         expectUnderOptions(round, {options, "sup{P1.l2 && P1.x0 <= 6}: P0.x1",
                                    "\nM sup{P1..l2 && P1..x0 <= 6}:\nP0..x1 < inf\n\\\n"});
+    // P0 may stay in l2 after resetting x0 while the others loop: a random network on which the graph
+    // with the tick clock, built from every component, grew past gigabytes.
+    expectAnswers(sharedModel("clock_growing_in_a_wait_after_a_reset.xml"), "",
+                  {
+                      {"sup: P0.x0", "T\nM sup{true}:\nP0..x0 < inf\n\\\n."},
+                  });
 }
 
 }  // namespace
