@@ -21,14 +21,8 @@ void ExtrapolationFilter::start() {
     ExtrapolationInfo info(queryInfo);
     system->accept(info);
     maxBounds.resize(static_cast<size_t>(clockCount));
-    lowerBounds.resize(static_cast<size_t>(clockCount));
-    upperBounds.resize(static_cast<size_t>(clockCount));
-    for (int32_t clock = 0; clock < clockCount; ++clock) {
-        const auto index = static_cast<size_t>(clock);
-        maxBounds[index] = maxBoundOf(info, static_cast<uint32_t>(clock));
-        lowerBounds[index] = boundOf(info.getLower(), static_cast<uint32_t>(clock));
-        upperBounds[index] = boundOf(info.getUpper(), static_cast<uint32_t>(clock));
-    }
+    for (int32_t clock = 0; clock < clockCount; ++clock)
+        maxBounds[static_cast<size_t>(clock)] = maxBoundOf(info, static_cast<uint32_t>(clock));
     differenceConstraints.clear();
     for (const dbm::ClockConstraint& difference : info.getDifferences())
         differenceConstraints.push_back({difference.i, difference.j, scaledBound(difference.value)});

@@ -36,8 +36,6 @@ class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolat
     void extrapolate(const SymbolicState& state, dbm::fed_t& zone) override;
 
     const std::vector<int32_t>& getMaxBounds() const noexcept { return maxBounds; }
-    const std::vector<int32_t>& getLowerBounds() const noexcept { return lowerBounds; }
-    const std::vector<int32_t>& getUpperBounds() const noexcept { return upperBounds; }
     const std::vector<dbm::ClockConstraint>& getDifferenceConstraints() const noexcept {
         return differenceConstraints;
     }
@@ -47,9 +45,6 @@ class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolat
     std::vector<dbm::ClockConstraint> differenceConstraints;
     // One per static clock; clocks of spawned processes are kept exact (maxBoundValue).
     std::vector<int32_t> maxBounds;
-    // The same constants apart, of lower-bound and of upper-bound comparisons.
-    std::vector<int32_t> lowerBounds;
-    std::vector<int32_t> upperBounds;
 };
 
 // The factory of "extrapolation-filter", "difference-extrapolation-filter" and

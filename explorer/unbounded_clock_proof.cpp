@@ -10,6 +10,7 @@
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/dbm/split_extrapolation.h"
+#include "foundation/pipeline/property_keys.h"
 #include "runtime/location.h"
 #include "runtime/state_decorators.h"
 #include "runtime/system.h"
@@ -19,6 +20,7 @@ namespace {
 // The first look for a proving cycle comes after this many nodes are expanded, the next ones each
 // time the graph doubled: a proof is often found long before the whole graph is built.
 constexpr size_t firstCheck = 64;
+constexpr uint32_t noNode = UINT32_MAX;
 
 // Arcs by node in one array: the arcs of node n are targets[offsets[n]] up to targets[offsets[n + 1]].
 struct Adjacency {
@@ -81,7 +83,7 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
         Arc arc{from, 0, 0, 0, tick};
         if (!tick) proof.recordAssignments(from, item->edges, arc);
         dbm::fed_t& zone = item->state->getZone();
-        if ((arc.assigned & proof.skipped) == 0) proof.extrapolate(zone);
+        if ((arc.assigned & proof.skipped) == 0) proof.extrapolate(*item->state, zone);
         if ((arc.assigned & proof.skipped) != 0 || zone.isEmpty()) {
             item->state->release();
             return true;
@@ -126,6 +128,8 @@ UnboundedClockProof::UnboundedClockProof(pipeline::StageRegistry& registry) {
             "stages");
     collector = new Collector(*this);
     stages.add(collector);
+    coarseStage.reset(registry.create("lu-local-extrapolation-filter"));
+    coarseExtrapolation = dynamic_cast<Extrapolator*>(coarseStage.get());
 }
 
 UnboundedClockProof::~UnboundedClockProof() {
@@ -136,6 +140,11 @@ UnboundedClockProof::~UnboundedClockProof() {
 
 void UnboundedClockProof::setProperty(const char* key, void* value) {
     stages.setProperty(key, value);
+    if (coarseStage == nullptr) return;
+    // The coarse graph keeps the constants of lower-bound and upper-bound comparisons apart whatever
+    // the options ask of the searches.
+    bool lowerUpper = true;
+    coarseStage->setProperty(key, key == pipeline::property::EXTRAPOLATE_LU ? &lowerUpper : value);
 }
 
 void UnboundedClockProof::start() {
@@ -147,6 +156,10 @@ void UnboundedClockProof::start() {
     }
     last->setSink(collector);
     stages.start();
+    // Lower and upper bounds keep no difference constraint apart: the coarse graph serves only where
+    // the model and the condition have none.
+    coarseReady = coarseExtrapolation != nullptr && extrapolation->getDifferenceConstraints().empty();
+    if (coarseReady) coarseStage->start();
 }
 
 void UnboundedClockProof::clear(Graph& which) {
@@ -155,13 +168,14 @@ void UnboundedClockProof::clear(Graph& which) {
     which.nodes.clear();
     which.buckets.clear();
     which.hashes.clear();
+    which.coveredBy.clear();
     which.nextInBucket.clear();
     which.arcs.clear();
 }
 
-void UnboundedClockProof::extrapolate(dbm::fed_t& zone) const {
+void UnboundedClockProof::extrapolate(const SymbolicState& state, dbm::fed_t& zone) const {
     if (coarse) {
-        dbm::extrapolateLUBoundsWithDiagonals(zone, lowerBounds.data(), upperBounds.data());
+        coarseExtrapolation->extrapolate(state, zone);
         return;
     }
     // Without difference constraints the differences of clocks beyond their constants go too: that
@@ -199,7 +213,7 @@ bool UnboundedClockProof::meetsCycleNode(const SymbolicState& state) const {
 }
 
 uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
-    constexpr uint32_t none = UINT32_MAX;
+    constexpr uint32_t none = noNode;
     std::vector<uint32_t>& buckets = graph->buckets;
     std::vector<uint32_t>& next = graph->nextInBucket;
     // The graph with the tick clock looks for cycles, which may close only onto an equal zone (a larger
@@ -209,19 +223,24 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     const uint64_t hash = merging ? discreteHash(*state) : hashOf(*state);
     if (buckets.empty()) buckets.assign(1024, none);
     uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
-    for (uint32_t node = head; node != none; node = next[node]) {
-        const SymbolicState& other = *graph->nodes[node];
-        if (!other.equalsDiscrete(*state)) continue;
-        const dbm::Relation relation = state->getZone().relation(other.getZone());
+    const auto node = static_cast<uint32_t>(graph->nodes.size());
+    for (uint32_t other = head; other != none; other = next[other]) {
+        if (!graph->nodes[other]->equalsDiscrete(*state)) continue;
+        const dbm::Relation relation = state->getZone().relation(graph->nodes[other]->getZone());
         if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
             state->release();
-            return node;
+            return other;
         }
+        // A node not expanded yet that the new one covers leads to it instead: the new one's
+        // successors hold its successors' runs.
+        if (merging && relation == dbm::Superset && other >= expandedUpTo &&
+            graph->coveredBy[other] == noNode)
+            graph->coveredBy[other] = node;
     }
-    const auto node = static_cast<uint32_t>(graph->nodes.size());
     next.push_back(head);
     head = node;
     graph->hashes.push_back(hash);
+    graph->coveredBy.push_back(noNode);
     graph->nodes.push_back(state);
     // Twice as many buckets as nodes at most: the chains stay short.
     if (graph->nodes.size() * 2 > buckets.size()) {
@@ -266,8 +285,10 @@ void UnboundedClockProof::expand(uint32_t node) {
 
 template <typename Found>
 bool UnboundedClockProof::explore(Found found) {
-    // Depth first, the newest node first: a cycle near a root closes before the rest of the graph is
-    // built.
+    // The graph with the tick clock depth first, the newest node first: a cycle near a root closes
+    // before the rest of the graph is built. The others breadth first: the larger zones of a discrete
+    // state come sooner, and cover the smaller ones that are not expanded yet.
+    const bool depthFirst = graph == &ticking;
     std::vector<uint32_t> pending;
     size_t pushed = 0;
     const auto pushNew = [&] {
@@ -275,18 +296,30 @@ bool UnboundedClockProof::explore(Found found) {
             pending.push_back(static_cast<uint32_t>(node));
         pushed = graph->nodes.size();
     };
-    pushNew();
+    if (depthFirst) pushNew();
     size_t nextCheck = firstCheck;
+    uint32_t next = 0;
+    expandedUpTo = 0;
     for (size_t expanded = 0;; ++expanded) {
-        if (pending.empty() || expanded == nextCheck) {
+        const bool done = depthFirst ? pending.empty() : next >= graph->nodes.size();
+        if (done || expanded == nextCheck) {
             if (found()) return true;
-            if (pending.empty()) return false;
+            if (done) return false;
             nextCheck *= 2;
         }
-        const uint32_t node = pending.back();
-        pending.pop_back();
-        expand(node);
-        pushNew();
+        if (depthFirst) {
+            const uint32_t node = pending.back();
+            pending.pop_back();
+            expand(node);
+            pushNew();
+        } else {
+            const uint32_t node = next++;
+            expandedUpTo = next;
+            if (graph->coveredBy[node] == noNode)
+                expand(node);
+            else
+                graph->arcs.push_back({node, graph->coveredBy[node], 0, 0, false});
+        }
     }
 }
 
@@ -544,10 +577,6 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
     maxBounds = extrapolation->getMaxBounds();
     maxBounds.resize(dimension, dbm::maxBoundValue);
     maxBounds.push_back(1);
-    lowerBounds = extrapolation->getLowerBounds();
-    lowerBounds.resize(dimension, dbm::maxBoundValue);
-    upperBounds = extrapolation->getUpperBounds();
-    upperBounds.resize(dimension, dbm::maxBoundValue);
     differences = extrapolation->getDifferenceConstraints();
     // Lower and upper bounds make a graph far smaller than the maximal constants, which holds the
     // valuations of the exact one and more: a clock with no room to grow there has none. They keep

@@ -30,6 +30,7 @@
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,9 @@ class UnboundedClockProof : public pipeline::Connectable {
         std::vector<uint32_t> buckets;
         std::vector<uint64_t> hashes;
         std::vector<uint32_t> nextInBucket;
+        // Per node, the node that covered it before it was expanded (it then has one arc, to that
+        // node), or none.
+        std::vector<uint32_t> coveredBy;
         std::vector<Arc> arcs;
     };
     class EffectRecorder;
@@ -87,7 +91,7 @@ class UnboundedClockProof : public pipeline::Connectable {
     // In the graph with the tick clock: the state's zone meets a node that may lie on a cycle.
     bool meetsCycleNode(const SymbolicState& state) const;
     // By the maximal constants, each difference constraint's sides kept apart.
-    void extrapolate(dbm::fed_t& zone) const;
+    void extrapolate(const SymbolicState& state, dbm::fed_t& zone) const;
     // The node of the state's zone, made from the state unless an equal one exists (then released).
     uint32_t nodeOf(SymbolicState* state);
     // The tested clocks (`assigned`) and the clocks below 64 (`clocks`) that the edges' updates
@@ -124,8 +128,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     bool reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit, Expression* condition);
     // Makes the start state the first node of the first graph.
     void startGraph(const SymbolicState& start);
-    // Per tested clock, whether the first graph, built coarser, by lower and upper bounds, has a
-    // zone where time passes for ever or a node that may lie on a cycle, leading to the condition.
+    // Per tested clock, whether the first graph, built coarser, by the lower and upper bounds of the
+    // current locations, has a zone where time passes for ever or a node that may lie on a cycle,
+    // leading to the condition.
     std::vector<bool> mayGrow(const SymbolicState& start, Expression* condition);
     // The tested clocks of `tested` (at most 64) that grow without bound.
     std::set<int32_t> proveGroup(const SymbolicState& start, const std::vector<int32_t>& tested,
@@ -152,12 +157,16 @@ class UnboundedClockProof : public pipeline::Connectable {
     uint64_t skipped = 0;
     // The tick clock's index, 0 in the graph without it.
     uint32_t tickClock = 0;
-    // Maximal constants per clock of the zones being built (the tick clock's is 1), and the constants
-    // of lower-bound and upper-bound comparisons apart for the coarse first graph.
+    // Maximal constants per clock of the zones being built (the tick clock's is 1).
     std::vector<int32_t> maxBounds;
-    std::vector<int32_t> lowerBounds;
-    std::vector<int32_t> upperBounds;
+    // The extrapolation of the coarse first graph: lower and upper bounds of the current locations;
+    // `coarseReady` where it serves (no difference constraint), `coarse` while that graph is built.
+    std::unique_ptr<pipeline::Connectable> coarseStage;
+    Extrapolator* coarseExtrapolation = nullptr;
+    bool coarseReady = false;
     bool coarse = false;
+    // In a graph built breadth first, the nodes from this one on are not expanded yet.
+    uint32_t expandedUpTo = 0;
     std::vector<dbm::ClockConstraint> differences;
     // Per node of the first graph that may lie on a cycle, its zone with the tick clock free, and those
     // nodes by discrete state.
