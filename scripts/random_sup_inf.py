@@ -1,0 +1,485 @@
+#!/usr/bin/env python3
+"""Compare two kalvex-server binaries on sup/inf queries over small random networks.
+
+Each random network has 2-3 processes of 3-5 locations, 1-2 local clocks per process, two global
+int[0,3] variables and up to two channels, with invariants, clock and integer guards, clock resets,
+integer assignments and some urgent and committed locations. Each network gets a handful of
+`sup`/`inf` queries (on a clock, with or without a condition, and now and then on an integer), and
+each query runs under every option set in OPTION_SETS on both binaries, one server process per query
+with a timeout.
+
+Where the two answers differ, where the old binary failed, and on a sample of equal answers, the
+answers are checked with reachability queries on the new binary under the default options:
+  sup{phi}: e   e <= b : E<> phi && e > b  is F,  E<> phi && e >= b     is T
+                e < b  : E<> phi && e >= b is F,  E<> phi && e > b - 1  is T  (whole-unit models)
+                e < inf: E<> phi && e > 100000 is T
+  inf{phi}: e   e >= b : E<> phi && e < b  is F,  E<> phi && e <= b     is T
+                e > b  : E<> phi && e <= b is F,  E<> phi && e < b + 1  is T
+  either        ???    : E<> phi           is F
+An integer's bound is written even where no state meets the condition, so there E<> phi F suffices.
+
+Every generated model is kept in OUT/models/. Every query, answer and check is written as one JSON
+line to OUT/results.jsonl; the model of each
+case where the new binary is wrong, errs or times out is kept in OUT/failures/ with a note of the
+query and options. A summary goes to standard output.
+
+Usage:
+  python3 random_sup_inf.py --old OLD_SERVER --new NEW_SERVER [--models 100] [--seed 1] [--jobs 3]
+                            [--timeout 20] [--sample 0.25] [--time-limit SECONDS] [--out DIR]
+"""
+
+import argparse
+import json
+import os
+import random
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+from fractions import Fraction
+from xml.sax.saxutils import escape
+
+OPTION_SETS = [
+    [],
+    ["extrapolation 2"],
+    ["extrapolation 3"],
+    ["extrapolation 4"],
+    ["order 1"],
+    ["trace 1"],
+]
+
+CLOCK_OPS = ["<", "<=", "==", ">=", ">"]
+INT_OPS = ["==", "!=", "<", "<=", ">=", ">"]
+BIG = 100000
+
+
+# ---------------------------------------------------------------- random networks
+
+
+class Network:
+    """A generated model: its XML text and what the queries may name."""
+
+    def __init__(self, xml, processes):
+        self.xml = xml
+        # [(process name, [location names], [clock names])]
+        self.processes = processes
+
+
+def clock_constraint(rng, clock):
+    return f"{clock} {rng.choice(CLOCK_OPS)} {rng.randint(0, 6)}"
+
+
+def int_constraint(rng):
+    return f"v{rng.randint(0, 1)} {rng.choice(INT_OPS)} {rng.randint(0, 3)}"
+
+
+def int_assignment(rng):
+    v = f"v{rng.randint(0, 1)}"
+    if rng.random() < 0.2:
+        return f"{v} = ({v} + 1) % 4"
+    return f"{v} = {rng.randint(0, 3)}"
+
+
+def generate_template(rng, name, channels):
+    clocks = [f"x{i}" for i in range(rng.randint(1, 2))]
+    locations = [f"l{i}" for i in range(rng.randint(3, 5))]
+    out = [f"<template><name>{name}</name><declaration>clock {', '.join(clocks)};\n</declaration>"]
+    for i, loc in enumerate(locations):
+        out.append(f'<location id="{name}{loc}"><name>{loc}</name>')
+        kind = rng.random()
+        if i > 0 and kind < 0.12:
+            out.append("<committed/>")
+        elif i > 0 and kind < 0.25:
+            out.append("<urgent/>")
+        elif rng.random() < 0.4:
+            inv = f"{rng.choice(clocks)} {rng.choice(['<=', '<=', '<'])} {rng.randint(1, 6)}"
+            out.append(f'<label kind="invariant">{escape(inv)}</label>')
+        out.append("</location>")
+    out.append(f'<init ref="{name}{locations[0]}"/>')
+    # Each location but the first gets one arc from an earlier one, so that most are reachable.
+    arcs = [(rng.choice(locations[:i]), locations[i]) for i in range(1, len(locations))]
+    arcs += [(rng.choice(locations), rng.choice(locations)) for _ in range(rng.randint(1, 2 * len(locations)))]
+    for src, dst in arcs:
+        guard = [clock_constraint(rng, rng.choice(clocks)) for _ in range(rng.choice([0, 1, 1, 2]))]
+        if rng.random() < 0.3:
+            guard.append(int_constraint(rng))
+        assign = [f"{c} = 0" for c in clocks if rng.random() < 0.35]
+        if rng.random() < 0.3:
+            assign.append(int_assignment(rng))
+        out.append(f'<transition><source ref="{name}{src}"/><target ref="{name}{dst}"/>')
+        if guard:
+            out.append(f'<label kind="guard">{escape(" && ".join(guard))}</label>')
+        if channels and rng.random() < 0.3:
+            sync = f"{rng.choice(channels)}{rng.choice('!?')}"
+            out.append(f'<label kind="synchronisation">{sync}</label>')
+        if assign:
+            out.append(f'<label kind="assignment">{escape(", ".join(assign))}</label>')
+        out.append("</transition>")
+    out.append("</template>")
+    return "\n".join(out), locations, clocks
+
+
+def generate_network(rng):
+    channels = [f"c{i}" for i in range(rng.choice([0, 0, 1, 2]))]
+    decl = "int[0,3] v0 = 0;\nint[0,3] v1 = 0;\n" + "".join(f"chan {c};\n" for c in channels)
+    templates = []
+    processes = []
+    for p in range(rng.randint(2, 3)):
+        name = f"P{p}"
+        text, locations, clocks = generate_template(rng, name, channels)
+        templates.append(text)
+        processes.append((name, locations, clocks))
+    names = ", ".join(p[0] for p in processes)
+    xml = (
+        '<?xml version="1.0" encoding="utf-8"?>\n<nta>\n'
+        f"<declaration>{decl}</declaration>\n" + "\n".join(templates) + f"\n<system>system {names};</system>\n</nta>\n"
+    )
+    return Network(xml, processes)
+
+
+def random_clock(rng, net):
+    name, _, clocks = rng.choice(net.processes)
+    return f"{name}.{rng.choice(clocks)}"
+
+
+def random_condition(rng, net):
+    atoms = []
+    for _ in range(rng.choice([1, 1, 1, 2])):
+        pick = rng.random()
+        if pick < 0.45:
+            name, locations, _ = rng.choice(net.processes)
+            atoms.append(f"{name}.{rng.choice(locations)}")
+        elif pick < 0.85:
+            atoms.append(clock_constraint(rng, random_clock(rng, net)))
+        else:
+            atoms.append(int_constraint(rng))
+    return " && ".join(atoms)
+
+
+def generate_queries(rng, net):
+    queries = [
+        ("sup", "true", random_clock(rng, net)),
+        ("sup", random_condition(rng, net), random_clock(rng, net)),
+        ("sup", random_condition(rng, net), random_clock(rng, net)),
+        ("inf", random_condition(rng, net), random_clock(rng, net)),
+        ("inf", random_condition(rng, net), random_clock(rng, net)),
+    ]
+    if rng.random() < 0.5:
+        cond = "true" if rng.random() < 0.5 else random_condition(rng, net)
+        queries.append(("sup", cond, f"v{rng.randint(0, 1)}"))
+    else:
+        queries.append(("sup", random_condition(rng, net), random_clock(rng, net)))
+    return queries
+
+
+def query_text(kind, cond, expr):
+    return f"{kind}: {expr}" if cond == "true" else f"{kind}{{{cond}}}: {expr}"
+
+
+# ---------------------------------------------------------------- the server protocol
+
+
+class Lines:
+    def __init__(self, text):
+        self.lines = text.split("\n")
+        self.at = 0
+
+    def next(self):
+        if self.at >= len(self.lines):
+            raise ValueError("reply ends early")
+        line = self.lines[self.at]
+        self.at += 1
+        return line
+
+    def escaped_text(self):
+        # An escaped text ends at its first line that ends in an odd number of dots.
+        parts = []
+        while True:
+            line = self.next()
+            parts.append(line)
+            dots = len(line) - len(line.rstrip("."))
+            if dots % 2 == 1:
+                return "\n".join(parts)[:-1].replace("..", ".")
+
+    def until_dot(self):
+        out = []
+        while True:
+            line = self.next()
+            if line == ".":
+                return out
+            out.append(line)
+
+
+def read_load_reply(r):
+    """Reads a newXMLSystem2 reply; returns None when loaded, else the messages."""
+    if r.next() != "ok":
+        return "error: " + r.escaped_text()
+    messages = []
+    while True:
+        line = r.next()
+        if line == ".":
+            break
+        path = r.escaped_text()
+        r.next()
+        messages.append(f"{line} {path}: {r.escaped_text()}")
+    if r.next() != "1":
+        return "rejected: " + " | ".join(messages)
+    r.until_dot()  # variables
+    r.until_dot()  # clocks
+    while r.next() != ".":
+        r.until_dot()  # a process
+    r.next()  # Gantt charts
+    r.next()
+    return None
+
+
+def run_server(binary, xml, options, query, timeout):
+    """One server process for one query. Returns a dict: kind, text, seconds."""
+    request = ""
+    if options:
+        request += "setOptions\n" + "".join(o + "\n" for o in options) + ".\n"
+    request += "newXMLSystem2\n" + xml + "\n.\nmodelCheck\n" + query + "\n.\nquit\n"
+    start = time.monotonic()
+    try:
+        done = subprocess.run([binary], input=request, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"kind": "timeout", "text": f"no reply in {timeout} s", "seconds": time.monotonic() - start}
+    seconds = time.monotonic() - start
+    if done.returncode != 0:
+        return {"kind": "crash", "text": f"exit {done.returncode}: {done.stderr[-300:]}", "seconds": seconds}
+    r = Lines(done.stdout)
+    try:
+        r.next()  # the greeting: ok, .
+        r.next()
+        if options:
+            if r.next() != "ok":
+                return {"kind": "error", "text": "setOptions: " + r.escaped_text(), "seconds": seconds}
+            r.next()
+        failed = read_load_reply(r)
+        if failed:
+            return {"kind": "model", "text": failed, "seconds": seconds}
+        if r.next() != "ok":
+            return {"kind": "error", "text": r.escaped_text(), "seconds": seconds}
+        verdict = r.next()
+        body = r.until_dot()
+    except ValueError as e:
+        return {"kind": "crash", "text": f"unreadable reply ({e}): {done.stdout[-300:]}", "seconds": seconds}
+    return {"kind": "answer", "verdict": verdict, "text": " | ".join(body), "seconds": seconds}
+
+
+def parse_bound(answer):
+    """'P0..x1 <= 4' -> ('<=', Fraction(4)); '< inf' -> ('<', None); '???' -> ('???', None)."""
+    lines = answer["text"].split(" | ")
+    # M (maybe) is the verdict under an extrapolation that approximates: the bound is read all the same.
+    if answer["verdict"] not in ("T", "M") or len(lines) != 3:
+        return None
+    words = lines[1].split()
+    if words[-1] == "???":
+        return ("???", None)
+    if len(words) < 3:
+        return None
+    op, value = words[-2], words[-1]
+    return (op, None if value == "inf" else Fraction(value))
+
+
+# ---------------------------------------------------------------- checking an answer
+
+
+def number(f):
+    return str(f.numerator) if f.denominator == 1 else str(float(f))
+
+
+def checks_for(kind, cond, expr, bound):
+    """[(reachability query, expected verdict)] that an answer must pass, or None if it is malformed."""
+    op, b = bound
+    goal = "" if cond == "true" else f"({cond}) && "
+    if op == "???":
+        return [(f"E<> {cond}", "F")]
+    if b is None:
+        return [(f"E<> {goal}{expr} > {BIG}", "T")] if kind == "sup" and op == "<" else None
+    if kind == "sup" and op == "<=":
+        return [(f"E<> {goal}{expr} > {number(b)}", "F"), (f"E<> {goal}{expr} >= {number(b)}", "T")]
+    if kind == "sup" and op == "<":
+        if b <= 0:
+            return None
+        low = f"{expr} > {number(b - 1)}" if b >= 1 else f"{expr} > 0"
+        return [(f"E<> {goal}{expr} >= {number(b)}", "F"), (f"E<> {goal}{low}", "T")]
+    if kind == "inf" and op == ">=":
+        return [(f"E<> {goal}{expr} < {number(b)}", "F"), (f"E<> {goal}{expr} <= {number(b)}", "T")]
+    if kind == "inf" and op == ">":
+        return [(f"E<> {goal}{expr} <= {number(b)}", "F"), (f"E<> {goal}{expr} < {number(b + 1)}", "T")]
+    return None
+
+
+def verify(binary, xml, kind, cond, expr, answer, timeout):
+    """'right', 'wrong' or 'unknown' (a check that did not end), with the checks run."""
+    bound = parse_bound(answer)
+    if bound is None:
+        return "wrong", [{"query": None, "note": "unreadable answer"}]
+    checks = checks_for(kind, cond, expr, bound)
+    if checks is None:
+        return "wrong", [{"query": None, "note": "impossible bound"}]
+    verdict = "right"
+    done = []
+    for query, expected in checks:
+        got = run_server(binary, xml, [], query, timeout)
+        seen = got.get("verdict") if got["kind"] == "answer" else got["kind"]
+        done.append({"query": query, "expected": expected, "got": seen, "seconds": round(got["seconds"], 3)})
+        if seen not in ("T", "F"):
+            verdict = "unknown" if verdict == "right" else verdict
+        elif seen != expected:
+            verdict = "wrong"
+    if verdict == "wrong" and "." not in expr and cond != "true":
+        # An integer's bound is written whether or not a state meets the condition.
+        got = run_server(binary, xml, [], f"E<> {cond}", timeout)
+        seen = got.get("verdict") if got["kind"] == "answer" else got["kind"]
+        done.append({"query": f"E<> {cond}", "expected": "F", "got": seen, "seconds": round(got["seconds"], 3),
+                     "note": "integer over a condition no state meets"})
+        if seen == "F":
+            verdict = "right"
+    return verdict, done
+
+
+# ---------------------------------------------------------------- the comparison
+
+
+class Recorder:
+    def __init__(self, out):
+        self.lock = threading.Lock()
+        self.out = out
+        os.makedirs(os.path.join(out, "failures"), exist_ok=True)
+        os.makedirs(os.path.join(out, "models"), exist_ok=True)
+        self.results = open(os.path.join(out, "results.jsonl"), "w")
+        self.records = []
+
+    def add(self, record, xml):
+        with self.lock:
+            self.records.append(record)
+            self.results.write(json.dumps(record) + "\n")
+            self.results.flush()
+            if record["failure"]:
+                stem = os.path.join(self.out, "failures", record["id"])
+                with open(stem + ".xml", "w") as f:
+                    f.write(xml)
+                with open(stem + ".txt", "w") as f:
+                    f.write(f"options: {' / '.join(record['options']) or '(default)'}\nquery: {record['query']}\n")
+                    f.write(f"old: {record['old']['kind']} {record['old']['text']}\n")
+                    f.write(f"new: {record['new']['kind']} {record['new']['text']}\n")
+                    f.write(f"why: {record['failure']}\n")
+                    for c in record["checks"]:
+                        f.write(f"check: {json.dumps(c)}\n")
+                print(f"FAILURE {record['id']}: {record['failure']} {record['query']} {record['options']}",
+                      file=sys.stderr, flush=True)
+
+
+def answer_key(a):
+    return (a["kind"], a["text"]) if a["kind"] in ("answer", "error") else (a["kind"],)
+
+
+def run_case(args, rec, case_id, net, kind, cond, expr, options, rng_value):
+    query = query_text(kind, cond, expr)
+    old = run_server(args.old, net.xml, options, query, args.timeout)
+    new = run_server(args.new, net.xml, options, query, args.timeout)
+    same = answer_key(old) == answer_key(new)
+    record = {"id": case_id, "query": query, "options": options, "old": old, "new": new, "same": same,
+              "checked": None, "old_checked": None, "checks": [], "failure": None}
+    if new["kind"] == "model" or old["kind"] == "model":
+        record["failure"] = "model not loaded (generator fault)"
+    elif new["kind"] != "answer":
+        record["failure"] = f"new binary: {new['kind']}"
+    else:
+        if not same or old["kind"] != "answer" or rng_value < args.sample:
+            record["checked"], record["checks"] = verify(args.new, net.xml, kind, cond, expr, new, args.timeout)
+            if record["checked"] != "right":
+                record["failure"] = f"new answer {record['checked']}"
+        if not same and old["kind"] == "answer":
+            record["old_checked"], old_checks = verify(args.new, net.xml, kind, cond, expr, old, args.timeout)
+            record["checks"] += [dict(c, of="old") for c in old_checks]
+    rec.add(record, net.xml)
+
+
+def summarize(records, out):
+    def count(pred):
+        return sum(1 for r in records if pred(r))
+
+    lines = [
+        f"cases: {len(records)}",
+        f"same answer: {count(lambda r: r['same'])}",
+        f"different: {count(lambda r: not r['same'])}",
+        f"  both answered, different bound: "
+        f"{count(lambda r: not r['same'] and r['old']['kind'] == 'answer' and r['new']['kind'] == 'answer')}",
+        f"new answers checked: {count(lambda r: r['checked'] is not None)}"
+        f" (right {count(lambda r: r['checked'] == 'right')}, wrong {count(lambda r: r['checked'] == 'wrong')},"
+        f" check did not end {count(lambda r: r['checked'] == 'unknown')})",
+        f"  of them, same answers sampled: {count(lambda r: r['same'] and r['checked'] is not None)}",
+        f"old answers that changed, checked: right {count(lambda r: r['old_checked'] == 'right')},"
+        f" wrong {count(lambda r: r['old_checked'] == 'wrong')}",
+        f"old error: {count(lambda r: r['old']['kind'] == 'error')}, old timeout: "
+        f"{count(lambda r: r['old']['kind'] == 'timeout')}, old crash: {count(lambda r: r['old']['kind'] == 'crash')}",
+        f"old error/timeout now answered: "
+        f"{count(lambda r: r['old']['kind'] in ('error', 'timeout') and r['new']['kind'] == 'answer')}"
+        f" (checked right {count(lambda r: r['old']['kind'] in ('error', 'timeout') and r['checked'] == 'right')})",
+        f"new error: {count(lambda r: r['new']['kind'] == 'error')}, new timeout: "
+        f"{count(lambda r: r['new']['kind'] == 'timeout')}, new crash: {count(lambda r: r['new']['kind'] == 'crash')}",
+        f"model not loaded: {count(lambda r: r['new']['kind'] == 'model')}",
+    ]
+    answered = [r for r in records if r["old"]["kind"] == "answer" and r["new"]["kind"] == "answer"]
+    old_t = sum(r["old"]["seconds"] for r in answered)
+    new_t = sum(r["new"]["seconds"] for r in answered)
+    lines.append(f"time where both answered ({len(answered)} cases): old {old_t:.1f} s, new {new_t:.1f} s")
+    lines.append(f"time over all cases: old {sum(r['old']['seconds'] for r in records):.1f} s,"
+                 f" new {sum(r['new']['seconds'] for r in records):.1f} s")
+    lines.append("slowest new queries:")
+    for r in sorted(records, key=lambda r: -r["new"]["seconds"])[:10]:
+        lines.append(f"  {r['new']['seconds']:7.2f} s (old {r['old']['seconds']:6.2f} s {r['old']['kind']})"
+                     f"  {r['id']}  {' / '.join(r['options']) or '(default)'}  {r['query']}  -> {r['new']['text']}")
+    lines.append("failures:")
+    for r in records:
+        if r["failure"]:
+            lines.append(f"  {r['id']}: {r['failure']}; {' / '.join(r['options']) or '(default)'}; {r['query']};"
+                         f" old {r['old']['text']}; new {r['new']['text']}")
+    text = "\n".join(lines)
+    with open(os.path.join(out, "summary.txt"), "w") as f:
+        f.write(text + "\n")
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--old", required=True)
+    parser.add_argument("--new", required=True)
+    parser.add_argument("--models", type=int, default=100)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--timeout", type=float, default=20)
+    parser.add_argument("--sample", type=float, default=0.25, help="share of equal answers checked")
+    parser.add_argument("--time-limit", type=float, default=None, help="start no case after this many seconds")
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "run"))
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    rec = Recorder(args.out)
+    started = time.monotonic()
+
+    def cases():
+        for m in range(args.models):
+            net = generate_network(rng)
+            with open(os.path.join(args.out, "models", f"s{args.seed}-m{m}.xml"), "w") as f:
+                f.write(net.xml)
+            for q, (kind, cond, expr) in enumerate(generate_queries(rng, net)):
+                for o, options in enumerate(OPTION_SETS):
+                    yield f"s{args.seed}-m{m}-q{q}-o{o}", net, kind, cond, expr, options, rng.random()
+
+    def guarded(*case):
+        if args.time_limit is None or time.monotonic() - started < args.time_limit:
+            run_case(args, rec, *case)
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for f in [pool.submit(guarded, *case) for case in cases()]:
+            f.result()
+    print(summarize(rec.records, args.out))
+
+
+if __name__ == "__main__":
+    main()
