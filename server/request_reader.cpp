@@ -82,21 +82,32 @@ struct LineState {
     }
 };
 
-// Keeps `piece` with its carriage returns dropped, noting it in `line`.
-void keepWithoutCarriageReturns(RequestInput& input, std::string& text, LineState& line,
-                                std::string_view piece) {
-    while (!piece.empty()) {
+// Hands `take` the parts of `piece` between its carriage returns.
+template <class Take>
+void withoutCarriageReturns(std::string_view piece, Take take) {
+    for (;;) {
         size_t carriageReturn = piece.find('\r');
-        std::string_view kept = piece.substr(0, carriageReturn);
-        line.add(kept);
-        input.keep(text, kept);
-        if (carriageReturn == std::string_view::npos) break;
+        take(piece.substr(0, carriageReturn));
+        if (carriageReturn == std::string_view::npos) return;
         piece.remove_prefix(carriageReturn + 1);
     }
 }
 
-// Appends one whole line, newline included. Empty when the input ended before the line began, else
-// whether the line is exactly ".".
+void keepWithoutCarriageReturns(RequestInput& input, std::string& text, std::string_view piece) {
+    withoutCarriageReturns(piece, [&](std::string_view kept) { input.keep(text, kept); });
+}
+
+// Keeps `piece` with its carriage returns dropped, noting it in `line`.
+void keepWithoutCarriageReturns(RequestInput& input, std::string& text, LineState& line,
+                                std::string_view piece) {
+    withoutCarriageReturns(piece, [&](std::string_view kept) {
+        line.add(kept);
+        input.keep(text, kept);
+    });
+}
+
+// Appends one whole line, newline included and carriage returns dropped. Empty when the input ended
+// before the line began, else whether the line is exactly ".".
 std::optional<bool> readWholeLine(RequestInput& input, std::string& text) {
     LineState line;
     bool begun = false;
@@ -104,13 +115,12 @@ std::optional<bool> readWholeLine(RequestInput& input, std::string& text) {
         begun = true;
         const char* newline = static_cast<const char*>(std::memchr(chunk.data(), '\n', chunk.size()));
         if (newline == nullptr) {
-            line.add(chunk);
-            input.keep(text, chunk);
+            keepWithoutCarriageReturns(input, text, line, chunk);
             continue;
         }
         size_t end = static_cast<size_t>(newline - chunk.data());
-        line.add(chunk.substr(0, end));
-        input.keep(text, chunk.substr(0, end + 1));
+        keepWithoutCarriageReturns(input, text, line, chunk.substr(0, end));
+        input.keep(text, "\n");
         input.giveBack(chunk.substr(end + 1));
         return line.isDot;
     }
@@ -118,42 +128,36 @@ std::optional<bool> readWholeLine(RequestInput& input, std::string& text) {
     return line.isDot;
 }
 
+// Carriage returns are dropped before the text is searched, so a "." ending a "\r\n" line is an end
+// mark too.
 bool readToEndMark(RequestInput& input, std::string& text) {
     bool afterDot = false;
     for (std::string_view chunk = input.nextChunk(); !chunk.empty(); chunk = input.nextChunk()) {
         size_t position = 0;
-        if (afterDot) {
-            // The character after a dot is never the start of an end mark itself.
-            afterDot = false;
-            position = 1;
-            if (chunk[0] == '\n') {
-                input.keep(text, chunk.substr(0, 1));
-                input.giveBack(chunk.substr(1));
-                return true;
-            }
-        }
         for (;;) {
-            size_t dot = chunk.find('.', position);
-            if (dot == std::string_view::npos) break;
-            if (dot + 1 == chunk.size()) {
+            if (!afterDot) {
+                size_t dot = chunk.find('.', position);
+                if (dot == std::string_view::npos) break;
+                position = dot + 1;
                 afterDot = true;
-                break;
             }
-            if (chunk[dot + 1] == '\n') {
-                input.keep(text, chunk.substr(0, dot + 2));
-                input.giveBack(chunk.substr(dot + 2));
+            position = chunk.find_first_not_of('\r', position);
+            if (position == std::string_view::npos) break;
+            afterDot = false;
+            if (chunk[position] == '\n') {
+                keepWithoutCarriageReturns(input, text, chunk.substr(0, position + 1));
+                input.giveBack(chunk.substr(position + 1));
                 return true;
             }
-            position = dot + 2;
+            // The character after a dot is never the start of an end mark itself.
+            ++position;
         }
-        input.keep(text, chunk);
+        keepWithoutCarriageReturns(input, text, chunk);
     }
     return false;
 }
 
-}  // namespace
-
-std::optional<std::string> readLine(std::istream& in, size_t maxLength) {
+std::optional<std::string> readOneLine(std::istream& in, size_t maxLength, bool dropCarriageReturns) {
     RequestInput input(in);
     std::string line;
     LineState state;
@@ -162,10 +166,17 @@ std::optional<std::string> readLine(std::istream& in, size_t maxLength) {
         input.finish();
         return std::nullopt;
     }
+    auto take = [&](std::string_view piece) {
+        state.add(piece);
+        input.keep(line, piece.substr(0, maxLength - std::min(maxLength, line.size())));
+    };
     for (; !chunk.empty(); chunk = input.nextChunk()) {
         size_t end = std::min(chunk.find('\n'), chunk.size());
-        state.add(chunk.substr(0, end));
-        input.keep(line, chunk.substr(0, std::min(end, maxLength - std::min(maxLength, line.size()))));
+        if (dropCarriageReturns) {
+            withoutCarriageReturns(chunk.substr(0, end), take);
+        } else {
+            take(chunk.substr(0, end));
+        }
         if (end < chunk.size()) {
             input.giveBack(chunk.substr(end + 1));
             break;
@@ -175,6 +186,16 @@ std::optional<std::string> readLine(std::istream& in, size_t maxLength) {
     if (state.isDot) return ".";
     input.finish();
     return line;
+}
+
+}  // namespace
+
+std::optional<std::string> readLine(std::istream& in, size_t maxLength) {
+    return readOneLine(in, maxLength, false);
+}
+
+std::optional<std::string> readRequestLine(std::istream& in, size_t maxLength) {
+    return readOneLine(in, maxLength, true);
 }
 
 bool readBlock(std::istream& in, std::string& block) {

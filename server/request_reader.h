@@ -19,8 +19,12 @@ constexpr size_t maxOptionLineLength = 98;
 // Reads one line and consumes its newline; a longer line is cut to maxLength characters and the rest
 // of it is consumed. A last line without a newline is still a line. Empty when the input has ended.
 // A line that is exactly "." is returned even when a failure happened while it was read, since it
-// lost nothing.
+// lost nothing. A command line keeps its carriage returns: "quit\r" is no command.
 std::optional<std::string> readLine(std::istream& in, size_t maxLength);
+
+// The same for a line inside a request, whose carriage returns are dropped before it is measured, so
+// that "\r\n" line ends read as "\n" and ".\r" ends a request as "." does.
+std::optional<std::string> readRequestLine(std::istream& in, size_t maxLength);
 
 // Appends one block to `block`: the text up to a line that is exactly ".", ending with the newline
 // before that line. Carriage returns are dropped wherever they stand, so "\r\n" line ends read as
@@ -28,14 +32,15 @@ std::optional<std::string> readLine(std::istream& in, size_t maxLength);
 // ends first; what was read stays in `block`.
 bool readBlock(std::istream& in, std::string& block);
 
-// Appends the text up to and including the next end mark: a "." directly followed by a newline. In
-// "..\n" the second dot is no end mark, because the search goes on after the character that follows
-// a dot. False when the input ends first.
+// Appends the text up to and including the next end mark: a "." directly followed by a newline, once
+// carriage returns are dropped (they are not kept either). In "..\n" the second dot is no end mark,
+// because the search goes on after the character that follows a dot. False when the input ends first.
 bool readToEndMark(std::istream& in, std::string& text);
 
 // Appends a symbolic state as the client sends it: the locations up to an end mark, then clock
 // constraints (a line, then text up to an end mark) until a line that is exactly ".", then the
-// variables up to an end mark. False when the input ends first.
+// variables up to an end mark; carriage returns are dropped throughout. False when the input ends
+// first.
 bool readSymbolicStateRequest(std::istream& in, std::string& text);
 
 #endif

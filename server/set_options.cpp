@@ -248,7 +248,7 @@ void handleSetOptions(Session& session) {
         std::optional<std::string> line;
         try {
             // One character more than allowed is read, so an overlong line is refused, never cut.
-            line = readLine(session.in, maxOptionLineLength + 1);
+            line = readRequestLine(session.in, maxOptionLineLength + 1);
         } catch (...) {
             // A read that fails twice in a row makes no progress: give up rather than spin.
             if (lastReadFailed) std::rethrow_exception(failure);

@@ -63,6 +63,9 @@ TEST(RequestReaderTest, AnEndMarkIsADotFollowedByANewline) {
         {"a..\nb.\nquit\n", "a..\nb.\n", true, "quit\n"},
         {"...\nquit\n", "...\n", true, "quit\n"},
         {"3 4\n.", "3 4\n.", false, ""},
+        {"0 1 0\r\n2 5\r\n.\r\nquit\r\n", "0 1 0\n2 5\n.\n", true, "quit\r\n"},
+        {"a.\r.\nb.\r\r\nquit\n", "a..\nb.\n", true, "quit\n"},
+        {"3 4\r\n.\r", "3 4\n.", false, ""},
     };
     for (const FramingCase& framing : cases)
         expectFraming(readToEndMark, framing);
@@ -75,6 +78,8 @@ TEST(RequestReaderTest, ASymbolicStateRunsThroughItsConstraintsAndVariables) {
         {"0\n.\n1 junk\n0\n7\n.\n2\n1 6\n.\n.\n5\n.\n", "0\n.\n1 junk\n0\n7\n.\n2\n1 6\n.\n.\n5\n.\n", true,
          ""},
         {"0\n.\n1\n0 10\n.\n", "0\n.\n1\n0 10\n.\n", false, ""},
+        {"0 0 \r\n.\r\n0 1 0\r\n.\r\n.\r\n\r\n.\r\nquit\r\n", "0 0 \n.\n0 1 0\n.\n.\n\n.\n", true,
+         "quit\r\n"},
     };
     for (const FramingCase& framing : cases)
         expectFraming(readSymbolicStateRequest, framing);
@@ -90,8 +95,29 @@ TEST(RequestReaderTest, LinesAreCutToTheirLimitAndTheirRestIsConsumed) {
     EXPECT_EQ(readLine(in, maxCommandLineLength), std::nullopt);
 }
 
+TEST(RequestReaderTest, OnlyALineInsideARequestDropsItsCarriageReturns) {
+    std::istringstream commands("version\r\n.\r\n");
+    EXPECT_EQ(readLine(commands, maxCommandLineLength), "version\r");
+    EXPECT_EQ(readLine(commands, maxCommandLineLength), ".\r");
+
+    // The limit counts what is kept, so a carriage return does not make a line too long.
+    const std::string longest(maxOptionLineLength, 'a');
+    std::istringstream options("trace 1\r\n.\r\n\r.\n" + longest + "\r\n");
+    EXPECT_EQ(readRequestLine(options, maxOptionLineLength), "trace 1");
+    EXPECT_EQ(readRequestLine(options, maxOptionLineLength), ".");
+    EXPECT_EQ(readRequestLine(options, maxOptionLineLength), ".");
+    EXPECT_EQ(readRequestLine(options, maxOptionLineLength), longest);
+    EXPECT_EQ(readRequestLine(options, maxOptionLineLength), std::nullopt);
+}
+
 bool readOneLine(std::istream& in, std::string& text) {
     std::optional<std::string> line = readLine(in, maxOptionLineLength);
+    if (line) text = *line;
+    return line.has_value();
+}
+
+bool readOneRequestLine(std::istream& in, std::string& text) {
+    std::optional<std::string> line = readRequestLine(in, maxOptionLineLength);
     if (line) text = *line;
     return line.has_value();
 }
@@ -103,9 +129,14 @@ struct FailureCase {
 
 TEST(RequestReaderTest, AFailureWhileReadingStillConsumesTheWholeRequestBeforeItPasses) {
     const FailureCase cases[] = {
-        {readBlock, "<nta>\nquit\n.\n"},       {readBlock, ".\r\nquit\r\n.\r\n"},
-        {readToEndMark, "0 1\nquit\n..\n.\n"}, {readSymbolicStateRequest, "0\n.\n1\nquit\n.\n.\nquit\n.\n"},
+        {readBlock, "<nta>\nquit\n.\n"},
+        {readBlock, ".\r\nquit\r\n.\r\n"},
+        {readToEndMark, "0 1\nquit\n..\n.\n"},
+        {readSymbolicStateRequest, "0\n.\n1\nquit\n.\n.\nquit\n.\n"},
         {readOneLine, "quit and more\n"},
+        {readToEndMark, "0 1\r\nquit\r\n.\r\n"},
+        {readSymbolicStateRequest, "0\r\n.\r\n1\r\nquit\r\n.\r\n.\r\nquit\r\n.\r\n"},
+        {readOneRequestLine, "quit and more\r\n"},
     };
     const std::exception_ptr failures[] = {std::make_exception_ptr(std::bad_alloc()),
                                            std::make_exception_ptr(std::runtime_error("read fault"))};
