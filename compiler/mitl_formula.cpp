@@ -49,7 +49,17 @@ void MitlAtom::print(std::ostream& out) const {
 }
 
 MitlBinary::MitlBinary(MitlHandle leftFormula, MitlHandle rightFormula)
-    : left(std::move(leftFormula)), right(std::move(rightFormula)) {}
+    : base::HashNode{nullptr, 0}, left(std::move(leftFormula)), right(std::move(rightFormula)) {}
+
+MitlBinary::~MitlBinary() {
+    if (listedIn != nullptr) listedIn->remove(this);
+}
+
+void MitlBinary::enterTable(base::HashTable& table, uint32_t structureHash) {
+    hash = structureHash;
+    table.insert(this);
+    listedIn = &table;
+}
 
 void MitlBinary::collectAtoms(std::vector<ExpressionHandle>& atoms) const {
     left->collectAtoms(atoms);

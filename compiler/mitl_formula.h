@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "foundation/base/hash_table.h"
 #include "language/model/expression.h"
 #include "runtime/expression.h"
 #include "runtime/variables.h"
@@ -115,19 +116,30 @@ class MitlAtom : public MitlExpr {
     Ardun::expression_t source;
 };
 
-// The two sides of a binary node; the right one is released first.
-class MitlBinary : public MitlExpr {
+// The two sides of a binary node; the right one is released first. The rewriting of runs lists the
+// nodes it makes in a table that finds them by their structure (the hash-table link is for it); such a
+// node leaves that table when it is destroyed.
+class MitlBinary : public MitlExpr, public base::HashNode {
   public:
+    ~MitlBinary() override;
+
     void collectAtoms(std::vector<ExpressionHandle>& atoms) const override;
     bool hasNext() const override { return left->hasNext() || right->hasNext(); }
     const MitlHandle& getLeft() const noexcept { return left; }
     const MitlHandle& getRight() const noexcept { return right; }
+    // Lists the node in `table` under `structureHash`.
+    void enterTable(base::HashTable& table, uint32_t structureHash);
+    // The table is going away before the node.
+    void leaveTable() noexcept { listedIn = nullptr; }
 
   protected:
     MitlBinary(MitlHandle left, MitlHandle right);
 
     MitlHandle left;
     MitlHandle right;
+
+  private:
+    base::HashTable* listedIn = nullptr;
 };
 
 class MitlConj : public MitlBinary {
@@ -161,27 +173,31 @@ class MitlNext : public MitlExpr {
     MitlHandle operand;
 };
 
-// A time window [lower, upper] relative to the current instant; the rewriting shifts it by the delays
-// of the run, so the bounds are arbitrary reals (upper below 0 reads as a closed window).
+// A time window [lower, upper]. As the compiler builds it, it is measured from the instant at which
+// the formula is first read; the rewriting anchors it there, and an anchored window holds times of the
+// run, which later steps compare with the times the run enters its states. Bounds are never shifted
+// by delays, so they gather no rounding along a run.
 class MitlBounded : public MitlBinary {
   public:
     double getLower() const noexcept { return lower; }
     double getUpper() const noexcept { return upper; }
+    bool isAnchored() const noexcept { return anchored; }
 
   protected:
-    MitlBounded(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBinary(std::move(left), std::move(right)), lower(lower), upper(upper) {}
+    MitlBounded(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored)
+        : MitlBinary(std::move(left), std::move(right)), lower(lower), upper(upper), anchored(anchored) {}
     void printWith(std::ostream& out, char operation) const;
 
     double lower;
     double upper;
+    bool anchored;
 };
 
 // Left holds until right holds at a time within the window.
 class MitlUntil : public MitlBounded {
   public:
-    MitlUntil(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBounded(std::move(left), std::move(right), lower, upper) {}
+    MitlUntil(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored = false)
+        : MitlBounded(std::move(left), std::move(right), lower, upper, anchored) {}
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;
@@ -190,8 +206,8 @@ class MitlUntil : public MitlBounded {
 // Right holds throughout the window unless left has released it before.
 class MitlRelease : public MitlBounded {
   public:
-    MitlRelease(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBounded(std::move(left), std::move(right), lower, upper) {}
+    MitlRelease(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored = false)
+        : MitlBounded(std::move(left), std::move(right), lower, upper, anchored) {}
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;

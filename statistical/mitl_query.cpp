@@ -1,5 +1,6 @@
 #include "statistical/mitl_query.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -29,17 +30,16 @@ void ConcreteMitlQuery::setProperty(const char* key, void* value) {
     formula = MitlHandle(given);
 }
 
-void ConcreteMitlQuery::beginRun(MitlHandle runFormula, const ConcreteState& initial) {
+void ConcreteMitlQuery::beginRun(MitlHandle runFormula, ConcreteState& initial) {
     formula = std::move(runFormula);
-    heldDelay = 0;
     previous = copyOwningBookkeeping(initial);
+    previousEntered = runClock.getTime(initial);
 }
 
 bool ConcreteMitlQuery::put(ConcreteState* state) {
-    const double delay = heldDelay + *stepDelayVariable;
+    const double entered = std::isinf(*stepDelayVariable) ? *stepDelayVariable : runClock.getTime(*state);
     // Replaced only once the rewriting has succeeded: an evaluation error leaves the formula as it was.
-    formula = rewriter.alter(formula, *previous, delay);
-    heldDelay = 0;
+    formula = rewriter.alter(formula, *previous, previousEntered, entered);
     *stepDelayVariable = 0;
     const bool holds = formula->isTrue();
     if (holds) {
@@ -50,5 +50,6 @@ bool ConcreteMitlQuery::put(ConcreteState* state) {
         *decidedFlag = true;
     }
     previous = copyOwningBookkeeping(*state);
+    previousEntered = entered;
     return holds;
 }
