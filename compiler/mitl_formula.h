@@ -28,6 +28,7 @@ class MitlExpr;
 class MitlTrue;
 class MitlFalse;
 class MitlAtom;
+class MitlBinary;
 class MitlConj;
 class MitlDisj;
 class MitlNext;
@@ -70,6 +71,9 @@ class MitlExpr : public Expression {
     virtual void accept(MitlVisitor& visitor) = 0;
     // Some next operator outside the quantifiers.
     virtual bool hasNext() const { return false; }
+    // The node as a conjunction or disjunction (`conjunction` says which), else null: the rewriting
+    // asks for every node of every step, where a cast costs more than the rest of its work.
+    virtual MitlBinary* asJunction(bool&) { return nullptr; }
     // Bug: the read set of a formula is never asked for.
     [[noreturn]] const IndexSet& getReads() const;
     virtual void print(std::ostream& out) const = 0;
@@ -117,20 +121,30 @@ class MitlAtom : public MitlExpr {
 };
 
 // The two sides of a binary node; the right one is released first. The rewriting of runs lists the
-// nodes it makes in a table that finds them by their structure (the hash-table link is for it); such a
-// node leaves that table when it is destroyed.
-class MitlBinary : public MitlExpr, public base::HashNode {
+// nodes it makes in a table that finds them by their structure; such a node leaves that table when it
+// is destroyed.
+class MitlBinary : public MitlExpr {
   public:
+    // The node's entry in such a table: the chain link, the node, the table and the kind of structure
+    // the table gave it.
+    struct Listing : base::HashNode {
+        MitlBinary* node;
+        base::HashTable* table;
+        uint32_t kind;
+    };
+
+    MitlBinary(const MitlBinary&) = delete;
+    MitlBinary& operator=(const MitlBinary&) = delete;
     ~MitlBinary() override;
 
     void collectAtoms(std::vector<ExpressionHandle>& atoms) const override;
     bool hasNext() const override { return left->hasNext() || right->hasNext(); }
     const MitlHandle& getLeft() const noexcept { return left; }
     const MitlHandle& getRight() const noexcept { return right; }
-    // Lists the node in `table` under `structureHash`.
-    void enterTable(base::HashTable& table, uint32_t structureHash);
+    // Lists the node in `table` under `hash`, as a structure of `kind`.
+    void enterTable(base::HashTable& table, uint32_t hash, uint32_t kind);
     // The table is going away before the node.
-    void leaveTable() noexcept { listedIn = nullptr; }
+    void leaveTable() noexcept { listing.table = nullptr; }
 
   protected:
     MitlBinary(MitlHandle left, MitlHandle right);
@@ -139,12 +153,17 @@ class MitlBinary : public MitlExpr, public base::HashNode {
     MitlHandle right;
 
   private:
-    base::HashTable* listedIn = nullptr;
+    Listing listing;
 };
 
 class MitlConj : public MitlBinary {
   public:
     MitlConj(MitlHandle left, MitlHandle right) : MitlBinary(std::move(left), std::move(right)) {}
+
+    MitlBinary* asJunction(bool& conjunction) override {
+        conjunction = true;
+        return this;
+    }
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;
@@ -153,6 +172,11 @@ class MitlConj : public MitlBinary {
 class MitlDisj : public MitlBinary {
   public:
     MitlDisj(MitlHandle left, MitlHandle right) : MitlBinary(std::move(left), std::move(right)) {}
+
+    MitlBinary* asJunction(bool& conjunction) override {
+        conjunction = false;
+        return this;
+    }
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;

@@ -15,23 +15,13 @@ const SpawnRecord* liveInstances(const ConcreteState& state, int32_t templateNum
     return &(*records)[static_cast<size_t>(templateNumber)];
 }
 
-// A conjunction or disjunction, with which of the two it is.
-MitlBinary* asJunction(MitlExpr& formula, bool& conjunction) {
-    if (auto* conj = dynamic_cast<MitlConj*>(&formula)) {
-        conjunction = true;
-        return conj;
-    }
-    conjunction = false;
-    return dynamic_cast<MitlDisj*>(&formula);
-}
-
-// The formula is `chain` or one of its two sides, where `chain` is a node of class Junction: an open
-// window on a run where no time passes adds the same obligation at every step.
-template <class Junction>
-bool alreadyIn(const MitlExpr& formula, const MitlHandle& chain) {
-    if (&formula == chain.get()) return true;
-    const auto* junction = dynamic_cast<const Junction*>(chain.get());
-    return junction != nullptr &&
+// The formula is `chain` or one of its two sides, where `chain` is a conjunction (`conjunction`) or a
+// disjunction: an open window on a run where no time passes adds the same obligation at every step.
+bool alreadyIn(const MitlExpr& formula, MitlExpr& chain, bool conjunction) {
+    if (&formula == &chain) return true;
+    bool chainIsConjunction = false;
+    const MitlBinary* junction = chain.asJunction(chainIsConjunction);
+    return junction != nullptr && chainIsConjunction == conjunction &&
            (junction->getLeft().get() == &formula || junction->getRight().get() == &formula);
 }
 
@@ -64,7 +54,7 @@ MitlHandle Alterator::conjoin(MitlHandle left, MitlHandle right) {
     if (left->isFalse() || right->isFalse()) return falseFormula;
     if (left->isTrue()) return right->isTrue() ? trueFormula : right;
     if (right->isTrue()) return left;
-    if (alreadyIn<MitlConj>(*left, right)) return right;
+    if (alreadyIn(*left, *right, true)) return right;
     return table.conj(left, right);
 }
 
@@ -72,7 +62,7 @@ MitlHandle Alterator::disjoin(MitlHandle left, MitlHandle right) {
     if (left->isTrue() || right->isTrue()) return trueFormula;
     if (left->isFalse()) return right->isFalse() ? falseFormula : right;
     if (right->isFalse()) return left;
-    if (alreadyIn<MitlDisj>(*left, right)) return right;
+    if (alreadyIn(*left, *right, false)) return right;
     return table.disj(left, right);
 }
 
@@ -87,7 +77,7 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
         const PendingJunction& top = pendingJunctions.back();
         MitlExpr& side = top.leftDone ? *top.node->getRight() : *top.node->getLeft();
         bool sideIsConjunction = false;
-        if (MitlBinary* junction = asJunction(side, sideIsConjunction)) {
+        if (MitlBinary* junction = side.asJunction(sideIsConjunction)) {
             pendingJunctions.push_back({junction, sideIsConjunction, false, {}});
             continue;
         }

@@ -1,21 +1,32 @@
 #include "statistical/mitl_formula_table.h"
 
+#include <bit>
 #include <type_traits>
-
-#include "foundation/base/murmur_hash.h"
 
 namespace {
 
-// What makes two nodes of the table one: whole words, so the hash reads no padding.
+// What makes two nodes of the table one.
 struct Structure {
     const MitlExpr* left;
     const MitlExpr* right;
     double lower;
     double upper;
     uint32_t kind;
-    uint32_t unused;
 };
-static_assert(sizeof(Structure) == 2 * sizeof(void*) + 2 * sizeof(double) + 2 * sizeof(uint32_t));
+
+// Each word is mixed in by a multiplication, so every bit of every word acts on the top bits, which
+// index the table. Every step of a run makes nodes: this costs a few instructions where a byte-wise
+// hash of the structure costs a hundred.
+uint32_t hashOf(const Structure& structure) {
+    constexpr uint64_t golden = 0x9e3779b97f4a7c15;
+    uint64_t mixed = structure.kind;
+    for (const uint64_t word :
+         {static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure.left)),
+          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(structure.right)),
+          std::bit_cast<uint64_t>(structure.lower), std::bit_cast<uint64_t>(structure.upper)})
+        mixed = (mixed ^ word) * golden;
+    return static_cast<uint32_t>(mixed >> 32);
+}
 
 template <class Node>
 constexpr uint32_t kindOf() {
@@ -29,16 +40,11 @@ constexpr uint32_t kindOf() {
         return 4;
 }
 
-constexpr uint32_t hashSeed = 0x9e3779b9;
-
 template <class Node>
-bool hasStructure(const MitlBinary& listed, const Structure& structure) {
-    const auto* node = dynamic_cast<const Node*>(&listed);
-    if (node == nullptr || node->getLeft().get() != structure.left ||
-        node->getRight().get() != structure.right)
-        return false;
+bool hasStructure(const Node& node, const Structure& structure) {
+    if (node.getLeft().get() != structure.left || node.getRight().get() != structure.right) return false;
     if constexpr (std::is_base_of_v<MitlBounded, Node>)
-        return node->getLower() == structure.lower && node->getUpper() == structure.upper;
+        return node.getLower() == structure.lower && node.getUpper() == structure.upper;
     else
         return true;
 }
@@ -55,23 +61,27 @@ Node* made(const MitlHandle& left, const MitlHandle& right, double lower, double
 
 MitlFormulaTable::~MitlFormulaTable() {
     base::HashTable::Iterator listed(nodes);
-    base::HashNode* node = nullptr;
-    while (listed.next(node))
-        static_cast<MitlBinary*>(node)->leaveTable();
+    base::HashNode* entry = nullptr;
+    while (listed.next(entry))
+        static_cast<MitlBinary::Listing*>(entry)->node->leaveTable();
 }
 
 template <class Node>
 MitlHandle MitlFormulaTable::make(const MitlHandle& left, const MitlHandle& right, double lower,
                                   double upper) {
+    constexpr uint32_t kind = kindOf<Node>();
     // Adding 0 makes -0 the +0 it equals, so equal bounds hash alike.
-    const Structure structure{left.get(), right.get(), lower + 0.0, upper + 0.0, kindOf<Node>(), 0};
-    const uint32_t hash = base::murmurHash2(&structure, sizeof structure, hashSeed);
-    for (base::HashNode* listed = nodes.getChain(hash); listed != nullptr; listed = listed->next)
-        if (listed->hash == hash && hasStructure<Node>(*static_cast<MitlBinary*>(listed), structure))
-            return MitlHandle(static_cast<MitlBinary*>(listed));
+    const Structure structure{left.get(), right.get(), lower + 0.0, upper + 0.0, kind};
+    const uint32_t hash = hashOf(structure);
+    for (base::HashNode* entry = nodes.getChain(hash); entry != nullptr; entry = entry->next) {
+        const auto* listing = static_cast<const MitlBinary::Listing*>(entry);
+        if (listing->hash != hash || listing->kind != kind) continue;
+        auto* node = static_cast<Node*>(listing->node);
+        if (hasStructure(*node, structure)) return MitlHandle(node);
+    }
     Node* node = made<Node>(left, right, lower, upper);
     MitlHandle held(node);
-    node->enterTable(nodes, hash);
+    node->enterTable(nodes, hash, kind);
     return held;
 }
 

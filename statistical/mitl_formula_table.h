@@ -36,7 +36,8 @@ class MitlFormulaTable {
     template <class Node>
     MitlHandle make(const MitlHandle& left, const MitlHandle& right, double lower, double upper);
 
-    base::HashTable nodes;
+    // A formula in use holds a few nodes: the table starts small (one per query) and grows with them.
+    base::HashTable nodes{5};
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/system.h"
 
 namespace {
 
@@ -30,26 +31,33 @@ void ConcreteMitlQuery::setProperty(const char* key, void* value) {
     formula = MitlHandle(given);
 }
 
-void ConcreteMitlQuery::beginRun(MitlHandle runFormula, ConcreteState& initial) {
+void ConcreteMitlQuery::beginRun(MitlHandle runFormula, const ConcreteState& initial) {
     formula = std::move(runFormula);
     previous = copyOwningBookkeeping(initial);
-    previousEntered = runClock.getTime(initial);
+    if (timeClock < 0) {
+        // The System's own last clock; clocks of spawned processes follow it in the valuation. The
+        // System keeps it for the whole check.
+        timeClock = static_cast<int32_t>(initial.getSystem()->getClockIndices().size()) - 1;
+        if (timeClock < 0 || timeClock >= initial.getClockValuation().total)
+            throw Bug("ConcreteMitlQuery: the run has no time clock");
+    }
+    previousEntered = initial.getClockValuation().values[timeClock];
 }
 
 bool ConcreteMitlQuery::put(ConcreteState* state) {
-    const double entered = std::isinf(*stepDelayVariable) ? *stepDelayVariable : runClock.getTime(*state);
+    const double entered =
+        std::isinf(*stepDelayVariable) ? *stepDelayVariable : state->getClockValuation().values[timeClock];
     // Replaced only once the rewriting has succeeded: an evaluation error leaves the formula as it was.
     formula = rewriter.alter(formula, *previous, previousEntered, entered);
     *stepDelayVariable = 0;
     const bool holds = formula->isTrue();
-    if (holds) {
-        *acceptedFlag = true;
+    if (holds || formula->isFalse()) {
+        *acceptedFlag = holds;
         *decidedFlag = true;
-    } else if (formula->isFalse()) {
-        *acceptedFlag = false;
-        *decidedFlag = true;
+        // The run takes no further step: no state to keep.
+        return holds;
     }
     previous = copyOwningBookkeeping(*state);
     previousEntered = entered;
-    return holds;
+    return false;
 }

@@ -11,13 +11,13 @@
 #ifndef KALVEX_STATISTICAL_MITL_QUERY_H
 #define KALVEX_STATISTICAL_MITL_QUERY_H
 
+#include <cstdint>
 #include <memory>
 
 #include "compiler/mitl_formula.h"
 #include "foundation/pipeline/stage.h"
 #include "runtime/concrete_state.h"
 #include "statistical/mitl_alterator.h"
-#include "statistical/run_bounds.h"
 
 class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   public:
@@ -34,7 +34,7 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
         stepDelayVariable = stepDelay;
     }
     // At the start of a run: the formula to satisfy from the run's initial state on.
-    void beginRun(MitlHandle runFormula, ConcreteState& initial);
+    void beginRun(MitlHandle runFormula, const ConcreteState& initial);
     const MitlHandle& getFormula() const noexcept { return formula; }
 
   private:
@@ -46,8 +46,8 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
     std::unique_ptr<ConcreteState> previous;
     // The run's time when it entered `previous`.
     double previousEntered = 0;
-    // Reads the run's time ("#time").
-    BoundClock runClock;
+    // The clock that holds the run's time ("#time"), found at the start of the first run.
+    int32_t timeClock = -1;
 };
 
 #endif
