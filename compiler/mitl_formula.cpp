@@ -49,7 +49,18 @@ void MitlAtom::print(std::ostream& out) const {
 }
 
 MitlBinary::MitlBinary(MitlHandle leftFormula, MitlHandle rightFormula)
-    : left(std::move(leftFormula)), right(std::move(rightFormula)) {}
+    : left(std::move(leftFormula)), right(std::move(rightFormula)), listing{{nullptr, 0}, this, nullptr, 0} {}
+
+MitlBinary::~MitlBinary() {
+    if (listing.table != nullptr) listing.table->remove(&listing);
+}
+
+void MitlBinary::enterTable(base::HashTable& table, uint32_t hash, uint32_t kind) {
+    listing.hash = hash;
+    listing.kind = kind;
+    table.insert(&listing);
+    listing.table = &table;
+}
 
 void MitlBinary::collectAtoms(std::vector<ExpressionHandle>& atoms) const {
     left->collectAtoms(atoms);

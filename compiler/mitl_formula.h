@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "foundation/base/hash_table.h"
 #include "language/model/expression.h"
 #include "runtime/expression.h"
 #include "runtime/variables.h"
@@ -27,6 +28,7 @@ class MitlExpr;
 class MitlTrue;
 class MitlFalse;
 class MitlAtom;
+class MitlBinary;
 class MitlConj;
 class MitlDisj;
 class MitlNext;
@@ -69,6 +71,9 @@ class MitlExpr : public Expression {
     virtual void accept(MitlVisitor& visitor) = 0;
     // Some next operator outside the quantifiers.
     virtual bool hasNext() const { return false; }
+    // The node as a conjunction or disjunction (`conjunction` says which), else null: the rewriting
+    // asks for every node of every step, where a cast costs more than the rest of its work.
+    virtual MitlBinary* asJunction(bool&) { return nullptr; }
     // Bug: the read set of a formula is never asked for.
     [[noreturn]] const IndexSet& getReads() const;
     virtual void print(std::ostream& out) const = 0;
@@ -115,24 +120,50 @@ class MitlAtom : public MitlExpr {
     Ardun::expression_t source;
 };
 
-// The two sides of a binary node; the right one is released first.
+// The two sides of a binary node; the right one is released first. The rewriting of runs lists the
+// nodes it makes in a table that finds them by their structure; such a node leaves that table when it
+// is destroyed.
 class MitlBinary : public MitlExpr {
   public:
+    // The node's entry in such a table: the chain link, the node, the table and the kind of structure
+    // the table gave it.
+    struct Listing : base::HashNode {
+        MitlBinary* node;
+        base::HashTable* table;
+        uint32_t kind;
+    };
+
+    MitlBinary(const MitlBinary&) = delete;
+    MitlBinary& operator=(const MitlBinary&) = delete;
+    ~MitlBinary() override;
+
     void collectAtoms(std::vector<ExpressionHandle>& atoms) const override;
     bool hasNext() const override { return left->hasNext() || right->hasNext(); }
     const MitlHandle& getLeft() const noexcept { return left; }
     const MitlHandle& getRight() const noexcept { return right; }
+    // Lists the node in `table` under `hash`, as a structure of `kind`.
+    void enterTable(base::HashTable& table, uint32_t hash, uint32_t kind);
+    // The table is going away before the node.
+    void leaveTable() noexcept { listing.table = nullptr; }
 
   protected:
     MitlBinary(MitlHandle left, MitlHandle right);
 
     MitlHandle left;
     MitlHandle right;
+
+  private:
+    Listing listing;
 };
 
 class MitlConj : public MitlBinary {
   public:
     MitlConj(MitlHandle left, MitlHandle right) : MitlBinary(std::move(left), std::move(right)) {}
+
+    MitlBinary* asJunction(bool& conjunction) override {
+        conjunction = true;
+        return this;
+    }
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;
@@ -141,6 +172,11 @@ class MitlConj : public MitlBinary {
 class MitlDisj : public MitlBinary {
   public:
     MitlDisj(MitlHandle left, MitlHandle right) : MitlBinary(std::move(left), std::move(right)) {}
+
+    MitlBinary* asJunction(bool& conjunction) override {
+        conjunction = false;
+        return this;
+    }
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;
@@ -161,27 +197,31 @@ class MitlNext : public MitlExpr {
     MitlHandle operand;
 };
 
-// A time window [lower, upper] relative to the current instant; the rewriting shifts it by the delays
-// of the run, so the bounds are arbitrary reals (upper below 0 reads as a closed window).
+// A time window [lower, upper]. As the compiler builds it, it is measured from the instant at which
+// the formula is first read; the rewriting anchors it there, and an anchored window holds times of the
+// run, which later steps compare with the times the run enters its states. Bounds are never shifted
+// by delays, so they gather no rounding along a run.
 class MitlBounded : public MitlBinary {
   public:
     double getLower() const noexcept { return lower; }
     double getUpper() const noexcept { return upper; }
+    bool isAnchored() const noexcept { return anchored; }
 
   protected:
-    MitlBounded(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBinary(std::move(left), std::move(right)), lower(lower), upper(upper) {}
+    MitlBounded(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored)
+        : MitlBinary(std::move(left), std::move(right)), lower(lower), upper(upper), anchored(anchored) {}
     void printWith(std::ostream& out, char operation) const;
 
     double lower;
     double upper;
+    bool anchored;
 };
 
 // Left holds until right holds at a time within the window.
 class MitlUntil : public MitlBounded {
   public:
-    MitlUntil(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBounded(std::move(left), std::move(right), lower, upper) {}
+    MitlUntil(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored = false)
+        : MitlBounded(std::move(left), std::move(right), lower, upper, anchored) {}
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;
@@ -190,8 +230,8 @@ class MitlUntil : public MitlBounded {
 // Right holds throughout the window unless left has released it before.
 class MitlRelease : public MitlBounded {
   public:
-    MitlRelease(MitlHandle left, MitlHandle right, double lower, double upper)
-        : MitlBounded(std::move(left), std::move(right), lower, upper) {}
+    MitlRelease(MitlHandle left, MitlHandle right, double lower, double upper, bool anchored = false)
+        : MitlBounded(std::move(left), std::move(right), lower, upper, anchored) {}
 
     void accept(MitlVisitor& visitor) override;
     void print(std::ostream& out) const override;

@@ -15,23 +15,13 @@ const SpawnRecord* liveInstances(const ConcreteState& state, int32_t templateNum
     return &(*records)[static_cast<size_t>(templateNumber)];
 }
 
-// A conjunction or disjunction, with which of the two it is.
-MitlBinary* asJunction(MitlExpr& formula, bool& conjunction) {
-    if (auto* conj = dynamic_cast<MitlConj*>(&formula)) {
-        conjunction = true;
-        return conj;
-    }
-    conjunction = false;
-    return dynamic_cast<MitlDisj*>(&formula);
-}
-
-// The formula is `chain` or one of its two sides, where `chain` is a node of class Junction: an open
-// window on a run where no time passes adds the same obligation at every step.
-template <class Junction>
-bool alreadyIn(const MitlExpr& formula, const MitlHandle& chain) {
-    if (&formula == chain.get()) return true;
-    const auto* junction = dynamic_cast<const Junction*>(chain.get());
-    return junction != nullptr &&
+// The formula is `chain` or one of its two sides, where `chain` is a conjunction (`conjunction`) or a
+// disjunction: an open window on a run where no time passes adds the same obligation at every step.
+bool alreadyIn(const MitlExpr& formula, MitlExpr& chain, bool conjunction) {
+    if (&formula == &chain) return true;
+    bool chainIsConjunction = false;
+    const MitlBinary* junction = chain.asJunction(chainIsConjunction);
+    return junction != nullptr && chainIsConjunction == conjunction &&
            (junction->getLeft().get() == &formula || junction->getRight().get() == &formula);
 }
 
@@ -45,9 +35,11 @@ size_t liveCount(const SpawnRecord* record) {
 
 Alterator::Alterator() : trueFormula(new MitlTrue()), falseFormula(new MitlFalse()) {}
 
-MitlHandle Alterator::alter(const MitlHandle& formula, ConcreteState& onState, double stepDelay) {
+MitlHandle Alterator::alter(const MitlHandle& formula, ConcreteState& onState, double stateEntered,
+                            double nextEntered) {
     state = &onState;
-    delay = stepDelay;
+    enteredAt = stateEntered;
+    nextAt = nextEntered;
     // Frames left by a rewriting that an atom's evaluation error ended.
     pendingJunctions.clear();
     return rewrite(*formula);
@@ -58,20 +50,20 @@ MitlHandle Alterator::rewrite(MitlExpr& formula) {
     return std::move(result);
 }
 
-MitlHandle Alterator::conjoin(MitlHandle left, MitlHandle right) const {
+MitlHandle Alterator::conjoin(MitlHandle left, MitlHandle right) {
     if (left->isFalse() || right->isFalse()) return falseFormula;
     if (left->isTrue()) return right->isTrue() ? trueFormula : right;
     if (right->isTrue()) return left;
-    if (alreadyIn<MitlConj>(*left, right)) return right;
-    return MitlHandle(new MitlConj(std::move(left), std::move(right)));
+    if (alreadyIn(*left, *right, true)) return right;
+    return table.conj(left, right);
 }
 
-MitlHandle Alterator::disjoin(MitlHandle left, MitlHandle right) const {
+MitlHandle Alterator::disjoin(MitlHandle left, MitlHandle right) {
     if (left->isTrue() || right->isTrue()) return trueFormula;
     if (left->isFalse()) return right->isFalse() ? falseFormula : right;
     if (right->isFalse()) return left;
-    if (alreadyIn<MitlDisj>(*left, right)) return right;
-    return MitlHandle(new MitlDisj(std::move(left), std::move(right)));
+    if (alreadyIn(*left, *right, false)) return right;
+    return table.disj(left, right);
 }
 
 // Both sides are always rewritten: quantifiers among them write their variables, and an evaluation
@@ -85,7 +77,7 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
         const PendingJunction& top = pendingJunctions.back();
         MitlExpr& side = top.leftDone ? *top.node->getRight() : *top.node->getLeft();
         bool sideIsConjunction = false;
-        if (MitlBinary* junction = asJunction(side, sideIsConjunction)) {
+        if (MitlBinary* junction = side.asJunction(sideIsConjunction)) {
             pendingJunctions.push_back({junction, sideIsConjunction, false, {}});
             continue;
         }
@@ -113,31 +105,36 @@ void Alterator::visitDisj(base::Handle<MitlDisj> node) {
     result = rewriteJunction(*node, false);
 }
 
+// Measured from the instant the state was entered until the rewriting anchors it there: each bound
+// is then one sum, made once.
+Alterator::Window Alterator::windowOf(const MitlBounded& node) const {
+    if (node.isAnchored()) return {node.getLower(), node.getUpper()};
+    return {enteredAt + node.getLower(), enteredAt + node.getUpper()};
+}
+
 template <class Bounded>
-MitlHandle Alterator::shifted(Bounded& node) const {
-    double lower = node.getLower() - delay;
-    if (!(lower > 0)) lower = 0;
-    const double upper = node.getUpper() - delay;
-    if (lower == node.getLower() && upper == node.getUpper()) return MitlHandle(&node);
-    return MitlHandle(new Bounded(node.getLeft(), node.getRight(), lower, upper));
+MitlHandle Alterator::anchored(Bounded& node, const Window& window) {
+    if (node.isAnchored()) return MitlHandle(&node);
+    return table.window(node, window.lower, window.upper);
 }
 
 // The step's formula is folded as it is built rather than built and then rewritten: q ∨ (p ∧ X)
-// rewrites q, then p, and X leaves the shifted node as the obligation of the next state. Windows are
+// rewrites q, then p, and X leaves the anchored node as the obligation of the next state. Windows are
 // read at the instants the run enters its states: one that opens and closes within a step sees none.
 void Alterator::visitUntil(base::Handle<MitlUntil> node) {
-    const bool opened = node->getLower() <= 0;
-    // A step ending exactly at the upper bound keeps the window open.
-    const bool closed = delay > node->getUpper();
+    const Window window = windowOf(*node);
+    const bool opened = window.lower <= enteredAt;
+    // The next state entered exactly at the upper bound is within the window.
+    const bool closed = nextAt > window.upper;
     if (opened && !closed) {
         MitlHandle right = rewrite(*node->getRight());
         MitlHandle left = rewrite(*node->getLeft());
-        result = disjoin(std::move(right), conjoin(std::move(left), shifted(*node)));
+        result = disjoin(std::move(right), conjoin(std::move(left), anchored(*node, window)));
     } else if (opened) {
         result = rewrite(*node->getRight());
     } else if (!closed) {
         MitlHandle left = rewrite(*node->getLeft());
-        result = conjoin(std::move(left), shifted(*node));
+        result = conjoin(std::move(left), anchored(*node, window));
     } else {
         // The whole window passed within the step before it opened.
         result = falseFormula;
@@ -147,14 +144,15 @@ void Alterator::visitUntil(base::Handle<MitlUntil> node) {
 // A release ignores its left formula until its window opens, and asks for its right formula on the
 // state when the whole window passes within the step: so it is not the exact dual of until.
 void Alterator::visitRelease(base::Handle<MitlRelease> node) {
-    const bool opened = node->getLower() <= 0;
-    const bool closed = delay > node->getUpper();
+    const Window window = windowOf(*node);
+    const bool opened = window.lower <= enteredAt;
+    const bool closed = nextAt > window.upper;
     if (opened && !closed) {
         MitlHandle right = rewrite(*node->getRight());
         MitlHandle left = rewrite(*node->getLeft());
-        result = conjoin(std::move(right), disjoin(std::move(left), shifted(*node)));
+        result = conjoin(std::move(right), disjoin(std::move(left), anchored(*node, window)));
     } else if (!opened && !closed) {
-        result = shifted(*node);
+        result = anchored(*node, window);
     } else {
         result = rewrite(*node->getRight());
     }

@@ -1,14 +1,20 @@
 // Checking a metric interval temporal logic formula on a run, one step at a time.
 //
 // Each step hands the rewriting the current formula, the state the run stood in during the step and
-// the time the step let pass; the result is the formula the rest of the run, from the next state on,
-// has to satisfy. Atoms are evaluated on the state, time windows move by the delay, and true and
-// false fold away at once, so a formula settled by what the run has shown collapses to a constant (or
-// to an instantiated quantifier without instances) and the run can stop.
+// the times at which the run entered it and enters the next one; the result is the formula the rest of
+// the run, from the next state on, has to satisfy. Atoms are evaluated on the state, time windows open
+// and close as the run's time passes, and true and false fold away at once, so a formula settled by what the
+// run has shown collapses to a constant (or to an instantiated quantifier without instances) and the run can
+// stop.
 //
-// New nodes are built around shared, unchanged sub-formulas; the nodes the compiler made are never
-// modified. The one node changed in place is an instantiated quantifier, which the rewriting itself
-// made and which sits in exactly one place of the current formula.
+// A window is anchored where it is first read: its bounds become times of the run, and each step
+// compares them with the instant the run entered the step's state and the instant it enters the next,
+// so a state entered exactly at a bound is within the window whatever delays led there.
+//
+// New nodes are built around shared, unchanged sub-formulas, through a table that makes each
+// structure once, so a formula holds each distinct obligation once; the nodes the compiler made are
+// never modified. The one node changed in place is an instantiated quantifier, which the rewriting
+// itself made and which sits in exactly one place of the current formula.
 #ifndef KALVEX_STATISTICAL_MITL_ALTERATOR_H
 #define KALVEX_STATISTICAL_MITL_ALTERATOR_H
 
@@ -16,17 +22,18 @@
 
 #include "compiler/mitl_formula.h"
 #include "runtime/concrete_state.h"
+#include "statistical/mitl_formula_table.h"
 
 class Alterator : public MitlVisitor {
   public:
     Alterator();
 
     // The rewriting of `formula` over one step of the run: `state` held during the step (atoms are
-    // read there, quantifier variables are written there) and `delay` time units passed (0 for an
-    // instantaneous step, +infinity when the run stays in `state` for ever). Exceptions of atom
-    // evaluation pass through; `formula` itself is then as before unless it is an instantiated
-    // quantifier.
-    MitlHandle alter(const MitlHandle& formula, ConcreteState& state, double delay);
+    // read there, quantifier variables are written there); the run entered it at time `enteredAt` and
+    // enters its next state at `nextAt` (the same time for an instantaneous step, +infinity when the
+    // run stays in `state` for ever). Exceptions of atom evaluation pass through; `formula` itself is
+    // then as before unless it is an instantiated quantifier.
+    MitlHandle alter(const MitlHandle& formula, ConcreteState& state, double enteredAt, double nextAt);
 
     // Each visit leaves its node's rewriting in `result`.
     void visitConj(base::Handle<MitlConj> node) override;
@@ -46,20 +53,28 @@ class Alterator : public MitlVisitor {
     // chain of conjunctions and disjunctions.
     MitlHandle rewriteJunction(MitlBinary& root, bool conjunction);
     // The folding of true and false into a conjunction or disjunction of two rewritten formulas.
-    MitlHandle conjoin(MitlHandle left, MitlHandle right) const;
-    MitlHandle disjoin(MitlHandle left, MitlHandle right) const;
-    // The node with its window moved by the delay (lower cut at 0), or the node itself when the
-    // window does not move.
+    MitlHandle conjoin(MitlHandle left, MitlHandle right);
+    MitlHandle disjoin(MitlHandle left, MitlHandle right);
+    // A window in times of the run.
+    struct Window {
+        double lower;
+        double upper;
+    };
+    Window windowOf(const MitlBounded& node) const;
+    // The node with its window anchored: the node itself once it is.
     template <class Bounded>
-    MitlHandle shifted(Bounded& node) const;
+    MitlHandle anchored(Bounded& node, const Window& window);
     // Exists when `exists`, otherwise forall: a rewritten instance of the deciding truth value ends
     // the visit, one of the other truth value is dropped.
     void visitQuantifier(MitlQuantifier& node, bool exists);
     void instantiate(MitlQuantifier& node, bool exists);
     void updateInstances(MitlQuantifier& node, bool exists);
 
+    // Listed before every node the rewriting holds, so it goes last.
+    MitlFormulaTable table;
     ConcreteState* state = nullptr;
-    double delay = 0;
+    double enteredAt = 0;
+    double nextAt = 0;
     MitlHandle result;
     // A conjunction or disjunction whose rewriting waits for its sides: the left one is in `left` once
     // `leftDone`.

@@ -136,7 +136,6 @@ bool ProbaMitl::run(const ConcreteState& initial, RunStart& runStart, double& de
         decisionTime = getTime(state);
         chain.firstStage->put(&state);
         if (abort) return false;
-        query->holdStepDelay();
         if (zeno.isZeno(*this, state)) {
             reportZenoRun(feedback);
             abort = true;

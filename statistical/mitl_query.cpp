@@ -1,10 +1,12 @@
 #include "statistical/mitl_query.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/system.h"
 
 namespace {
 
@@ -31,24 +33,31 @@ void ConcreteMitlQuery::setProperty(const char* key, void* value) {
 
 void ConcreteMitlQuery::beginRun(MitlHandle runFormula, const ConcreteState& initial) {
     formula = std::move(runFormula);
-    heldDelay = 0;
     previous = copyOwningBookkeeping(initial);
+    if (timeClock < 0) {
+        // The System's own last clock; clocks of spawned processes follow it in the valuation. The
+        // System keeps it for the whole check.
+        timeClock = static_cast<int32_t>(initial.getSystem()->getClockIndices().size()) - 1;
+        if (timeClock < 0 || timeClock >= initial.getClockValuation().total)
+            throw Bug("ConcreteMitlQuery: the run has no time clock");
+    }
+    previousEntered = initial.getClockValuation().values[timeClock];
 }
 
 bool ConcreteMitlQuery::put(ConcreteState* state) {
-    const double delay = heldDelay + *stepDelayVariable;
+    const double entered =
+        std::isinf(*stepDelayVariable) ? *stepDelayVariable : state->getClockValuation().values[timeClock];
     // Replaced only once the rewriting has succeeded: an evaluation error leaves the formula as it was.
-    formula = rewriter.alter(formula, *previous, delay);
-    heldDelay = 0;
+    formula = rewriter.alter(formula, *previous, previousEntered, entered);
     *stepDelayVariable = 0;
     const bool holds = formula->isTrue();
-    if (holds) {
-        *acceptedFlag = true;
+    if (holds || formula->isFalse()) {
+        *acceptedFlag = holds;
         *decidedFlag = true;
-    } else if (formula->isFalse()) {
-        *acceptedFlag = false;
-        *decidedFlag = true;
+        // The run takes no further step: no state to keep.
+        return holds;
     }
     previous = copyOwningBookkeeping(*state);
-    return holds;
+    previousEntered = entered;
+    return false;
 }

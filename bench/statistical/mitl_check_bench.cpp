@@ -1,8 +1,8 @@
 // Runs per second of the MITL checker at its defaults (α = ε = 0.05: 738 runs per check) on the
 // broadcast network of 10 processes (each at exponential rate 1 sends a tick that the nine others
 // receive), for the nested until (ticks < 30 U[0;4] (ticks >= 5 U[0;2] ticks >= 15)). Every step of a
-// run copies the state the query keeps and rewrites the formula into new nodes, which is the cost to
-// watch beside the step itself.
+// run copies the state the query keeps and rewrites the formula through the table of shared nodes,
+// which is the cost to watch beside the step itself.
 #include <benchmark/benchmark.h>
 
 #include <memory>

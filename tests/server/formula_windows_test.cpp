@@ -1,7 +1,7 @@
 // Formulas of metric interval temporal logic whose windows open after 0, through the real command
 // loop, on models whose answers follow by hand: P waits a delay D uniform on [L, U] in A (invariant
 // x <= U, guard x >= L), then stays in B for ever. A window reads its formulas at the instants when
-// the run enters a state within it, and nowhere else.
+// the run enters a state within it, and nowhere else; a state entered exactly at a bound is within.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -78,6 +78,44 @@ TEST(FormulaWindows, WindowsSeeTheStatesTheRunEntersWithinThem) {
     }
 }
 
+// P loops at exponential rate 1, so the run's time is a sum of random delays, while Q leaves A at
+// exactly `instant`, where its invariant and its guard stop the delay.
+std::string leavesAtAnInstant(int instant, const std::string& guard) {
+    return "<nta><declaration>clock x, y; int v;</declaration><template><name>P</name>"
+           "<location id=\"a\"><name>A</name><label kind=\"exponentialrate\">1</label></location>"
+           "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+           "<label kind=\"assignment\">x = 0, v = v + 1</label></transition></template>"
+           "<template><name>Q</name><location id=\"a\"><name>A</name><label kind=\"invariant\">y &lt;= " +
+           std::to_string(instant) +
+           "</label></location><location id=\"b\"><name>B</name></location><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">" +
+           guard + "</label></transition></template><system>system P, Q;</system></nta>";
+}
+
+// The state that Q enters at its instant is within every window that has the instant as a bound, on
+// every run: the answers are exactly 0 or 1, whatever delays of P came before.
+TEST(FormulaWindows, AStateEnteredExactlyAtABoundIsWithinTheWindowOnEveryRun) {
+    const std::string atTwo = leavesAtAnInstant(2, "y &gt;= 2");
+    const std::string atTen = leavesAtAnInstant(10, "y == 10");
+    const Case cases[] = {
+        {atTwo, "Pr(<>[2;2] Q.B)", 1},   {atTwo, "Pr([][0;2] Q.A)", 0},     {atTwo, "Pr(Q.A U[0;2] Q.B)", 1},
+        {atTwo, "Pr(<>[1;2] Q.B)", 1},   {atTen, "Pr(<>[0;10] Q.B)", 1},    {atTen, "Pr([][0;10] Q.A)", 0},
+        {atTen, "Pr(<>[10;10] Q.B)", 1}, {atTen, "Pr(Q.A U[0;10] Q.B)", 1},
+    };
+    // At the default ε = 0.05, an estimate of exactly 1 is [0.95, 1] and one of exactly 0 is [0, 0.05].
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.query);
+        const SessionOutcome outcome =
+            runServerSession(newModelRequest(test.model) + modelCheckRequest(test.query));
+        ASSERT_EQ(0, outcome.status);
+        const std::string context = outcome.reply.substr(0, 800);
+        const std::optional<Interval> interval = replyInterval(outcome.reply);
+        ASSERT_TRUE(interval) << context;
+        EXPECT_NEAR(test.probability == 1 ? 0.95 : 0, interval->lower, 1e-9) << context;
+        EXPECT_NEAR(test.probability == 1 ? 1 : 0.05, interval->upper, 1e-9) << context;
+    }
+}
+
 // One urgent location with an unguarded self-loop: a run where no time ever passes.
 const std::string zenoLoop =
     "<nta><declaration>int n;</declaration><template><name>T</name><location id=\"a\"><urgent/></location>"
@@ -105,14 +143,21 @@ SessionOutcome onSmallStack(const std::string& request) {
     return call.outcome;
 }
 
-// A window that stays open on such a run adds the same obligation at every step: the formula keeps
-// its size, and its rewriting its depth, until the step limit calls the run Zeno.
+// A window that stays open on such a run adds the same obligation at every step, at every depth of
+// nesting: the formula keeps its size, and its rewriting its depth, until the step limit calls the run
+// Zeno.
 TEST(FormulaWindows, NestedWindowsOnARunWhereNoTimePassesEndAtTheStepLimit) {
     const char* const queries[] = {
         "Pr (<>[3;4] true)",
         "Pr (<>[0;5] (<>[3;4] true))",
         "Pr ([][0;5] ([][3;4] true))",
         "Pr ((true R[3;4] true) R[0;5] true)",
+        "Pr (<>[0;1] (<>[0;1] (<>[0;1] n > 5)))",
+        "Pr (<>[0;1] (<>[0;1] (<>[0;1] false)))",
+        "Pr ([][0;1] ([][0;1] ([][0;1] n == 0)))",
+        "Pr ([][0;1] (([][5;5] true) \\/ ([][1;1] n > 5)))",
+        "Pr (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] "
+        "false))))))))))",
     };
     std::string request = newModelRequest(zenoLoop);
     for (const char* query : queries)

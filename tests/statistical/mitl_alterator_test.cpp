@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -103,38 +104,40 @@ TEST_F(MitlRewritingTest, OneStepRewritesAtomsNextAndTimeWindows) {
         double delay;
         const char* rewritten;
     };
+    // Every step starts at time 10: a window read for the first time is anchored there, and its bounds
+    // are then times of the run.
     const Case cases[] = {
-        // An instantaneous step keeps every bound and still consumes one next operator.
+        // An instantaneous step anchors every window and still consumes one next operator.
         {"(X (p U[2;5] q))", false, false, 0, "(pU[2;5]q)"},
         {"(X (X p))", false, false, 0, "(X p)"},
-        {"(p U[2;5] q)", true, false, 0, "(pU[2;5]q)"},
-        // A step ending exactly at the upper bound leaves the window open, over [0,0].
-        {"(p U[0;5] q)", true, false, 5, "(pU[0;0]q)"},
+        {"(p U[2;5] q)", true, false, 0, "(pU[12;15]q)"},
+        // A step ending exactly at the upper bound leaves the window open.
+        {"(p U[0;5] q)", true, false, 5, "(pU[10;15]q)"},
         {"(p U[0;5] q)", false, false, 5, "(false)"},
         {"(p U[0;5] q)", false, true, 5, "(true)"},
         // Just beyond it only q counts.
         {"(p U[0;5] q)", true, false, 5.000001, "(false)"},
         {"(p U[0;5] q)", false, true, 5.000001, "(true)"},
-        // A window not open yet needs p and moves; the lower bound is cut at 0.
-        {"(p U[2;5] q)", true, true, 1, "(pU[1;4]q)"},
-        {"(p U[2;5] q)", true, false, 3, "(pU[0;2]q)"},
+        // A window not open yet needs p.
+        {"(p U[2;5] q)", true, true, 1, "(pU[12;15]q)"},
+        {"(p U[2;5] q)", true, false, 3, "(pU[12;15]q)"},
         {"(p U[2;5] q)", false, true, 1, "(false)"},
         // A window that passes wholly within the step sees no state: until is false whatever the
         // state, release asks for q.
         {"(p U[2;3] q)", true, true, 4, "(false)"},
         {"(p R[2;3] q)", false, true, 4, "(true)"},
         {"(p R[2;3] q)", true, false, 4, "(false)"},
-        // A window opening within the step is only moved: the state held into it is not seen.
-        {"(p U[2;5] q)", true, true, 3, "(pU[0;2]q)"},
-        {"(p R[2;5] q)", false, true, 3, "(pR[0;2]q)"},
-        {"(p R[2;5] q)", true, false, 3, "(pR[0;2]q)"},
+        // A window opening within the step: the state held into it is not seen.
+        {"(p U[2;5] q)", true, true, 3, "(pU[12;15]q)"},
+        {"(p R[2;5] q)", false, true, 3, "(pR[12;15]q)"},
+        {"(p R[2;5] q)", true, false, 3, "(pR[12;15]q)"},
         // A formula inside a window is read on the state with the step's whole delay.
-        {"(p U[0;5] ([][1;2] q))", true, false, 4, "(pU[0;1](0R[1;2]q))"},
+        {"(p U[0;5] ([][1;2] q))", true, false, 4, "(pU[10;15](0R[1;2]q))"},
         {"(p U[2;6] (<>[0;1] q))", true, true, 8, "(false)"},
         {"(p U[2;6] (<>[0;1] q))", true, true, 6.5, "(false)"},
-        // A release whose window has not opened is moved without looking at the state.
-        {"(p R[1;4] q)", false, false, 0.5, "(pR[0.5;3.5]q)"},
-        {"(p R[0;5] q)", false, true, 1, "(pR[0;4]q)"},
+        // A release whose window has not opened is anchored without looking at the state.
+        {"(p R[1;4] q)", false, false, 0.5, "(pR[11;14]q)"},
+        {"(p R[0;5] q)", false, true, 1, "(pR[10;15]q)"},
         {"(p R[0;5] q)", true, true, 1, "(true)"},
         {"(p R[0;5] q)", true, false, 1, "(false)"},
         // An infinite step closes every window.
@@ -151,12 +154,13 @@ TEST_F(MitlRewritingTest, OneStepRewritesAtomsNextAndTimeWindows) {
         {"(p \\/ (X q))", true, false, 0, "(true)"},
         {"(p \\/ (X q))", false, false, 0, "q"},
         {"((X p) \\/ (X q))", false, false, 0, "(p\\/q)"},
-        {"((<>[0;2] q) /\\ ([][0;2] p))", true, false, 1, "((1U[0;1]q)/\\(0R[0;1]p))"},
+        {"((<>[0;2] q) /\\ ([][0;2] p))", true, false, 1, "((1U[10;12]q)/\\(0R[10;12]p))"},
     };
+    const double start = 10;
     for (const Case& step : cases) {
         const MitlHandle compiled = formula(step.formula);
         const std::unique_ptr<ConcreteState> during = state(step.p, step.q);
-        const MitlHandle rewritten = alterator.alter(compiled, *during, step.delay);
+        const MitlHandle rewritten = alterator.alter(compiled, *during, start, start + step.delay);
         EXPECT_EQ(step.rewritten, text(*rewritten))
             << step.formula << " with p=" << step.p << " q=" << step.q << " over " << step.delay;
     }
@@ -165,47 +169,104 @@ TEST_F(MitlRewritingTest, OneStepRewritesAtomsNextAndTimeWindows) {
 TEST_F(MitlRewritingTest, NextOperatorsAreDecidedOnTheStateReachedAfterThem) {
     MitlHandle current = formula("(X (X p))");
     const bool pAtEachStep[] = {false, false, true};
+    double time = 0;
     for (const bool p : pAtEachStep) {
         EXPECT_FALSE(current->isTrue() || current->isFalse());
-        current = alterator.alter(current, *state(p, false), 1);
+        current = alterator.alter(current, *state(p, false), time, time + 1);
+        ++time;
     }
     EXPECT_TRUE(current->isTrue());
 }
 
-TEST_F(MitlRewritingTest, AWindowMovesByEveryStepUntilItCloses) {
+TEST_F(MitlRewritingTest, AWindowKeepsTheTimesItWasAnchoredAtUntilItCloses) {
     MitlHandle current = formula("(p U[1;3] q)");
-    const double delays[] = {0.5, 1.25, 1.25};
-    const char* expected[] = {"(pU[0.5;2.5]q)", "(pU[0;1.25]q)", "(pU[0;0]q)"};
-    for (size_t step = 0; step < 3; ++step) {
-        current = alterator.alter(current, *state(true, false), delays[step]);
-        EXPECT_EQ(expected[step], text(*current));
+    const double entries[] = {0, 0.5, 1.75, 3};
+    for (size_t step = 0; step + 1 < std::size(entries); ++step) {
+        current = alterator.alter(current, *state(true, false), entries[step], entries[step + 1]);
+        EXPECT_EQ("(pU[1;3]q)", text(*current));
     }
-    EXPECT_TRUE(alterator.alter(current, *state(false, true), 0)->isTrue());
+    // The state entered at the upper bound is within the window, and the window closes after it.
+    EXPECT_TRUE(alterator.alter(current, *state(false, true), 3, 4)->isTrue());
+    EXPECT_TRUE(alterator.alter(current, *state(true, false), 3, 4)->isFalse());
+}
+
+// A run whose time is a sum of delays that are no binary fractions, stopped exactly at an instant by
+// the delay stage: the bounds are compared with the run's times, never moved by the delays, so a
+// state entered exactly at a bound is within the window on every run.
+TEST_F(MitlRewritingTest, AStateEnteredExactlyAtABoundIsWithinTheWindowWhateverDelaysLedThere) {
+    struct Case {
+        const char* formula;
+        // p and q in the state entered at 10.
+        bool p;
+        bool q;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"(p U[0;10] q)", false, true, true},    {"(<>[10;10] q)", false, true, true},
+        {"([][0;10] p)", false, true, false},    {"([][0;10] p)", true, false, true},
+        {"(p R[10;10] q)", false, false, false},
+    };
+    for (const Case& test : cases) {
+        MitlHandle current = formula(test.formula);
+        double time = 0;
+        for (int step = 0; step < 99; ++step) {
+            const double next = time + 0.1;
+            current = alterator.alter(current, *state(true, false), time, next);
+            time = next;
+        }
+        ASSERT_NE(10.0, time);
+        current = alterator.alter(current, *state(true, false), time, 10);
+        current = alterator.alter(current, *state(test.p, test.q), 10, forever);
+        EXPECT_EQ(test.holds ? "(true)" : "(false)", text(*current)) << test.formula;
+    }
+}
+
+// On a run where no time passes, an open window adds the same obligation at every step. Equal
+// sub-formulas are one node, so the repeated obligation folds away at any depth: the formula reaches
+// one node and stays there.
+TEST_F(MitlRewritingTest, NestedWindowsOverInstantaneousStepsReachOneFormula) {
+    const char* const nested[] = {
+        "(<>[0;1] (<>[0;1] (<>[0;1] p)))",
+        "(<>[0;1] (<>[0;1] (<>[0;1] false)))",
+        "([][0;1] ([][0;1] ([][0;1] q)))",
+        "([][0;1] (([][5;5] true) \\/ ([][1;1] p)))",
+    };
+    const std::unique_ptr<ConcreteState> during = state(false, true);
+    for (const char* query : nested) {
+        MitlHandle current = formula(query);
+        MitlHandle before;
+        for (int step = 0; step < 10; ++step) {
+            before = current;
+            current = alterator.alter(current, *during, 0, 0);
+        }
+        EXPECT_FALSE(current->isTrue() || current->isFalse()) << query;
+        EXPECT_EQ(before.get(), current.get()) << query;
+    }
 }
 
 TEST_F(MitlRewritingTest, AnAtomThatCannotBeEvaluatedEndsTheRewriting) {
     const MitlHandle compiled = formula("(p U[0;5] 10 / v == 1)");
     const std::string before = structure(*compiled);
-    EXPECT_THROW(alterator.alter(compiled, *state(true, false), 1), CannotEvaluateExpression);
+    EXPECT_THROW(alterator.alter(compiled, *state(true, false), 0, 1), CannotEvaluateExpression);
     EXPECT_EQ(before, structure(*compiled));
     // The next rewriting starts afresh.
-    EXPECT_EQ("(true)", text(*alterator.alter(formula("q"), *state(false, true), 0)));
+    EXPECT_EQ("(true)", text(*alterator.alter(formula("q"), *state(false, true), 0, 0)));
 }
 
 TEST_F(MitlRewritingTest, QuantifiersOverNoLiveInstanceAreDecidedAtOnce) {
-    EXPECT_EQ("(false)", text(*alterator.alter(exists("(X p)"), *state(true, true, {}), 0)));
-    EXPECT_EQ("(true)", text(*alterator.alter(forall("(X p)"), *state(true, true, {}), 0)));
+    EXPECT_EQ("(false)", text(*alterator.alter(exists("(X p)"), *state(true, true, {}), 0, 0)));
+    EXPECT_EQ("(true)", text(*alterator.alter(forall("(X p)"), *state(true, true, {}), 0, 0)));
     // A state without any spawn bookkeeping has no instance either.
     std::unique_ptr<ConcreteState> bare(model.system->createInitialConcreteState());
-    EXPECT_EQ("(false)", text(*alterator.alter(exists("(X p)"), *bare, 0)));
-    EXPECT_EQ("(true)", text(*alterator.alter(forall("(X p)"), *bare, 0)));
+    EXPECT_EQ("(false)", text(*alterator.alter(exists("(X p)"), *bare, 0, 0)));
+    EXPECT_EQ("(true)", text(*alterator.alter(forall("(X p)"), *bare, 0, 0)));
 }
 
 TEST_F(MitlRewritingTest, AnExistsIsTrueAsSoonAsOneInstanceIs) {
     // Instance 3 leaves p open; instance 5 is true at once.
     const MitlHandle quantified = exists("(v == 5 \\/ (X p))");
     const std::unique_ptr<ConcreteState> during = state(false, false, {3, 5});
-    EXPECT_EQ("(true)", text(*alterator.alter(quantified, *during, 0)));
+    EXPECT_EQ("(true)", text(*alterator.alter(quantified, *during, 0, 0)));
     // Not instantiated: the true instance replaced the quantifier.
     EXPECT_FALSE(static_cast<MitlQuantifier&>(*quantified).isInstantiated());
 }
@@ -213,7 +274,7 @@ TEST_F(MitlRewritingTest, AnExistsIsTrueAsSoonAsOneInstanceIs) {
 TEST_F(MitlRewritingTest, AnInstantiatedExistsIsUpdatedInPlaceUntilNoInstanceIsLeft) {
     const MitlHandle quantified = exists("(v == 3 /\\ (X p))");
     const std::unique_ptr<ConcreteState> first = state(false, false, {3, 5, 7});
-    MitlHandle current = alterator.alter(quantified, *first, 0);
+    MitlHandle current = alterator.alter(quantified, *first, 0, 0);
     // Instances 5 and 7 were false and are not kept; the variable keeps the last value written.
     EXPECT_EQ("(p||)", text(*current));
     EXPECT_EQ(std::vector<int32_t>{3}, static_cast<MitlQuantifier&>(*current).getInstanceValues());
@@ -222,7 +283,7 @@ TEST_F(MitlRewritingTest, AnInstantiatedExistsIsUpdatedInPlaceUntilNoInstanceIsL
 
     // A process spawned later is not added; the node itself is the result.
     const std::unique_ptr<ConcreteState> second = state(false, false, {3, 5, 7, 9});
-    const MitlHandle updated = alterator.alter(current, *second, 1);
+    const MitlHandle updated = alterator.alter(current, *second, 0, 1);
     EXPECT_EQ(current.get(), updated.get());
     EXPECT_EQ("()", text(*updated));
     EXPECT_TRUE(updated->isFalse());
@@ -231,22 +292,22 @@ TEST_F(MitlRewritingTest, AnInstantiatedExistsIsUpdatedInPlaceUntilNoInstanceIsL
 
 TEST_F(MitlRewritingTest, AForallIsFalseAsSoonAsOneInstanceIsAndTrueWhenAllAreSettled) {
     const MitlHandle quantified = forall("(v == 3 \\/ (X p))");
-    MitlHandle current = alterator.alter(quantified, *state(false, false, {3, 5}), 0);
+    MitlHandle current = alterator.alter(quantified, *state(false, false, {3, 5}), 0, 0);
     EXPECT_EQ("(p&&)", text(*current));
-    EXPECT_EQ("(true)\n", text(*alterator.alter(current, *state(true, false, {3, 5}), 0)));
+    EXPECT_EQ("(true)\n", text(*alterator.alter(current, *state(true, false, {3, 5}), 0, 0)));
     EXPECT_TRUE(current->isTrue());
 
-    EXPECT_EQ("(false)", text(*alterator.alter(forall("v == 3"), *state(false, false, {3, 5}), 0)));
+    EXPECT_EQ("(false)", text(*alterator.alter(forall("v == 3"), *state(false, false, {3, 5}), 0, 0)));
 }
 
 TEST_F(MitlRewritingTest, AnInstanceKeepsItsRecordedProcessNumber) {
     // Both instances stay open on the first step; on the second the instance of 5 is dropped and
     // that of 3 is true, though no process is live any more.
     const MitlHandle quantified = exists("(X v == 3)");
-    MitlHandle current = alterator.alter(quantified, *state(false, false, {5, 3}), 0);
+    MitlHandle current = alterator.alter(quantified, *state(false, false, {5, 3}), 0, 0);
     EXPECT_EQ("(v == 3||v == 3||)", text(*current));
     EXPECT_EQ((std::vector<int32_t>{5, 3}), static_cast<MitlQuantifier&>(*current).getInstanceValues());
-    EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0)->isTrue());
+    EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0, 0)->isTrue());
 }
 
 TEST_F(MitlRewritingTest, CompilerBuiltNodesAreUnchangedAfterAnyRewriting) {
@@ -260,14 +321,14 @@ TEST_F(MitlRewritingTest, CompilerBuiltNodesAreUnchangedAfterAnyRewriting) {
     for (const MitlHandle& built : compiled)
         before.push_back(structure(*built));
 
-    const double delays[] = {0, 0.5, 2, 5, forever};
+    const double entries[] = {0, 0, 0.5, 2.5, 7.5, forever};
     for (const MitlHandle& built : compiled) {
         for (int values = 0; values < 4; ++values) {
             MitlHandle current = built;
-            for (const double delay : delays) {
+            for (size_t step = 0; step + 1 < std::size(entries); ++step) {
                 if (current->isTrue() || current->isFalse()) break;
-                current =
-                    alterator.alter(current, *state((values & 1) != 0, (values & 2) != 0, {2, 4}), delay);
+                current = alterator.alter(current, *state((values & 1) != 0, (values & 2) != 0, {2, 4}),
+                                          entries[step], entries[step + 1]);
             }
         }
     }
