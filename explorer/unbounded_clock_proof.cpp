@@ -82,24 +82,19 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
         }
         Arc arc{from, 0, 0, 0, tick};
         if (!tick) proof.recordAssignments(from, item->edges, arc);
-        dbm::fed_t& zone = item->state->getZone();
-        if ((arc.assigned & proof.skipped) == 0) proof.extrapolate(*item->state, zone);
-        if ((arc.assigned & proof.skipped) != 0 || zone.isEmpty()) {
+        bool kept = (arc.assigned & proof.skipped) == 0;
+        if (kept) {
+            proof.extrapolate(*item->state, item->state->getZone());
+            // With the tick clock, only a successor that meets a node that may lie on a cycle counts.
+            kept = !item->state->getZone().isEmpty() &&
+                   (proof.tickClock == 0 || proof.meetsCycleNode(*item->state));
+        }
+        if (!kept) {
             item->state->release();
             return true;
         }
-        if (proof.tickClock == 0) {
-            arc.to = proof.nodeOf(item->state);
-            proof.graph->arcs.push_back(arc);
-            return true;
-        }
-        // With the tick clock, only a successor that meets a node that may lie on a cycle.
-        if (proof.meetsCycleNode(*item->state)) {
-            arc.to = proof.nodeOf(item->state);
-            proof.graph->arcs.push_back(arc);
-        } else {
-            item->state->release();
-        }
+        arc.to = proof.nodeOf(item->state);
+        proof.graph->arcs.push_back(arc);
         return true;
     }
 
@@ -213,7 +208,6 @@ bool UnboundedClockProof::meetsCycleNode(const SymbolicState& state) const {
 }
 
 uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
-    constexpr uint32_t none = noNode;
     std::vector<uint32_t>& buckets = graph->buckets;
     std::vector<uint32_t>& next = graph->nextInBucket;
     // The graph with the tick clock looks for cycles, which may close only onto an equal zone (a larger
@@ -221,10 +215,10 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     // runs are runs of the node, and the graph stays as small as a search's.
     const bool merging = graph != &ticking;
     const uint64_t hash = merging ? discreteHash(*state) : hashOf(*state);
-    if (buckets.empty()) buckets.assign(1024, none);
+    if (buckets.empty()) buckets.assign(1024, noNode);
     uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
     const auto node = static_cast<uint32_t>(graph->nodes.size());
-    for (uint32_t other = head; other != none; other = next[other]) {
+    for (uint32_t other = head; other != noNode; other = next[other]) {
         if (!graph->nodes[other]->equalsDiscrete(*state)) continue;
         const dbm::Relation relation = state->getZone().relation(graph->nodes[other]->getZone());
         if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
@@ -244,7 +238,7 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     graph->nodes.push_back(state);
     // Twice as many buckets as nodes at most: the chains stay short.
     if (graph->nodes.size() * 2 > buckets.size()) {
-        buckets.assign(buckets.size() * 4, none);
+        buckets.assign(buckets.size() * 4, noNode);
         for (uint32_t each = 0; each < graph->nodes.size(); ++each) {
             const uint64_t eachHash = graph->hashes[each];
             uint32_t& eachHead = buckets[(eachHash ^ eachHash >> 29) & (buckets.size() - 1)];
