@@ -610,7 +610,8 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
 std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
                                              Expression* condition) {
     std::set<int32_t> proven;
-    if (start.getSystem()->hasClockRates) return proven;
+    // Clocks that stop, and clocks that spawned processes add to the zones, are beyond the test.
+    if (start.getSystem()->hasClockRates || !start.getSystem()->getDynamicTemplates().empty()) return proven;
     std::vector<int32_t> group;
     try {
         // An arc notes the tested clocks it assigns in one word.

@@ -25,7 +25,8 @@
 // Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
 // graph doubles, and a proof often comes long before the graph is whole.
 //
-// Clock rates (a clock that stops) are not handled: no clock is proven unbounded there.
+// Clock rates (a clock that stops) and dynamic templates (whose processes add clocks) are not handled:
+// no clock is proven unbounded there.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 

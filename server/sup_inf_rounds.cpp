@@ -144,13 +144,14 @@ CheckResult ModelChecker::checkSupInf() {
         // clocks, some of them unbounded, is taken as infinite beyond the largest bound; where none of
         // them is, it is bounded and the rounds end.
         bool open = nextWatch > watch;
+        const bool untested = system->hasClockRates || !system->getDynamicTemplates().empty();
         for (const size_t i : beyond) {
             const std::set<int32_t>& clocks = recordClocks[i];
             const bool some = std::any_of(clocks.begin(), clocks.end(),
                                           [&](int32_t clock) { return unbounded->count(clock) != 0; });
-            // Stopwatches have no test: beyond the largest bound is taken as infinite there.
-            const bool infinite = some ? clocks.size() == 1 || watch >= largestWatch
-                                       : system->hasClockRates && watch >= largestWatch;
+            // Where the test does not apply, beyond the largest bound is taken as infinite.
+            const bool infinite =
+                some ? clocks.size() == 1 || watch >= largestWatch : untested && watch >= largestWatch;
             if (!infinite) {
                 open = true;
                 continue;
