@@ -71,11 +71,13 @@ class UnboundedClockProof : public pipeline::Connectable {
         uint64_t clocks;
         bool tick;
     };
-    // One graph of zones: nodes are distinct zones of a discrete state, arcs the steps between them.
+    // One graph of zones: nodes are zones of a discrete state (distinct in the graph with the tick
+    // clock, none inside another when made elsewhere), arcs the steps between them.
     struct Graph {
         std::vector<SymbolicState*> nodes;
-        // Chained hash table of the nodes by discrete state and zone: the first node of each bucket
-        // (a power of two of them), and per node its hash and the next node in its bucket.
+        // Chained hash table of the nodes, by discrete state (and zone, in the graph with the tick
+        // clock): the first node of each bucket (a power of two of them), and per node its hash and the
+        // next node in its bucket.
         std::vector<uint32_t> buckets;
         std::vector<uint64_t> hashes;
         std::vector<uint32_t> nextInBucket;
@@ -120,9 +122,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     // that hold an arc, each node dropped where it bounds a clock that its component never assigns
     // (time passing for ever would carry the clock past the bound), and the components made again.
     std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads) const;
-    // Builds the graph with the tick clock from those nodes, with t free, kept inside them, and looks
-    // for a ticking cycle from which the condition is reached along arcs leaving tested clock `bit`
-    // unassigned.
+    // Builds the graph with the tick clock from those nodes, with t free, keeping the successors that
+    // meet one of them, and looks for a ticking cycle from which the condition is reached along arcs
+    // leaving tested clock `bit` unassigned.
     bool ticksOnCycle(const std::vector<bool>& mayCycle, uint32_t bit, Expression* condition);
     // Whether arcs leaving tested clock `bit` unassigned lead from the states (taken over) to one
     // where the condition holds in some valuation.

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <string>
+#include <vector>
 
 #include "explorer/unbounded_clock_proof.h"
 #include "foundation/base/exceptions.h"
