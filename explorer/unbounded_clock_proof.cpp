@@ -134,6 +134,8 @@ UnboundedClockProof::~UnboundedClockProof() {
 }
 
 void UnboundedClockProof::setProperty(const char* key, void* value) {
+    if (key == pipeline::property::JOB) job = static_cast<AbstractJob*>(value);
+    if (key == pipeline::property::SILENT) silent = *static_cast<const bool*>(value);
     stages.setProperty(key, value);
     if (coarseStage == nullptr) return;
     // The coarse graph keeps the constants of lower-bound and upper-bound comparisons apart whatever
@@ -260,6 +262,8 @@ void UnboundedClockProof::recordAssignments(uint32_t node, const Edge* const* ed
 }
 
 void UnboundedClockProof::expand(uint32_t node) {
+    // The graphs are built without the search's stages: progress is reported here.
+    if (job != nullptr && !silent) job->progress();
     collector->from = node;
     collector->tick = false;
     transition->put(graph->nodes[node]->clone());

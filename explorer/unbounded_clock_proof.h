@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "explorer/abstract_job.h"
 #include "explorer/extrapolation_filter.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/pipeline/connectable_collection.h"
@@ -148,6 +149,10 @@ class UnboundedClockProof : public pipeline::Connectable {
     pipeline::Filter<Successor, Successor>* canonize = nullptr;
     ExtrapolationFilter* extrapolation = nullptr;
     Collector* collector = nullptr;
+    // Told of every node expanded, for progress reports unless silent (not counted: the job outlives
+    // the test).
+    AbstractJob* job = nullptr;
+    bool silent = true;
 
     // The graph being built: the first one, the one with the tick clock, or one searching for the
     // condition.

@@ -1,6 +1,7 @@
 #include "server/job.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "server/protocol_errors.h"
@@ -14,7 +15,6 @@ constexpr int32_t largestInterval = std::numeric_limits<int32_t>::max() - 1;
 Job::Job(const property_t& property, std::ostream& out) : AbstractJob(property), out(out) {}
 
 bool Job::done() {
-    loadStatistic.reset();
     return true;
 }
 
@@ -49,13 +49,10 @@ void Job::readFigures() {
 }
 
 void Job::writeProgress() {
-    int32_t load = 0;
-    if (!loadStatistic) {
-        // Looked up afresh until an exploration has registered it; the first line shows 0.
-        loadStatistic = getStatistics().findStatistic("Load");
-    } else if (loadStatistic->provider != nullptr) {
-        load = loadStatistic->getValue();
-    }
+    // Looked up for every line: a query may run several searches in turn (the rounds of a supremum),
+    // and the provider of an earlier one is gone.
+    const std::optional<StatisticReference> loadStatistic = getStatistics().findStatistic("Load");
+    const int32_t load = loadStatistic ? loadStatistic->getValue() : 0;
     std::string line = "progress\n" + std::to_string(load);
     for (uint64_t figure : {processInfo.virtualSize, processInfo.residentSize, memoryInfo.cached,
                             memoryInfo.free, processInfo.swapped, memoryInfo.swapFree, processInfo.userTime,

@@ -5,7 +5,6 @@
 #define KALVEX_SERVER_JOB_H
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 
 #include "explorer/abstract_job.h"
@@ -18,7 +17,6 @@ class Job : public AbstractJob {
     // Progress lines go to `out`, which must outlive the job.
     Job(const property_t& property, std::ostream& out);
 
-    // Forgets the cached "Load" statistic: the exploration that registered it is gone.
     bool done() override;
     // Counts the call; once the count passes the adapted interval, reads the figures and writes a
     // line when a whole second has passed since the last one.
@@ -36,7 +34,6 @@ class Job : public AbstractJob {
     base::MemoryInfo memoryInfo;
     base::ProcessInfo processInfo;
     int64_t lastReportTime = 0;
-    std::optional<StatisticReference> loadStatistic;
     int32_t callsSinceCheck = 0;
     int32_t checkInterval = 0;
 };

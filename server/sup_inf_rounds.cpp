@@ -19,6 +19,7 @@
 #include "explorer/unbounded_clock_proof.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
+#include "foundation/pipeline/property_keys.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/clock_scale.h"
 #include "server/model_checker.h"
@@ -183,6 +184,7 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
         OwnedState start = createSymbolicStart();
         UnboundedClockProof proof(registry);
         configureSuccessorStages(proof);
+        proof.setProperty(pipeline::property::JOB, job);
         proof.start();
         ExpressionHandle condition = job->getExpression(0);
         proven = proof.prove(*start, clocks, condition.get());

@@ -10,6 +10,8 @@
 //   @cstate REST        sends the concrete state of the last concrete simulation reply, in request
 //                       form, followed by REST (the delay and the transition) on the same line,
 //                       then its end mark
+// A quarter of the sessions (by the input's first byte) start with getSystemInfo, which turns progress
+// lines on, so that the progress path of every query kind is fuzzed as well.
 // The seed models are the example and benchmark models and the XML fuzzer's corpus. Each reply must
 // be framed: it starts with "ok" or "error" (after any progress lines) and ends as its command's reply
 // ends, an error reply is one escaped message, and no second header follows the first. The loop may
@@ -85,6 +87,8 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 class SessionInput : public std::streambuf {
   public:
     SessionInput(std::string_view input, const std::ostringstream& replies) : replies(replies) {
+        if (!input.empty() && static_cast<unsigned char>(input.front()) % 4 == 0)
+            script.emplace_back("getSystemInfo");
         for (std::string& line : splitLines(input))
             script.push_back(std::move(line));
     }

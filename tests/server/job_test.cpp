@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -11,7 +12,11 @@ namespace {
 
 class FixedLoad : public StatisticsProvider {
   public:
-    int32_t getStatistic(int32_t) override { return 42; }
+    explicit FixedLoad(int32_t load) : load(load) {}
+    int32_t getStatistic(int32_t) override { return load; }
+
+  private:
+    int32_t load;
 };
 
 JobHandle newJob(std::ostream& out) {
@@ -36,21 +41,21 @@ TEST(Job, TheFirstProgressCallOnlyCountsAndTheSecondWritesALineAtOnce) {
     EXPECT_EQ("0", loadOf(out.str()));
 }
 
-TEST(Job, TheLoadStatisticIsShownOnceFoundAndLookedUpAfreshAfterTheRun) {
+TEST(Job, EachLineAsksTheLoadOfTheSearchRegisteredThen) {
+    // A supremum runs one search after another within one job: each line must ask the list that is
+    // registered when it is written, never one that is gone.
     std::ostringstream out;
     JobHandle job = newJob(out);
-    FixedLoad provider;
-    job->getStatistics().addStatistic({7, &provider, "states", "Load", "states"});
     job->writeProgress();
     EXPECT_EQ("0", loadOf(out.str()));
-    out.str("");
-    job->writeProgress();
-    EXPECT_EQ("42", loadOf(out.str()));
-    job->done();
-    job->getStatistics().removeProvider(&provider);
-    out.str("");
-    job->writeProgress();
-    EXPECT_EQ("0", loadOf(out.str()));
+    for (const int32_t load : {42, 7}) {
+        auto provider = std::make_unique<FixedLoad>(load);
+        job->getStatistics().addStatistic({2, provider.get(), "Passed/Waiting set", "Load", "states"});
+        out.str("");
+        job->writeProgress();
+        EXPECT_EQ(std::to_string(load), loadOf(out.str()));
+        job->getStatistics().removeProvider(provider.get());
+    }
     out.str("");
     job->writeProgress();
     EXPECT_EQ("0", loadOf(out.str()));
