@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/expansion_budget.h"
@@ -268,6 +269,23 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     ExpressionHandle compileForeach(const Ardun::expression_t& expression);
     Symbol* compileArgument(const Ardun::expression_t& argument, Symbol* parameter);
     void storeResultAddress(const Ardun::position_t& span, int32_t resultCells);
+    // The cells a clock copy's operand may designate, and the reference parameters of the function
+    // being compiled that it may go through.
+    struct CopyPlaces {
+        CellSet cells;
+        std::set<Symbol*> parameters;
+    };
+    CopyPlaces copyPlaces(const Ardun::expression_t& operand);
+    void collectCopyParameters(const Ardun::expression_t& operand, CopyPlaces& places);
+    // A copy of a cell of `sources` into a cell of `targets`: the system's where no parameter is
+    // involved, else the function's, recorded again at each of its calls.
+    void recordClockCopy(const CopyPlaces& targets, const CopyPlaces& sources);
+    // At a call, the callee's copies through its parameters, bound to the call's arguments.
+    void bindClockCopies(Symbol* function, Symbol* firstParameter, const Ardun::expression_t& call);
+    // The function whose body is being compiled, and per function the clock copies it makes through
+    // its reference parameters.
+    Symbol* compilingFunction = nullptr;
+    std::map<Symbol*, std::vector<std::pair<CopyPlaces, CopyPlaces>>> functionCopies;
     void bindParameter(const Ardun::position_t& span, Symbol* parameter, Symbol* argument);
     void compileStatement(const std::unique_ptr<Ardun::Statement>& statement);
     void initialiseLocal(Symbol* local);

@@ -362,6 +362,7 @@ Symbol* Compiler::compileAssignment(const expression_t& expression) {
                 emit(Opcode::DoubleStore);
             } else {
                 system->hasClockCopies = true;
+                recordClockCopy(copyPlaces(expression[0]), copyPlaces(value));
                 emit(Opcode::ClockCopy);
             }
         } else if (valueType.is(CLOCK) || valueType.is(DIFF) || valueType.is(DOUBLE)) {
@@ -383,6 +384,10 @@ Symbol* Compiler::compileAssignment(const expression_t& expression) {
         const bool clocks = base.is(CLOCK);
         const bool doubles = base.is(DOUBLE);
         if (compileExpression(value) != nullptr) {
+            if (clocks) {
+                system->hasClockCopies = true;
+                recordClockCopy(copyPlaces(expression[0]), copyPlaces(value));
+            }
             emit(clocks    ? Opcode::ClockCopyN
                  : doubles ? Opcode::DoubleAssignN
                            : Opcode::AssignN,

@@ -55,8 +55,11 @@ void Compiler::compileFunction(Symbol* function, bool extended) {
     }
 
     Symbol* enclosingFrame = frame;
+    Symbol* enclosingFunction = compilingFunction;
     setFrame(function);
+    compilingFunction = function;
     body->accept(this);
+    compilingFunction = enclosingFunction;
     setFrame(enclosingFrame);
 
     if (result->type.is(VOID)) {

@@ -41,6 +41,8 @@ void ActiveClockReductionFilter::visitLocation(Location* location) {
     ExtrapolationInfo info;
     info.merge(queryInfo);
     info.merge(location->getExtrapolation());
+    // A clock that a copy may still read into a bounded clock is active.
+    info.closeUnderCopies(system->getClockCopies());
     std::vector<int32_t>& active = activeClocks[static_cast<size_t>(location->getNumber())];
     for (int32_t clock = 1; clock < clockCount; ++clock) {
         if (maxBoundOf(info, static_cast<uint32_t>(clock)) > dbm::noBound) active.push_back(clock);

@@ -47,6 +47,8 @@ void LocationBoundsFilter::start() {
 void LocationBoundsFilter::visitLocation(Location* location) {
     ExtrapolationInfo info(queryInfo);
     info.merge(location->getExtrapolation());
+    // The query's bounds reach the clocks copied into the clocks it compares.
+    info.closeUnderCopies(system->getClockCopies());
     if (info.hasDifferences())
         throw RuntimeException("%s", "$Local_extrapolation_is_used_with_diagonal_constraints");
     addBounds(location->getNumber(), info);

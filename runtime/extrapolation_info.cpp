@@ -8,6 +8,7 @@
 #include "runtime/clock_constraints.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
+#include "runtime/system.h"
 
 namespace {
 
@@ -100,6 +101,27 @@ ExtrapolationInfo ExtrapolationInfo::transferBounds(const ExtrapolationInfo& fro
     return transferred;
 }
 
+bool ExtrapolationInfo::closeUnderCopies(const std::vector<ClockCopy>& copies) {
+    bool changed = false;
+    for (bool again = !copies.empty(); again;) {
+        again = false;
+        for (const ClockCopy& copy : copies) {
+            const ClockSet target{static_cast<int32_t>(copy.target)};
+            const ClockSet source{static_cast<int32_t>(copy.source)};
+            bool grew = merge(transferBounds(*this, target, source));
+            for (size_t at = 0; at < fractionalDifferences.size(); ++at) {
+                FractionalDifference moved = fractionalDifferences[at];
+                if (moved.i == copy.target) moved.i = copy.source;
+                if (moved.j == copy.target) moved.j = copy.source;
+                if (moved.i != moved.j) grew = addFractionalDifference(moved) || grew;
+            }
+            again = again || grew;
+            changed = changed || grew;
+        }
+    }
+    return changed;
+}
+
 bool ExtrapolationInfo::operator==(const ExtrapolationInfo& other) const {
     const auto sameConstraint = [](const dbm::ClockConstraint& a, const dbm::ClockConstraint& b) {
         return a.i == b.i && a.j == b.j && a.value == b.value;
@@ -108,6 +130,10 @@ bool ExtrapolationInfo::operator==(const ExtrapolationInfo& other) const {
            fractionalDifferences == other.fractionalDifferences &&
            std::equal(differences.begin(), differences.end(), other.differences.begin(),
                       other.differences.end(), sameConstraint);
+}
+
+void ExtrapolationInfo::visitSystem(System* system) {
+    closeUnderCopies(system->getClockCopies());
 }
 
 void ExtrapolationInfo::visitLocation(Location* location) {

@@ -5,7 +5,8 @@
 // value above minus infinity (dbm::noBound), and an existing one is replaced only by a greater value.
 // The clocks of supremum and infimum expressions get the DBM infinity (1073741823). An info collects
 // from expressions as an expression visitor and from a network or one location as a model visitor;
-// each location keeps one, filled and propagated along the edges when its process is finalised.
+// each location keeps one, filled and propagated along the edges when its process is finalised. Where
+// the model copies clocks, every info the searches use is closed under the copies.
 #ifndef KALVEX_RUNTIME_EXTRAPOLATION_INFO_H
 #define KALVEX_RUNTIME_EXTRAPOLATION_INFO_H
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "foundation/dbm/dbm.h"
+#include "runtime/clock_copy.h"
 #include "runtime/expression.h"
 #include "runtime/model_element.h"
 
@@ -55,8 +57,14 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
     // every bound of a written clock becomes a bound of each read clock.
     static ExtrapolationInfo transferBounds(const ExtrapolationInfo& from, const ClockSet& written,
                                             const ClockSet& read);
+    // Gives each copied clock, to a fixed point, the bounds and difference constraints of the clocks
+    // it is copied into: after `y = x`, y holds x's value, so x must be kept as exactly as y is. True
+    // when this info changed.
+    bool closeUnderCopies(const std::vector<ClockCopy>& copies);
     bool operator==(const ExtrapolationInfo& other) const;
 
+    // The bounds of the whole network are closed under its clock copies.
+    void visitSystem(System* system) override;
     void visitLocation(Location* location) override;
     void visitEdge(Edge* edge) override;
     void visitSimpleConstraintExpr(SimpleConstraintExpr* expression) override;

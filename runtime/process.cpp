@@ -115,23 +115,26 @@ void Process::finalise(System& system, bool copyBounds, bool wiringOnly) {
         std::vector<int32_t> colours(locations.size(), 0);
         markLoopEntries(initialLocation->getIndex(), colours.data());
     }
-    computeLocalBounds();
+    computeLocalBounds(system.getClockCopies());
     propagateBounds(system, copyBounds);
 }
 
-void Process::computeLocalBounds() {
+void Process::computeLocalBounds(const std::vector<ClockCopy>& copies) {
     for (Location* location : locations) {
         ExtrapolationInfo local;
         location->accept(local);
         for (const EdgeHandle& edge : outgoing[static_cast<size_t>(location->getIndex())])
             edge->accept(local);
         location->getExtrapolation().merge(local);
+        location->getExtrapolation().closeUnderCopies(copies);
     }
 }
 
 void Process::propagateBounds(System& system, bool copyBounds) {
     // Bounds flow from an edge's target back to its source, except those of the clocks the edge
-    // writes. Only edges whose target changed in this or the previous pass are looked at again.
+    // writes. Only edges whose target changed in this or the previous pass are looked at again. A
+    // table stays closed under the clock copies of the whole network: a clock copied into one that
+    // another process still compares must keep that process's bounds while this one moves.
     std::vector<char> previous(locations.size(), 1);
     std::vector<char> current(locations.size(), 0);
     for (;;) {
@@ -152,6 +155,7 @@ void Process::propagateBounds(System& system, bool copyBounds) {
                         changed;
             }
             if (changed) {
+                sourceBounds.closeUnderCopies(system.getClockCopies());
                 current[static_cast<size_t>(edge->source->getIndex())] = 1;
                 stable = false;
             }

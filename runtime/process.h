@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/base/object.h"
+#include "runtime/clock_copy.h"
 #include "runtime/edge.h"
 #include "runtime/expression.h"
 #include "runtime/model_element.h"
@@ -71,7 +72,7 @@ class Process : public base::Object, public ModelElement {
 
   private:
     void wire(const EdgeHandle& edge);
-    void computeLocalBounds();
+    void computeLocalBounds(const std::vector<ClockCopy>& copies);
     void propagateBounds(System& system, bool copyBounds);
 
     std::vector<Location*> locations;

@@ -201,7 +201,29 @@ std::set<int32_t> System::clockNumbers(const std::set<int32_t>& indices) const {
     return clocks;
 }
 
+void System::addClockCopy(const std::set<int32_t>& targets, const std::set<int32_t>& sources) {
+    copiedCells.emplace_back(targets, sources);
+}
+
+std::set<int32_t> System::withCopySources(const std::set<int32_t>& clocks) const {
+    std::set<int32_t> closed(clocks);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ClockCopy& copy : clockCopies)
+            if (closed.count(static_cast<int32_t>(copy.target)) != 0)
+                grew = closed.insert(static_cast<int32_t>(copy.source)).second || grew;
+    }
+    return closed;
+}
+
 void System::finaliseProcesses() {
+    std::set<ClockCopy> copies;
+    for (const auto& [targets, sources] : copiedCells)
+        for (const int32_t target : clockNumbers(targets))
+            for (const int32_t source : clockNumbers(sources))
+                if (target != source)
+                    copies.insert({static_cast<uint32_t>(target), static_cast<uint32_t>(source)});
+    clockCopies.assign(copies.begin(), copies.end());
     for (const ProcessHandle& process : staticProcesses)
         process->finalise(*this, hasClockCopies, false);
 }

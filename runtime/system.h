@@ -21,6 +21,7 @@
 
 #include "foundation/base/object.h"
 #include "foundation/dbm/federation.h"
+#include "runtime/clock_copy.h"
 #include "runtime/expression.h"
 #include "runtime/location_table.h"
 #include "runtime/model_element.h"
@@ -110,6 +111,14 @@ class System : public base::Object, public ModelElement {
     Variable* getClockVariable(int32_t clockNumber) const;
     // The clock numbers of the plain clock variables among the indices.
     std::set<int32_t> clockNumbers(const std::set<int32_t>& indices) const;
+    // An update may set any cell of `targets` to the value of any cell of `sources`; the clocks among
+    // them become clock copies when the processes are finalised.
+    void addClockCopy(const std::set<int32_t>& targets, const std::set<int32_t>& sources);
+    // Every copy of one clock into another that the updates may make, in a fixed order.
+    const std::vector<ClockCopy>& getClockCopies() const noexcept { return clockCopies; }
+    // The clocks with every clock copied into one of them, to a fixed point: those that take a bound
+    // given to one of the clocks.
+    std::set<int32_t> withCopySources(const std::set<int32_t>& clocks) const;
     void finaliseProcesses();
     // RuntimeError beyond the location table's limit.
     void reserveLocations(uint32_t n) { locationTable.reserve(n); }
@@ -239,6 +248,9 @@ class System : public base::Object, public ModelElement {
     std::vector<ProcessHandle> extendedProcesses;
     std::vector<VariableHandle> staticVariables;
     std::vector<VariableHandle> extendedVariables;
+    // Per copying update, the cells it may write and those it may copy from.
+    std::vector<std::pair<std::set<int32_t>, std::set<int32_t>>> copiedCells;
+    std::vector<ClockCopy> clockCopies;
     IndexList intVariableIndices;
     IndexList extendedIntVariableIndices;
     IndexList metaVariableIndices;

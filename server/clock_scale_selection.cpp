@@ -51,12 +51,11 @@ void collectConstants(const dbm::fed_t& zone, std::map<uint32_t, int64_t>& const
 
 std::map<uint32_t, int64_t> ModelChecker::clockConstants(AbstractJob& job) const {
     std::map<uint32_t, int64_t> constants;
-    if (system && !system->hasNumericInvariants && !system->usesFloatingPoint) {
-        ExtrapolationInfo modelBounds;
-        system->accept(modelBounds);
-        collectConstants(modelBounds, constants);
-    }
-    collectConstants(propertyBounds(job), constants);
+    // The model's bounds closed under its clock copies with the query's among them, as the searches
+    // take them.
+    ExtrapolationInfo bounds = propertyBounds(job);
+    if (system && !system->hasNumericInvariants && !system->usesFloatingPoint) system->accept(bounds);
+    collectConstants(bounds, constants);
     if (job.getStartState() != nullptr) collectConstants(job.getStartState()->getZone(), constants);
     return constants;
 }

@@ -77,9 +77,11 @@ CheckResult ModelChecker::checkSupInf() {
     // One above the largest constant: an infimum "> c" at the largest constant c is exact at once.
     const int32_t firstWatch = largestConstant(modelBounds) + 1;
     // The watch bounds are constants of their clocks too: they take what the other clocks' constants
-    // leave of the zones' range; the values clocks are set to get what the watch bound leaves.
-    const int64_t otherConstants = clockConstantSum(clockConstants(*job), watched);
-    const auto watchedClocks = static_cast<int64_t>(watched.size());
+    // leave of the zones' range; the values clocks are set to get what the watch bound leaves. A clock
+    // copied into a watched one takes its watch bound as well.
+    const std::set<int32_t> watchedWithSources = system->withCopySources(watched);
+    const int64_t otherConstants = clockConstantSum(clockConstants(*job), watchedWithSources);
+    const auto watchedClocks = static_cast<int64_t>(watchedWithSources.size());
     const int64_t room = ((largestClockConstantSum >> clockScaleShift) - otherConstants) / watchedClocks;
     const int32_t largestWatch = static_cast<int32_t>(std::min<int64_t>(largestWatchBound, room));
     if (firstWatch > largestWatch)

@@ -2,6 +2,7 @@
 // expressions with bound ranges, supremum clocks, merging and the transfer through clock copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -183,6 +184,32 @@ TEST(ExtrapolationInfo, TransferBoundsCarriesWrittenClocksBoundsToTheReadOnes) {
     EXPECT_EQ(differencesOf(moved), (Constraints{{2, 3, 9}, {3, 2, 13}}));
     const ExtrapolationInfo both = ExtrapolationInfo::transferBounds(from, {1, 3}, {4, 5});
     EXPECT_EQ(differencesOf(both), (Constraints{{4, 5, 9}, {4, 5, 13}, {5, 4, 9}, {5, 4, 13}}));
+}
+
+TEST(ExtrapolationInfo, CopiesCarryBoundsToTheirSourcesAlongChainsAndCycles) {
+    // z = y and y = x: z's bounds reach x through y; x = w and w = x (a cycle) end at a fixed point.
+    ExtrapolationInfo info;
+    info.updateUpperBound(3, 5);
+    info.updateLowerBound(3, 7);
+    visitSimple(info, 3, 4, dbm::lessEqual(2));
+    const std::vector<ClockCopy> copies{{2, 1}, {3, 2}, {1, 5}, {5, 1}};
+    EXPECT_TRUE(info.closeUnderCopies(copies));
+    for (const uint32_t clock : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(clock);
+        EXPECT_EQ(5, info.getUpper().at(clock));
+        EXPECT_GE(info.getLower().at(clock), 7);
+    }
+    EXPECT_EQ(0u, info.getUpper().count(4)) << "the other side of a difference is no copy";
+    const Constraints differences = differencesOf(info);
+    for (const uint32_t clock : {1u, 2u, 3u, 5u})
+        EXPECT_TRUE(std::any_of(differences.begin(), differences.end(),
+                                [clock](const dbm::ClockConstraint& difference) {
+                                    return difference.i == clock && difference.j == 4 &&
+                                           difference.value == dbm::lessEqual(2);
+                                }))
+            << "the difference of clock " << clock;
+    EXPECT_FALSE(info.closeUnderCopies(copies)) << "closed already";
+    EXPECT_FALSE(info.closeUnderCopies({})) << "no copies, nothing changes";
 }
 
 }  // namespace
