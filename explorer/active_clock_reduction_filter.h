@@ -33,9 +33,10 @@ class ActiveClockReductionFilter : public pipeline::AbstractFilter<Successor, Su
     // The larger of the lower and upper bound of a clock.
     static int32_t maxBoundOf(const ExtrapolationInfo& info, uint32_t clock);
 
-  protected:
+    // Frees the clocks that no current location of the state keeps active.
     void reduce(SymbolicState& state);
 
+  protected:
     ExtrapolationInfo queryInfo;
     SystemHandle system;
     // Static clocks, the reference clock included.

@@ -56,7 +56,10 @@ class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
         : SimulatingStateDecorator(state, intBuffer, metaBuffer), tested(tested) {}
 
     void resetClock(int32_t clock, int32_t) override { note(clock); }
-    void copyClock(int32_t i, int32_t) override { note(i); }
+    // x = x leaves x as it was.
+    void copyClock(int32_t i, int32_t j) override {
+        if (i != j) note(i);
+    }
 
     uint64_t assigned = 0;
     uint64_t clocks = 0;
@@ -85,6 +88,9 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
         bool kept = (arc.assigned & proof.skipped) == 0;
         if (kept) {
             proof.extrapolate(*item->state, item->state->getZone());
+            // Clocks that no location can read again before a reset are freed, as in the searches:
+            // states that differ only in dead clocks are one node.
+            proof.extrapolation->reduce(*item->state);
             // With the tick clock, only a successor that meets a node that may lie on a cycle counts.
             kept = !item->state->getZone().isEmpty() &&
                    (proof.tickClock == 0 || proof.meetsCycleNode(*item->state));
@@ -221,7 +227,7 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
     const auto node = static_cast<uint32_t>(graph->nodes.size());
     for (uint32_t other = head; other != noNode; other = next[other]) {
-        if (!graph->nodes[other]->equalsDiscrete(*state)) continue;
+        if (graph->hashes[other] != hash || !graph->nodes[other]->equalsDiscrete(*state)) continue;
         const dbm::Relation relation = state->getZone().relation(graph->nodes[other]->getZone());
         if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
             state->release();

@@ -1,16 +1,17 @@
 // Whether a clock grows without bound through the reachable states where a condition holds.
 //
 // It does exactly where the zone graph has a reachable cycle that assigns the clock on none of its
-// arcs, lets time pass for ever, and leads to a state of the condition along arcs that do not assign
-// the clock either: going round the cycle n times and then on to the condition, the clock has grown
-// by the time of n rounds. That is the emptiness check of timed Büchi automata over non-Zeno runs, on
-// the arcs that leave the clock unassigned. Time passing is observed by one clock t more, with a tick:
-// a step where t >= 1 that resets t, so a cycle holding a tick lets a time unit pass every round.
+// arcs (x = x assigns nothing), lets time pass for ever, and leads to a state of the condition along arcs
+// that do not assign the clock either: going round the cycle n times and then on to the condition, the clock
+// has grown by the time of n rounds. That is the emptiness check of timed Büchi automata over non-Zeno runs,
+// on the arcs that leave the clock unassigned. Time passing is observed by one clock t more, with a tick: a
+// step where t >= 1 that resets t, so a cycle holding a tick lets a time unit pass every round.
 //
 // The zones are extrapolated by the largest constant of each clock (t's is 1) and a node is one zone:
 // a finite graph whose zones hold valuations region-equivalent to reachable ones, and each region of a
 // successor comes from a region of its source, so going backwards round a cycle of the graph gives a
-// cycle of regions, one of runs; every cycle of runs lies in the graph. The test is exact.
+// cycle of regions, one of runs; every cycle of runs lies in the graph. The test is exact. As in the
+// searches, clocks that no location reads again before a reset are freed: runs never tell them apart.
 //
 // The tick clock multiplies the zones, so the graph with it is kept to where a cycle may lie. A first
 // graph without t gives the strongly connected components of the arcs that leave the clock unassigned,

@@ -91,4 +91,23 @@ TEST(SupUnboundedClock, ACycleLettingTimePassBeforeTheConditionMakesTheSupremumI
                   });
 }
 
+// `x = x` leaves x as it was: beside a loop that resets another clock, x grows for ever.
+TEST(SupUnboundedClock, AClockAssignedItselfIsNotReset) {
+    expectAnswers(sharedModel("clock_self_assigned_on_a_loop.xml"), "",
+                  {{"sup: P.x", "T\nM sup{true}:\nP..x < inf\n\\\n."}});
+    expectAnswers(sharedModel("clock_self_assigned_beside_a_reset.xml"), "",
+                  {{"sup: x", "T\nM sup{true}:\nx < inf\n\\\n."}});
+}
+
+// A clock that no location reads again before a reset is free in the test's graphs as in a search:
+// here the graph of maximal constants would otherwise hold tens of thousands of zones more.
+TEST(SupUnboundedClock, ClocksNoLocationReadsAgainLeaveTheTestsGraphSmall) {
+    expectAnswers(sharedModel("clock_bounded_in_a_large_zone_graph.xml"), "",
+                  {
+                      {"sup: P2.x0", "T\nM sup{true}:\nP2..x0 < 14\n\\\n."},
+                      {"E<> P2.x0 > 13", "T\n."},
+                      {"E<> P2.x0 >= 14", "F\n."},
+                  });
+}
+
 }  // namespace
