@@ -1,5 +1,7 @@
 #include "statistical/mitl_alterator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -23,6 +25,25 @@ bool alreadyIn(const MitlExpr& formula, MitlExpr& chain, bool conjunction) {
     const MitlBinary* junction = chain.asJunction(chainIsConjunction);
     return junction != nullptr && chainIsConjunction == conjunction &&
            (junction->getLeft().get() == &formula || junction->getRight().get() == &formula);
+}
+
+// The run's times are sums of delays, so one instant reached along two paths may differ in its last
+// bits: 0.1 added three times is 0.30000000000000004. A time this close to a bound, relative to its
+// magnitude, is on the bound; the delay stage snaps clocks to whole numbers within the same distance.
+constexpr double sameInstant = 1e-10;
+
+double roundingOf(double bound) {
+    return sameInstant * std::max(1.0, std::fabs(bound));
+}
+
+// The time is at the bound or after it.
+bool reached(double time, double bound) {
+    return time >= bound - roundingOf(bound);
+}
+
+// The time is after the bound, beyond its rounding.
+bool passed(double time, double bound) {
+    return time > bound + roundingOf(bound);
 }
 
 size_t liveCount(const SpawnRecord* record) {
@@ -123,9 +144,9 @@ MitlHandle Alterator::anchored(Bounded& node, const Window& window) {
 // read at the instants the run enters its states: one that opens and closes within a step sees none.
 void Alterator::visitUntil(base::Handle<MitlUntil> node) {
     const Window window = windowOf(*node);
-    const bool opened = window.lower <= enteredAt;
+    const bool opened = reached(enteredAt, window.lower);
     // The next state entered exactly at the upper bound is within the window.
-    const bool closed = nextAt > window.upper;
+    const bool closed = passed(nextAt, window.upper);
     if (opened && !closed) {
         MitlHandle right = rewrite(*node->getRight());
         MitlHandle left = rewrite(*node->getLeft());
@@ -145,8 +166,8 @@ void Alterator::visitUntil(base::Handle<MitlUntil> node) {
 // state when the whole window passes within the step: so it is not the exact dual of until.
 void Alterator::visitRelease(base::Handle<MitlRelease> node) {
     const Window window = windowOf(*node);
-    const bool opened = window.lower <= enteredAt;
-    const bool closed = nextAt > window.upper;
+    const bool opened = reached(enteredAt, window.lower);
+    const bool closed = passed(nextAt, window.upper);
     if (opened && !closed) {
         MitlHandle right = rewrite(*node->getRight());
         MitlHandle left = rewrite(*node->getLeft());

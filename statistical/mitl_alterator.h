@@ -9,7 +9,9 @@
 //
 // A window is anchored where it is first read: its bounds become times of the run, and each step
 // compares them with the instant the run entered the step's state and the instant it enters the next,
-// so a state entered exactly at a bound is within the window whatever delays led there.
+// so a state entered exactly at a bound is within the window whatever delays led there. A time within
+// the rounding of the run's sums of delays (relative 1e-10) of a bound counts as on it, so steps of 0.1
+// reach 1.3 as steps of 0.5 reach 1.5.
 //
 // New nodes are built around shared, unchanged sub-formulas, through a table that makes each
 // structure once, so a formula holds each distinct obligation once; the nodes the compiler made are
