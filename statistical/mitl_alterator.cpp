@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,14 @@ bool passed(double time, double bound) {
     return time > bound + roundingOf(bound);
 }
 
+// A slot of a table of 2^k slots (`mask` is 2^k - 1) for a node: the multiplication mixes every bit
+// of the address into the bits taken.
+size_t slotOf(const MitlExpr* node, size_t mask) {
+    constexpr uint64_t golden = 0x9e3779b97f4a7c15;
+    return static_cast<size_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * golden) >> 32) &
+           mask;
+}
+
 size_t liveCount(const SpawnRecord* record) {
     if (record == nullptr || record->liveCount <= 0) return 0;
     const auto count = static_cast<size_t>(record->liveCount);
@@ -54,21 +63,68 @@ size_t liveCount(const SpawnRecord* record) {
 
 }  // namespace
 
-Alterator::Alterator() : trueFormula(new MitlTrue()), falseFormula(new MitlFalse()) {}
+Alterator::Alterator() : rewrittenSlots(16), trueFormula(new MitlTrue()), falseFormula(new MitlFalse()) {}
 
 MitlHandle Alterator::alter(const MitlHandle& formula, ConcreteState& onState, double stateEntered,
                             double nextEntered) {
     state = &onState;
     enteredAt = stateEntered;
     nextAt = nextEntered;
-    // Frames left by a rewriting that an atom's evaluation error ended.
+    // Frames and rewritings left by a rewriting that an atom's evaluation error ended.
     pendingJunctions.clear();
-    return rewrite(*formula);
+    forgetSince(0);
+    MitlHandle rewritten = rewrite(*formula);
+    // The next step has other times: nothing is kept, and the nodes this step dropped can go.
+    forgetSince(0);
+    return rewritten;
 }
 
 MitlHandle Alterator::rewrite(MitlExpr& formula) {
+    if (const MitlHandle* known = rewrittenBefore(formula)) return *known;
     formula.accept(*this);
+    remember(formula, result);
     return std::move(result);
+}
+
+const MitlHandle* Alterator::rewrittenBefore(const MitlExpr& node) const {
+    const size_t mask = rewrittenSlots.size() - 1;
+    for (size_t slot = slotOf(&node, mask);; slot = (slot + 1) & mask) {
+        const Rewritten& entry = rewrittenSlots[slot];
+        if (!entry.node) return nullptr;
+        if (entry.node.get() == &node) return &entry.formula;
+    }
+}
+
+void Alterator::remember(MitlExpr& node, const MitlHandle& rewritten) {
+    // At most half full, so probes stay short and always find an empty slot.
+    if (2 * (filledSlots.size() + 1) > rewrittenSlots.size()) growRewritten();
+    const size_t mask = rewrittenSlots.size() - 1;
+    size_t slot = slotOf(&node, mask);
+    while (rewrittenSlots[slot].node)
+        slot = (slot + 1) & mask;
+    rewrittenSlots[slot] = {MitlHandle(&node), rewritten};
+    filledSlots.push_back(slot);
+}
+
+void Alterator::forgetSince(size_t mark) {
+    while (filledSlots.size() > mark) {
+        rewrittenSlots[filledSlots.back()] = {};
+        filledSlots.pop_back();
+    }
+}
+
+// Refilled in the order the entries were made, so that forgetting the latest first still holds.
+void Alterator::growRewritten() {
+    std::vector<Rewritten> old(rewrittenSlots.size() * 2);
+    old.swap(rewrittenSlots);
+    const size_t mask = rewrittenSlots.size() - 1;
+    for (size_t& filled : filledSlots) {
+        size_t slot = slotOf(old[filled].node.get(), mask);
+        while (rewrittenSlots[slot].node)
+            slot = (slot + 1) & mask;
+        rewrittenSlots[slot] = std::move(old[filled]);
+        filled = slot;
+    }
 }
 
 MitlHandle Alterator::conjoin(MitlHandle left, MitlHandle right) {
@@ -98,11 +154,13 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
         const PendingJunction& top = pendingJunctions.back();
         MitlExpr& side = top.leftDone ? *top.node->getRight() : *top.node->getLeft();
         bool sideIsConjunction = false;
-        if (MitlBinary* junction = side.asJunction(sideIsConjunction)) {
+        MitlBinary* junction = side.asJunction(sideIsConjunction);
+        const MitlHandle* known = junction != nullptr ? rewrittenBefore(*junction) : nullptr;
+        if (junction != nullptr && known == nullptr) {
             pendingJunctions.push_back({junction, sideIsConjunction, false, {}});
             continue;
         }
-        MitlHandle rewritten = rewrite(side);
+        MitlHandle rewritten = known != nullptr ? *known : rewrite(side);
         for (;;) {
             PendingJunction& innermost = pendingJunctions.back();
             if (!innermost.leftDone) {
@@ -112,8 +170,11 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
             }
             rewritten = innermost.conjunction ? conjoin(std::move(innermost.left), std::move(rewritten))
                                               : disjoin(std::move(innermost.left), std::move(rewritten));
+            MitlBinary& done = *innermost.node;
             pendingJunctions.pop_back();
+            // The root is remembered by the rewrite that called this walk.
             if (pendingJunctions.size() == base) return rewritten;
+            remember(done, rewritten);
         }
     }
 }
@@ -229,7 +290,9 @@ void Alterator::instantiate(MitlQuantifier& node, bool exists) {
     instantiated->markInstantiated();
     for (const int32_t process : processes) {
         node.getVariable()->setValue(*state, process);
+        const size_t mark = filledSlots.size();
         MitlHandle instance = rewrite(*node.getBody());
+        forgetSince(mark);
         if (exists ? instance->isTrue() : instance->isFalse()) {
             result = std::move(instance);
             return;
@@ -244,7 +307,9 @@ void Alterator::updateInstances(MitlQuantifier& node, bool exists) {
     std::vector<size_t> settled;
     for (size_t position = 0; position < node.getInstances().size(); ++position) {
         node.getVariable()->setValue(*state, node.getInstanceValues()[position]);
+        const size_t mark = filledSlots.size();
         MitlHandle instance = rewrite(*node.getInstances()[position]);
+        forgetSince(mark);
         if (exists ? instance->isTrue() : instance->isFalse()) {
             result = std::move(instance);
             return;

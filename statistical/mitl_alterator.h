@@ -36,6 +36,9 @@ class Alterator : public MitlVisitor {
     // run stays in `state` for ever). Exceptions of atom evaluation pass through; `formula` itself is
     // then as before unless it is an instantiated quantifier.
     MitlHandle alter(const MitlHandle& formula, ConcreteState& state, double enteredAt, double nextAt);
+    // `formula` with equal sub-formulas made one node through the rewriting's table (see
+    // MitlFormulaTable::share), so that the rewriting of each step takes each of them once.
+    MitlHandle share(const MitlHandle& formula) { return table.share(formula); }
 
     // Each visit leaves its node's rewriting in `result`.
     void visitConj(base::Handle<MitlConj> node) override;
@@ -72,8 +75,27 @@ class Alterator : public MitlVisitor {
     void instantiate(MitlQuantifier& node, bool exists);
     void updateInstances(MitlQuantifier& node, bool exists);
 
+    // The rewriting of `node` earlier in this step, or null.
+    const MitlHandle* rewrittenBefore(const MitlExpr& node) const;
+    void remember(MitlExpr& node, const MitlHandle& rewritten);
+    // Drops the rewritings remembered since `filledSlots` had `mark` entries.
+    void forgetSince(size_t mark);
+    void growRewritten();
+
     // Listed before every node the rewriting holds, so it goes last.
     MitlFormulaTable table;
+    // The rewritings of this step by node, so that a node reached along several paths of the shared
+    // formula is rewritten once and a step costs in proportion to the distinct sub-formulas: open
+    // addressing on the node's address, the key held so that no other node takes its address. The
+    // entries made within an instance of a quantifier read its variable, so they go when the
+    // instance is done; `filledSlots` lists the slots in the order they were filled, and emptying the
+    // latest first leaves every probe sequence as it was.
+    struct Rewritten {
+        MitlHandle node;
+        MitlHandle formula;
+    };
+    std::vector<Rewritten> rewrittenSlots;
+    std::vector<size_t> filledSlots;
     ConcreteState* state = nullptr;
     double enteredAt = 0;
     double nextAt = 0;

@@ -244,6 +244,30 @@ TEST_F(MitlRewritingTest, NestedWindowsOverInstantaneousStepsReachOneFormula) {
     }
 }
 
+// The text of a formula may repeat a sub-formula; sharing makes the copies one node, so that a step
+// that rewrites each node once reads each copy once. Atoms are equal only with the same symbols:
+// quantifiers bind variables of their own, even under the same name.
+TEST_F(MitlRewritingTest, SharingMakesEqualSubFormulasOneNodeAndLeavesTheCompiledOnesAsTheyWere) {
+    const MitlHandle copies = formula("((<>[0;1] (p /\\ q)) /\\ ([][0;1] (p /\\ q)))");
+    const MitlHandle quantified = formula("(exists {i : D} (i.k == 1) /\\ exists {i : D} (i.k == 1))");
+    const std::string before = structure(*copies);
+    const auto sides = [](const MitlHandle& node) {
+        const auto& binary = static_cast<const MitlBinary&>(*node);
+        return std::pair{binary.getLeft(), binary.getRight()};
+    };
+
+    const MitlHandle shared = alterator.share(copies);
+    EXPECT_EQ(before, structure(*shared));
+    EXPECT_EQ(before, structure(*copies));
+    const auto [eventually, always] = sides(shared);
+    EXPECT_EQ(sides(eventually).second.get(), sides(always).second.get());
+    EXPECT_NE(sides(sides(copies).first).second.get(), sides(sides(copies).second).second.get());
+
+    const auto [first, second] = sides(alterator.share(quantified));
+    EXPECT_NE(static_cast<const MitlQuantifier&>(*first).getBody().get(),
+              static_cast<const MitlQuantifier&>(*second).getBody().get());
+}
+
 TEST_F(MitlRewritingTest, AnAtomThatCannotBeEvaluatedEndsTheRewriting) {
     const MitlHandle compiled = formula("(p U[0;5] 10 / v == 1)");
     const std::string before = structure(*compiled);
