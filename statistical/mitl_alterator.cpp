@@ -79,14 +79,15 @@ MitlHandle Alterator::alter(const MitlHandle& formula, ConcreteState& onState, d
     return rewritten;
 }
 
+// Atoms, constants and next operators are cheaper to rewrite again than to look up: the visits of
+// the nodes with sub-formulas look for their earlier rewriting themselves.
 MitlHandle Alterator::rewrite(MitlExpr& formula) {
-    if (const MitlHandle* known = rewrittenBefore(formula)) return *known;
     formula.accept(*this);
-    remember(formula, result);
     return std::move(result);
 }
 
-const MitlHandle* Alterator::rewrittenBefore(const MitlExpr& node) const {
+const MitlHandle* Alterator::rewrittenBefore(const MitlExpr& node, int32_t ownHolds) const {
+    if (!mayRecur(node, ownHolds)) return nullptr;
     const size_t mask = rewrittenSlots.size() - 1;
     for (size_t slot = slotOf(&node, mask);; slot = (slot + 1) & mask) {
         const Rewritten& entry = rewrittenSlots[slot];
@@ -95,7 +96,8 @@ const MitlHandle* Alterator::rewrittenBefore(const MitlExpr& node) const {
     }
 }
 
-void Alterator::remember(MitlExpr& node, const MitlHandle& rewritten) {
+void Alterator::remember(MitlExpr& node, const MitlHandle& rewritten, int32_t ownHolds) {
+    if (!mayRecur(node, ownHolds)) return;
     // At most half full, so probes stay short and always find an empty slot.
     if (2 * (filledSlots.size() + 1) > rewrittenSlots.size()) growRewritten();
     const size_t mask = rewrittenSlots.size() - 1;
@@ -148,6 +150,7 @@ MitlHandle Alterator::disjoin(MitlHandle left, MitlHandle right) {
 // step of an open window adds one), so their chains are walked on a stack of their own: the recursion
 // goes only as deep as the formula's other operators nest.
 MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
+    if (const MitlHandle* known = rewrittenBefore(root, 1)) return *known;
     const size_t base = pendingJunctions.size();
     pendingJunctions.push_back({&root, conjunction, false, {}});
     for (;;) {
@@ -155,7 +158,7 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
         MitlExpr& side = top.leftDone ? *top.node->getRight() : *top.node->getLeft();
         bool sideIsConjunction = false;
         MitlBinary* junction = side.asJunction(sideIsConjunction);
-        const MitlHandle* known = junction != nullptr ? rewrittenBefore(*junction) : nullptr;
+        const MitlHandle* known = junction != nullptr ? rewrittenBefore(*junction, 0) : nullptr;
         if (junction != nullptr && known == nullptr) {
             pendingJunctions.push_back({junction, sideIsConjunction, false, {}});
             continue;
@@ -170,11 +173,9 @@ MitlHandle Alterator::rewriteJunction(MitlBinary& root, bool conjunction) {
             }
             rewritten = innermost.conjunction ? conjoin(std::move(innermost.left), std::move(rewritten))
                                               : disjoin(std::move(innermost.left), std::move(rewritten));
-            MitlBinary& done = *innermost.node;
+            remember(*innermost.node, rewritten, pendingJunctions.size() == base + 1 ? 1 : 0);
             pendingJunctions.pop_back();
-            // The root is remembered by the rewrite that called this walk.
             if (pendingJunctions.size() == base) return rewritten;
-            remember(done, rewritten);
         }
     }
 }
@@ -204,6 +205,10 @@ MitlHandle Alterator::anchored(Bounded& node, const Window& window) {
 // rewrites q, then p, and X leaves the anchored node as the obligation of the next state. Windows are
 // read at the instants the run enters its states: one that opens and closes within a step sees none.
 void Alterator::visitUntil(base::Handle<MitlUntil> node) {
+    if (const MitlHandle* known = rewrittenBefore(*node, 1)) {
+        result = *known;
+        return;
+    }
     const Window window = windowOf(*node);
     const bool opened = reached(enteredAt, window.lower);
     // The next state entered exactly at the upper bound is within the window.
@@ -221,11 +226,16 @@ void Alterator::visitUntil(base::Handle<MitlUntil> node) {
         // The whole window passed within the step before it opened.
         result = falseFormula;
     }
+    remember(*node, result, 1);
 }
 
 // A release ignores its left formula until its window opens, and asks for its right formula on the
 // state when the whole window passes within the step: so it is not the exact dual of until.
 void Alterator::visitRelease(base::Handle<MitlRelease> node) {
+    if (const MitlHandle* known = rewrittenBefore(*node, 1)) {
+        result = *known;
+        return;
+    }
     const Window window = windowOf(*node);
     const bool opened = reached(enteredAt, window.lower);
     const bool closed = passed(nextAt, window.upper);
@@ -238,6 +248,7 @@ void Alterator::visitRelease(base::Handle<MitlRelease> node) {
     } else {
         result = rewrite(*node->getRight());
     }
+    remember(*node, result, 1);
 }
 
 void Alterator::visitAtom(base::Handle<MitlAtom> node) {
@@ -264,11 +275,18 @@ void Alterator::visitForall(base::Handle<MitlForall> node) {
     visitQuantifier(*node, false);
 }
 
+// An instantiated quantifier reached twice in a step is updated once.
 void Alterator::visitQuantifier(MitlQuantifier& node, bool exists) {
+    // The visit's own handle is held by the caller, visitExists or visitForall.
+    if (const MitlHandle* known = rewrittenBefore(node, 1)) {
+        result = *known;
+        return;
+    }
     if (node.isInstantiated())
         updateInstances(node, exists);
     else
         instantiate(node, exists);
+    remember(node, result, 1);
 }
 
 void Alterator::instantiate(MitlQuantifier& node, bool exists) {

@@ -75,9 +75,15 @@ class Alterator : public MitlVisitor {
     void instantiate(MitlQuantifier& node, bool exists);
     void updateInstances(MitlQuantifier& node, bool exists);
 
+    // A node held by one parent alone is reached along one path, and its rewriting is neither looked
+    // up nor remembered: most nodes of most formulas. `ownHolds` counts the handles to it that the
+    // rewriting itself holds (that of a visit).
+    static bool mayRecur(const MitlExpr& node, int32_t ownHolds) {
+        return node.getReferenceCount() > 1 + ownHolds;
+    }
     // The rewriting of `node` earlier in this step, or null.
-    const MitlHandle* rewrittenBefore(const MitlExpr& node) const;
-    void remember(MitlExpr& node, const MitlHandle& rewritten);
+    const MitlHandle* rewrittenBefore(const MitlExpr& node, int32_t ownHolds) const;
+    void remember(MitlExpr& node, const MitlHandle& rewritten, int32_t ownHolds);
     // Drops the rewritings remembered since `filledSlots` had `mark` entries.
     void forgetSince(size_t mark);
     void growRewritten();

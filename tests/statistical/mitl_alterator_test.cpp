@@ -334,6 +334,18 @@ TEST_F(MitlRewritingTest, AnInstanceKeepsItsRecordedProcessNumber) {
     EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0, 0)->isTrue());
 }
 
+// After the first step both instances hold the same window node; each must read it with its own
+// process number, though a step rewrites a node reached along several paths once.
+TEST_F(MitlRewritingTest, InstancesHoldingOneNodeReadItWithTheirOwnProcess) {
+    const MitlHandle quantified = exists("(X (<>[0;5] v == 3))");
+    MitlHandle current = alterator.alter(quantified, *state(false, false, {5, 3}), 0, 0);
+    const auto& instances = static_cast<MitlQuantifier&>(*current).getInstances();
+    ASSERT_EQ(2u, instances.size());
+    EXPECT_EQ(instances[0].get(), instances[1].get());
+    // The instance of 3 holds at once, which the instance of 5 would not.
+    EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0, 1)->isTrue());
+}
+
 TEST_F(MitlRewritingTest, CompilerBuiltNodesAreUnchangedAfterAnyRewriting) {
     const std::vector<MitlHandle> compiled = {
         formula("exists {i : D} ((p U[0;3] q) /\\ (X (q R[1;4] p)))"),
