@@ -9,7 +9,9 @@
 //
 // A window is anchored where it is first read: its bounds become times of the run, and each step
 // compares them with the instant the run entered the step's state and the instant it enters the next,
-// so a state entered exactly at a bound is within the window whatever delays led there.
+// so a state entered exactly at a bound is within the window whatever delays led there. A time within
+// the rounding of the run's sums of delays (relative 1e-10) of a bound counts as on it, so steps of 0.1
+// reach 1.3 as steps of 0.5 reach 1.5.
 //
 // New nodes are built around shared, unchanged sub-formulas, through a table that makes each
 // structure once, so a formula holds each distinct obligation once; the nodes the compiler made are
@@ -34,6 +36,9 @@ class Alterator : public MitlVisitor {
     // run stays in `state` for ever). Exceptions of atom evaluation pass through; `formula` itself is
     // then as before unless it is an instantiated quantifier.
     MitlHandle alter(const MitlHandle& formula, ConcreteState& state, double enteredAt, double nextAt);
+    // `formula` with equal sub-formulas made one node through the rewriting's table (see
+    // MitlFormulaTable::share), so that the rewriting of each step takes each of them once.
+    MitlHandle share(const MitlHandle& formula) { return table.share(formula); }
 
     // Each visit leaves its node's rewriting in `result`.
     void visitConj(base::Handle<MitlConj> node) override;
@@ -70,8 +75,33 @@ class Alterator : public MitlVisitor {
     void instantiate(MitlQuantifier& node, bool exists);
     void updateInstances(MitlQuantifier& node, bool exists);
 
+    // A node held by one parent alone is reached along one path, and its rewriting is neither looked
+    // up nor remembered: most nodes of most formulas. `ownHolds` counts the handles to it that the
+    // rewriting itself holds (that of a visit).
+    static bool mayRecur(const MitlExpr& node, int32_t ownHolds) {
+        return node.getReferenceCount() > 1 + ownHolds;
+    }
+    // The rewriting of `node` earlier in this step, or null.
+    const MitlHandle* rewrittenBefore(const MitlExpr& node, int32_t ownHolds) const;
+    void remember(MitlExpr& node, const MitlHandle& rewritten, int32_t ownHolds);
+    // Drops the rewritings remembered since `filledSlots` had `mark` entries.
+    void forgetSince(size_t mark);
+    void growRewritten();
+
     // Listed before every node the rewriting holds, so it goes last.
     MitlFormulaTable table;
+    // The rewritings of this step by node, so that a node reached along several paths of the shared
+    // formula is rewritten once and a step costs in proportion to the distinct sub-formulas: open
+    // addressing on the node's address, the key held so that no other node takes its address. The
+    // entries made within an instance of a quantifier read its variable, so they go when the
+    // instance is done; `filledSlots` lists the slots in the order they were filled, and emptying the
+    // latest first leaves every probe sequence as it was.
+    struct Rewritten {
+        MitlHandle node;
+        MitlHandle formula;
+    };
+    std::vector<Rewritten> rewrittenSlots;
+    std::vector<size_t> filledSlots;
     ConcreteState* state = nullptr;
     double enteredAt = 0;
     double nextAt = 0;

@@ -1,7 +1,14 @@
 #include "statistical/mitl_formula_table.h"
 
 #include <bit>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/variables.h"
 
 namespace {
 
@@ -28,16 +35,17 @@ uint32_t hashOf(const Structure& structure) {
     return static_cast<uint32_t>(mixed >> 32);
 }
 
+// Windows not yet anchored measure their bounds from where they are read: kinds of their own.
 template <class Node>
-constexpr uint32_t kindOf() {
+constexpr uint32_t kindOf(bool anchored) {
     if constexpr (std::is_same_v<Node, MitlConj>)
         return 1;
     else if constexpr (std::is_same_v<Node, MitlDisj>)
         return 2;
     else if constexpr (std::is_same_v<Node, MitlUntil>)
-        return 3;
+        return anchored ? 3 : 5;
     else
-        return 4;
+        return anchored ? 4 : 6;
 }
 
 template <class Node>
@@ -50,9 +58,9 @@ bool hasStructure(const Node& node, const Structure& structure) {
 }
 
 template <class Node>
-Node* made(const MitlHandle& left, const MitlHandle& right, double lower, double upper) {
+Node* made(const MitlHandle& left, const MitlHandle& right, double lower, double upper, bool anchored) {
     if constexpr (std::is_base_of_v<MitlBounded, Node>)
-        return new Node(left, right, lower, upper, true);
+        return new Node(left, right, lower, upper, anchored);
     else
         return new Node(left, right);
 }
@@ -67,9 +75,9 @@ MitlFormulaTable::~MitlFormulaTable() {
 }
 
 template <class Node>
-MitlHandle MitlFormulaTable::make(const MitlHandle& left, const MitlHandle& right, double lower,
-                                  double upper) {
-    constexpr uint32_t kind = kindOf<Node>();
+MitlHandle MitlFormulaTable::make(const MitlHandle& left, const MitlHandle& right, double lower, double upper,
+                                  bool anchored) {
+    const uint32_t kind = kindOf<Node>(anchored);
     // Adding 0 makes -0 the +0 it equals, so equal bounds hash alike.
     const Structure structure{left.get(), right.get(), lower + 0.0, upper + 0.0, kind};
     const uint32_t hash = hashOf(structure);
@@ -79,7 +87,7 @@ MitlHandle MitlFormulaTable::make(const MitlHandle& left, const MitlHandle& righ
         auto* node = static_cast<Node*>(listing->node);
         if (hasStructure(*node, structure)) return MitlHandle(node);
     }
-    Node* node = made<Node>(left, right, lower, upper);
+    Node* node = made<Node>(left, right, lower, upper, anchored);
     MitlHandle held(node);
     node->enterTable(nodes, hash, kind);
     return held;
@@ -99,4 +107,87 @@ MitlHandle MitlFormulaTable::window(const MitlUntil& node, double lower, double 
 
 MitlHandle MitlFormulaTable::window(const MitlRelease& node, double lower, double upper) {
     return make<MitlRelease>(node.getLeft(), node.getRight(), lower, upper);
+}
+
+namespace {
+
+// One pass of sharing over a compiled formula, which may itself share nodes.
+class Sharing {
+  public:
+    explicit Sharing(MitlFormulaTable& table) : table(table) {}
+
+    MitlHandle shared(const MitlHandle& formula) {
+        const auto known = done.find(formula.get());
+        if (known != done.end()) return known->second;
+        MitlHandle made = make(formula);
+        done.emplace(formula.get(), made);
+        return made;
+    }
+
+  private:
+    MitlHandle make(const MitlHandle& formula) {
+        if (auto* atom = dynamic_cast<MitlAtom*>(formula.get())) return sharedAtom(formula, *atom);
+        if (auto* bounded = dynamic_cast<MitlBounded*>(formula.get())) {
+            MitlHandle left = shared(bounded->getLeft());
+            MitlHandle right = shared(bounded->getRight());
+            return dynamic_cast<MitlUntil*>(bounded) != nullptr
+                       ? table.until(left, right, bounded->getLower(), bounded->getUpper(),
+                                     bounded->isAnchored())
+                       : table.release(left, right, bounded->getLower(), bounded->getUpper(),
+                                       bounded->isAnchored());
+        }
+        bool conjunction = false;
+        if (MitlBinary* junction = formula->asJunction(conjunction)) {
+            MitlHandle left = shared(junction->getLeft());
+            MitlHandle right = shared(junction->getRight());
+            return conjunction ? table.conj(left, right) : table.disj(left, right);
+        }
+        if (auto* next = dynamic_cast<MitlNext*>(formula.get())) {
+            MitlHandle operand = shared(next->getOperand());
+            MitlHandle& made = nexts[operand.get()];
+            if (!made) made = new MitlNext(operand);
+            return made;
+        }
+        if (auto* quantifier = dynamic_cast<MitlQuantifier*>(formula.get())) {
+            if (quantifier->isInstantiated()) return formula;
+            MitlHandle body = shared(quantifier->getBody());
+            VariableHandle variable(quantifier->getVariable());
+            if (dynamic_cast<MitlExists*>(quantifier) != nullptr)
+                return new MitlExists(std::move(variable), std::move(body), quantifier->getTemplateNumber());
+            return new MitlForall(std::move(variable), std::move(body), quantifier->getTemplateNumber());
+        }
+        return formula;
+    }
+
+    // Only plain atoms are compared: a subclass may read the state its own way.
+    MitlHandle sharedAtom(const MitlHandle& formula, const MitlAtom& atom) {
+        if (typeid(atom) != typeid(MitlAtom) || atom.getSource().empty()) return formula;
+        std::vector<MitlHandle>& sameText = atoms[atom.getSource().toString()];
+        for (const MitlHandle& candidate : sameText)
+            if (static_cast<const MitlAtom&>(*candidate).getSource().equal(atom.getSource()))
+                return candidate;
+        sameText.push_back(formula);
+        return formula;
+    }
+
+    MitlFormulaTable& table;
+    std::unordered_map<const MitlExpr*, MitlHandle> done;
+    std::unordered_map<const MitlExpr*, MitlHandle> nexts;
+    std::unordered_map<std::string, std::vector<MitlHandle>> atoms;
+};
+
+}  // namespace
+
+MitlHandle MitlFormulaTable::until(const MitlHandle& left, const MitlHandle& right, double lower,
+                                   double upper, bool anchored) {
+    return make<MitlUntil>(left, right, lower, upper, anchored);
+}
+
+MitlHandle MitlFormulaTable::release(const MitlHandle& left, const MitlHandle& right, double lower,
+                                     double upper, bool anchored) {
+    return make<MitlRelease>(left, right, lower, upper, anchored);
+}
+
+MitlHandle MitlFormulaTable::share(const MitlHandle& formula) {
+    return Sharing(*this).shared(formula);
 }

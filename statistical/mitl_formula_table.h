@@ -29,12 +29,25 @@ class MitlFormulaTable {
     // of the run.
     MitlHandle window(const MitlUntil& node, double lower, double upper);
     MitlHandle window(const MitlRelease& node, double lower, double upper);
+    // `formula` with its equal sub-formulas made one node, so that a rewriting that takes each
+    // distinct node once takes every copy of it: atoms with equal source expressions (the same
+    // symbols) are one, conjunctions, disjunctions and windows are made through the table (windows
+    // not yet anchored apart from anchored ones), and next operators and quantifiers are new nodes
+    // over shared operands, one per operand. Atoms without a source expression and instantiated
+    // quantifiers are kept as they are. The compiled nodes are not changed.
+    MitlHandle share(const MitlHandle& formula);
+    // A window of the given class over `left` and `right`.
+    MitlHandle until(const MitlHandle& left, const MitlHandle& right, double lower, double upper,
+                     bool anchored);
+    MitlHandle release(const MitlHandle& left, const MitlHandle& right, double lower, double upper,
+                       bool anchored);
 
     size_t size() const noexcept { return nodes.size(); }
 
   private:
     template <class Node>
-    MitlHandle make(const MitlHandle& left, const MitlHandle& right, double lower, double upper);
+    MitlHandle make(const MitlHandle& left, const MitlHandle& right, double lower, double upper,
+                    bool anchored = true);
 
     // A formula in use holds a few nodes: the table starts small (one per query) and grows with them.
     base::HashTable nodes{5};

@@ -32,7 +32,12 @@ void ConcreteMitlQuery::setProperty(const char* key, void* value) {
 }
 
 void ConcreteMitlQuery::beginRun(MitlHandle runFormula, const ConcreteState& initial) {
-    formula = std::move(runFormula);
+    // Every run of a check starts from the same compiled formula: it is shared once.
+    if (runFormula != compiledFormula) {
+        compiledFormula = std::move(runFormula);
+        sharedFormula = rewriter.share(compiledFormula);
+    }
+    formula = sharedFormula;
     previous = copyOwningBookkeeping(initial);
     if (timeClock < 0) {
         // The System's own last clock; clocks of spawned processes follow it in the valuation. The

@@ -33,7 +33,8 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
         acceptedFlag = accepted;
         stepDelayVariable = stepDelay;
     }
-    // At the start of a run: the formula to satisfy from the run's initial state on.
+    // At the start of a run: the formula to satisfy from the run's initial state on. The rewriting
+    // starts from a copy in which equal sub-formulas are one node.
     void beginRun(MitlHandle runFormula, const ConcreteState& initial);
     const MitlHandle& getFormula() const noexcept { return formula; }
 
@@ -42,6 +43,9 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
     bool* acceptedFlag = nullptr;
     double* stepDelayVariable = nullptr;
     MitlHandle formula;
+    // The formula of the last run begun and its shared copy.
+    MitlHandle compiledFormula;
+    MitlHandle sharedFormula;
     Alterator rewriter;
     std::unique_ptr<ConcreteState> previous;
     // The run's time when it entered `previous`.

@@ -3,9 +3,14 @@
 // through runCommandLoop at the server's default options (738 runs): 0 `<>[0;3] x > 1`; 1 the same
 // three units as three nested windows of one unit; 2 three nested windows of two units over the until
 // `b U[0;2] x > 1`. A nested formula should cost about as much as the flat one.
+// BM_NestedWindowsOnAZenoRun/k checks φk, where φ0 is `n == 0` and φ(k+1) is
+// `((<>[0;1] φk) /\ ([][0;1] φk))`, on a run where no time passes, up to the step limit that calls
+// the run Zeno: φk's text doubles with k, its distinct sub-formulas grow by three, and a step should
+// cost in proportion to those.
 // Counters: processor time of the whole request (the machine is shared).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/server_request.h"
@@ -37,6 +42,26 @@ void BM_FormulaThroughServer(benchmark::State& state) {
     state.counters["CPU ms"] = seconds * 1000;
 }
 
+const char* const zenoLoop =
+    "<nta><declaration>int n;</declaration><template><name>T</name><location id=\"a\"><urgent/></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/></transition></template>"
+    "<system>P = T(); system P;</system></nta>";
+
+void BM_NestedWindowsOnAZenoRun(benchmark::State& state) {
+    std::string formula = "n == 0";
+    for (int64_t depth = 0; depth < state.range(0); ++depth)
+        formula = "((<>[0;1] " + formula + ") /\\ ([][0;1] " + formula + "))";
+    const std::string request =
+        std::string("newXMLSystem3\n") + zenoLoop + "\n.\nmodelCheck\nPr " + formula + "\n.\n";
+    double seconds = 0;
+    std::string reply;
+    for (auto _ : state)
+        reply = runServerRequest(request, seconds);
+    if (reply.find("Zeno") == std::string::npos) state.SkipWithError("the run was not called Zeno");
+    state.counters["CPU ms"] = seconds * 1000;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FormulaThroughServer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedWindowsOnAZenoRun)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -92,6 +92,20 @@ std::string leavesAtAnInstant(int instant, const std::string& guard) {
            guard + "</label></transition></template><system>system P, Q;</system></nta>";
 }
 
+// The case's probability is exactly 0 or 1: at the default ε = 0.05, an estimate of exactly 1 is
+// [0.95, 1] and one of exactly 0 is [0, 0.05].
+void expectCertain(const Case& test) {
+    SCOPED_TRACE(test.query);
+    const SessionOutcome outcome =
+        runServerSession(newModelRequest(test.model) + modelCheckRequest(test.query));
+    ASSERT_EQ(0, outcome.status);
+    const std::string context = outcome.reply.substr(0, 800);
+    const std::optional<Interval> interval = replyInterval(outcome.reply);
+    ASSERT_TRUE(interval) << context;
+    EXPECT_NEAR(test.probability == 1 ? 0.95 : 0, interval->lower, 1e-9) << context;
+    EXPECT_NEAR(test.probability == 1 ? 1 : 0.05, interval->upper, 1e-9) << context;
+}
+
 // The state that Q enters at its instant is within every window that has the instant as a bound, on
 // every run: the answers are exactly 0 or 1, whatever delays of P came before.
 TEST(FormulaWindows, AStateEnteredExactlyAtABoundIsWithinTheWindowOnEveryRun) {
@@ -102,18 +116,29 @@ TEST(FormulaWindows, AStateEnteredExactlyAtABoundIsWithinTheWindowOnEveryRun) {
         {atTwo, "Pr(<>[1;2] Q.B)", 1},   {atTen, "Pr(<>[0;10] Q.B)", 1},    {atTen, "Pr([][0;10] Q.A)", 0},
         {atTen, "Pr(<>[10;10] Q.B)", 1}, {atTen, "Pr(Q.A U[0;10] Q.B)", 1},
     };
-    // At the default ε = 0.05, an estimate of exactly 1 is [0.95, 1] and one of exactly 0 is [0, 0.05].
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.query);
-        const SessionOutcome outcome =
-            runServerSession(newModelRequest(test.model) + modelCheckRequest(test.query));
-        ASSERT_EQ(0, outcome.status);
-        const std::string context = outcome.reply.substr(0, 800);
-        const std::optional<Interval> interval = replyInterval(outcome.reply);
-        ASSERT_TRUE(interval) << context;
-        EXPECT_NEAR(test.probability == 1 ? 0.95 : 0, interval->lower, 1e-9) << context;
-        EXPECT_NEAR(test.probability == 1 ? 1 : 0.05, interval->upper, 1e-9) << context;
-    }
+    for (const Case& test : cases)
+        expectCertain(test);
+}
+
+// P enters its k-th state at 0.1 k with v == k: the run's time is a sum of tenths, which binary
+// floating point rounds (three steps give 0.30000000000000004, thirteen 1.3000000000000003).
+const std::string tenthSteps =
+    "<nta><declaration>clock x; int v;</declaration><template><name>P</name>"
+    "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 0.1</label></location>"
+    "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+    "<label kind=\"guard\">x &gt;= 0.1</label><label kind=\"assignment\">x = 0, v = v + 1</label>"
+    "</transition></template><system>system P;</system></nta>";
+
+// A window first read at 0.3, where v == 3 is entered, ends at 1.3, where v == 13 is entered: that
+// state is on the bound, though the sums that reach the two instants differ in their last bits.
+TEST(FormulaWindows, AStateEnteredOnABoundReachedInTenthsIsWithinTheWindow) {
+    const Case cases[] = {
+        {tenthSteps, "Pr(<>[0;5] ((v == 3) /\\ (<>[1;1] (v == 13))))", 1},
+        {tenthSteps, "Pr(<>[0;5] ((v == 3) /\\ ([][0;1] (v <= 12))))", 0},
+        {tenthSteps, "Pr(<>[0;5] ((v == 3) /\\ (<>[0;1] (v == 13))))", 1},
+    };
+    for (const Case& test : cases)
+        expectCertain(test);
 }
 
 // One urgent location with an unguarded self-loop: a run where no time ever passes.

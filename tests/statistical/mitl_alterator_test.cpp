@@ -244,6 +244,30 @@ TEST_F(MitlRewritingTest, NestedWindowsOverInstantaneousStepsReachOneFormula) {
     }
 }
 
+// The text of a formula may repeat a sub-formula; sharing makes the copies one node, so that a step
+// that rewrites each node once reads each copy once. Atoms are equal only with the same symbols:
+// quantifiers bind variables of their own, even under the same name.
+TEST_F(MitlRewritingTest, SharingMakesEqualSubFormulasOneNodeAndLeavesTheCompiledOnesAsTheyWere) {
+    const MitlHandle copies = formula("((<>[0;1] (p /\\ q)) /\\ ([][0;1] (p /\\ q)))");
+    const MitlHandle quantified = formula("(exists {i : D} (i.k == 1) /\\ exists {i : D} (i.k == 1))");
+    const std::string before = structure(*copies);
+    const auto sides = [](const MitlHandle& node) {
+        const auto& binary = static_cast<const MitlBinary&>(*node);
+        return std::pair{binary.getLeft(), binary.getRight()};
+    };
+
+    const MitlHandle shared = alterator.share(copies);
+    EXPECT_EQ(before, structure(*shared));
+    EXPECT_EQ(before, structure(*copies));
+    const auto [eventually, always] = sides(shared);
+    EXPECT_EQ(sides(eventually).second.get(), sides(always).second.get());
+    EXPECT_NE(sides(sides(copies).first).second.get(), sides(sides(copies).second).second.get());
+
+    const auto [first, second] = sides(alterator.share(quantified));
+    EXPECT_NE(static_cast<const MitlQuantifier&>(*first).getBody().get(),
+              static_cast<const MitlQuantifier&>(*second).getBody().get());
+}
+
 TEST_F(MitlRewritingTest, AnAtomThatCannotBeEvaluatedEndsTheRewriting) {
     const MitlHandle compiled = formula("(p U[0;5] 10 / v == 1)");
     const std::string before = structure(*compiled);
@@ -308,6 +332,18 @@ TEST_F(MitlRewritingTest, AnInstanceKeepsItsRecordedProcessNumber) {
     EXPECT_EQ("(v == 3||v == 3||)", text(*current));
     EXPECT_EQ((std::vector<int32_t>{5, 3}), static_cast<MitlQuantifier&>(*current).getInstanceValues());
     EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0, 0)->isTrue());
+}
+
+// After the first step both instances hold the same window node; each must read it with its own
+// process number, though a step rewrites a node reached along several paths once.
+TEST_F(MitlRewritingTest, InstancesHoldingOneNodeReadItWithTheirOwnProcess) {
+    const MitlHandle quantified = exists("(X (<>[0;5] v == 3))");
+    MitlHandle current = alterator.alter(quantified, *state(false, false, {5, 3}), 0, 0);
+    const auto& instances = static_cast<MitlQuantifier&>(*current).getInstances();
+    ASSERT_EQ(2u, instances.size());
+    EXPECT_EQ(instances[0].get(), instances[1].get());
+    // The instance of 3 holds at once, which the instance of 5 would not.
+    EXPECT_TRUE(alterator.alter(current, *state(false, false, {}), 0, 1)->isTrue());
 }
 
 TEST_F(MitlRewritingTest, CompilerBuiltNodesAreUnchangedAfterAnyRewriting) {
