@@ -1,6 +1,7 @@
 #include "explorer/unbounded_clock_proof.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "explorer/stage_by_name.h"
@@ -21,6 +22,9 @@ namespace {
 // time the graph doubled: a proof is often found long before the whole graph is built.
 constexpr size_t firstCheck = 64;
 constexpr uint32_t noNode = UINT32_MAX;
+
+// Thrown by the collector when a successor holds a spawned process, whose clocks the test leaves out.
+struct ProcessSpawned {};
 
 // Arcs by node in one array: the arcs of node n are targets[offsets[n]] up to targets[offsets[n + 1]].
 struct Adjacency {
@@ -79,6 +83,10 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
     explicit Collector(UnboundedClockProof& proof) : proof(proof) {}
     bool put(Successor* item) override {
         if (item == nullptr) return true;
+        if (item->state->getZone().getDimension() != proof.staticDimension + (proof.tickClock != 0 ? 1 : 0)) {
+            item->state->release();
+            throw ProcessSpawned();
+        }
         if (starting) {
             proof.nodeOf(item->state);
             return true;
@@ -327,6 +335,13 @@ bool UnboundedClockProof::explore(Found found) {
     }
 }
 
+bool UnboundedClockProof::denotesTested(const SymbolicState& state, uint32_t bit) const {
+    Expression* denotation = denotations[bit];
+    if (denotation == nullptr) return true;
+    const OwnedState probeState(state.clone());
+    return denotation->evaluate(*probeState) == testedClocks[bit];
+}
+
 bool UnboundedClockProof::satisfiesSomewhere(const SymbolicState& state, Expression* condition) const {
     if (condition == nullptr) return true;
     const OwnedState probeState(state.clone());
@@ -354,6 +369,9 @@ std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bi
     const Adjacency predecessors = adjacencyOf(
         which.arcs, count, true, [bit](const Arc& arc) { return (arc.assigned >> bit & 1) == 0; });
     std::vector<bool> leads(satisfying);
+    if (denotations[bit] != nullptr)
+        for (uint32_t node = 0; node < count; ++node)
+            leads[node] = leads[node] && denotesTested(*which.nodes[node], bit);
     std::vector<uint32_t> pending;
     for (uint32_t node = 0; node < count; ++node)
         if (leads[node]) pending.push_back(node);
@@ -532,7 +550,9 @@ bool UnboundedClockProof::reachedFrom(const std::vector<SymbolicState*>& starts,
     size_t checked = 0;
     const bool reached = explore([&] {
         for (; checked < reach.nodes.size(); ++checked)
-            if (satisfiesSomewhere(*reach.nodes[checked], condition)) return true;
+            if (satisfiesSomewhere(*reach.nodes[checked], condition) &&
+                denotesTested(*reach.nodes[checked], bit))
+                return true;
         return false;
     });
     clear(reach);
@@ -573,10 +593,16 @@ std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expre
     return may;
 }
 
-std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
-                                                  const std::vector<int32_t>& tested, Expression* condition) {
-    std::set<int32_t> proven;
-    testedClocks = tested;
+std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
+                                                  const std::vector<TestedClock>& tested,
+                                                  Expression* condition) {
+    std::vector<bool> proven(tested.size(), false);
+    testedClocks.clear();
+    denotations.clear();
+    for (const TestedClock& each : tested) {
+        testedClocks.push_back(each.clock);
+        denotations.push_back(each.denotation);
+    }
     const uint32_t dimension = start.getZone().getDimension();
     maxBounds = extrapolation->getMaxBounds();
     maxBounds.resize(dimension, dbm::maxBoundValue);
@@ -600,7 +626,7 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
         for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
             diverges.push_back(timeDiverges(*plain.nodes[node]));
         for (uint32_t bit = 0; bit < tested.size(); ++bit) {
-            if (!may[bit] || proven.count(tested[bit]) != 0) continue;
+            if (!may[bit] || proven[bit]) continue;
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
@@ -608,42 +634,51 @@ std::set<int32_t> UnboundedClockProof::proveGroup(const SymbolicState& start,
             for (uint32_t node = 0; node < plain.nodes.size(); ++node)
                 if (leads[node] && diverges[node])
                     if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
-            if (reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition))
-                proven.insert(tested[bit]);
+            proven[bit] =
+                reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition);
         }
-        return proven.size() == open;
+        return static_cast<size_t>(std::count(proven.begin(), proven.end(), true)) == open;
     });
     clear(plain);
     return proven;
 }
 
-std::set<int32_t> UnboundedClockProof::prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                                             Expression* condition) {
-    std::set<int32_t> proven;
-    // Clocks that stop, and clocks that spawned processes add to the zones, are beyond the test.
-    if (start.getSystem()->hasClockRates || !start.getSystem()->getDynamicTemplates().empty()) return proven;
-    std::vector<int32_t> group;
+std::optional<std::vector<bool>> UnboundedClockProof::prove(const SymbolicState& start,
+                                                            const std::vector<TestedClock>& tested,
+                                                            Expression* condition) {
+    // Clocks that stop are beyond the test.
+    if (start.getSystem()->hasClockRates) return std::nullopt;
+    staticDimension = start.getZone().getDimension();
+    std::vector<bool> proven;
     try {
         // An arc notes the tested clocks it assigns in one word.
-        for (auto clock = clocks.begin(); clock != clocks.end();) {
-            group.push_back(*clock);
-            if (++clock == clocks.end() || group.size() == 64) {
-                proven.merge(proveGroup(start, group, condition));
-                group.clear();
-            }
+        for (size_t first = 0; first < tested.size(); first += 64) {
+            const std::vector<TestedClock> group(
+                tested.begin() + static_cast<std::ptrdiff_t>(first),
+                tested.begin() + static_cast<std::ptrdiff_t>(std::min(first + 64, tested.size())));
+            const std::vector<bool> groupProven = proveGroup(start, group, condition);
+            proven.insert(proven.end(), groupProven.begin(), groupProven.end());
         }
+    } catch (const ProcessSpawned&) {
+        // The clocks of spawned processes lie beyond the test.
+        resetGraphs();
+        return std::nullopt;
     } catch (...) {
-        clear(plain);
-        clear(ticking);
-        clear(reach);
-        coarse = false;
-        withTick.clear();
-        cycleZones.clear();
-        collector->starting = false;
-        graph = &plain;
-        tickClock = 0;
-        skipped = 0;
+        resetGraphs();
         throw;
     }
     return proven;
+}
+
+void UnboundedClockProof::resetGraphs() {
+    clear(plain);
+    clear(ticking);
+    clear(reach);
+    coarse = false;
+    withTick.clear();
+    cycleZones.clear();
+    collector->starting = false;
+    graph = &plain;
+    tickClock = 0;
+    skipped = 0;
 }

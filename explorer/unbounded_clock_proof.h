@@ -26,13 +26,15 @@
 // Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
 // graph doubles, and a proof often comes long before the graph is whole.
 //
-// Clock rates (a clock that stops) and dynamic templates (whose processes add clocks) are not handled:
-// no clock is proven unbounded there.
+// Clock rates (a clock that stops) and spawned processes (which add clocks) are not handled: the test
+// does not apply where clocks have rates or a run spawns a process. A dynamic template never spawned
+// leaves an ordinary network.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -57,11 +59,20 @@ class UnboundedClockProof : public pipeline::Connectable {
     void setProperty(const char* key, void* value) override;
     void start() override;
 
-    // Of the clocks, those that some run from the start state (the caller's) lets grow without bound
-    // through states where the condition (null: true) holds. The extrapolation takes the constants of
-    // the model and of the bounds given as "verifier:EXPRESSION_INFO".
-    std::set<int32_t> prove(const SymbolicState& start, const std::set<int32_t>& clocks,
-                            Expression* condition);
+    // A clock to test, and where the queried expression may denote several clocks (an array element
+    // by a variable index), the expression that tells which one it denotes in a state; null where it
+    // denotes this clock alone.
+    struct TestedClock {
+        int32_t clock;
+        Expression* denotation;
+    };
+    // Per tested clock, whether some run from the start state (the caller's) lets it grow without
+    // bound through states where the condition (null: true) holds and the expression denotes it.
+    // None where the test does not apply: clocks have rates, or a run spawns a process. The
+    // extrapolation takes the constants of the model and of the bounds given as
+    // "verifier:EXPRESSION_INFO".
+    std::optional<std::vector<bool>> prove(const SymbolicState& start, const std::vector<TestedClock>& tested,
+                                           Expression* condition);
 
   private:
     struct Arc {
@@ -109,6 +120,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     template <typename Found>
     bool explore(Found found);
     bool satisfiesSomewhere(const SymbolicState& state, Expression* condition) const;
+    // Whether the queried expression of tested clock `bit` denotes that clock in the state.
+    bool denotesTested(const SymbolicState& state, uint32_t bit) const;
     // The state with every clock of its zone beyond its constant; null where that leaves nothing.
     SymbolicState* beyondBounds(const SymbolicState& state) const;
     // Per node, whether arcs that leave tested clock `bit` unassigned lead from it to a node where the
@@ -137,10 +150,12 @@ class UnboundedClockProof : public pipeline::Connectable {
     // current locations, has a zone where time passes for ever or a node that may lie on a cycle,
     // leading to the condition.
     std::vector<bool> mayGrow(const SymbolicState& start, Expression* condition);
-    // The tested clocks of `tested` (at most 64) that grow without bound.
-    std::set<int32_t> proveGroup(const SymbolicState& start, const std::vector<int32_t>& tested,
+    // Per tested clock of `tested` (at most 64), whether it grows without bound.
+    std::vector<bool> proveGroup(const SymbolicState& start, const std::vector<TestedClock>& tested,
                                  Expression* condition);
     void clear(Graph& graph);
+    // Every graph emptied and the graph being built the first one again.
+    void resetGraphs();
 
     pipeline::ConnectableCollection stages;
     pipeline::Filter<SymbolicState, Successor>* transition = nullptr;
@@ -162,6 +177,9 @@ class UnboundedClockProof : public pipeline::Connectable {
     Graph reach;
     Graph* graph = &plain;
     std::vector<int32_t> testedClocks;
+    std::vector<Expression*> denotations;
+    // The zones' dimension without the tick clock: a larger one holds a spawned process.
+    uint32_t staticDimension = 0;
     // The arcs assigning these tested clocks are left out of the graph being built.
     uint64_t skipped = 0;
     // The tick clock's index, 0 in the graph without it.

@@ -191,6 +191,8 @@ class ClockSupExpr : public Expression {
     ExpressionHandle negate() override;
     int32_t evaluate(PublicState& state) override;
     const IndexSet& getClocks() const noexcept { return clocks; }
+    // The expression of the clock's number in a state.
+    const ExpressionHandle& getClockNumber() const noexcept { return clock; }
 
   protected:
     ExpressionHandle clock;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -166,9 +167,13 @@ class ModelChecker : public base::Object {
     // A supremum or infimum query: searches with the queried clocks watched up to a finite bound,
     // doubled until the answer lies below it, after a test of which clocks grow without bound.
     CheckResult checkSupInf();
-    // Of the clocks, those that grow without bound where the job's condition holds, the zones
-    // extrapolated by the maximal constants of the model and of the given bounds.
-    std::set<int32_t> proveUnbounded(const std::set<int32_t>& clocks, const ExtrapolationInfo& bounds);
+    // Per record (of those given, by their clocks and the expressions of the clock they denote), whether
+    // it grows without bound where the job's condition holds, the zones extrapolated by the constants
+    // of the model and of the given bounds; none where the test does not apply.
+    std::optional<std::vector<bool>> proveUnbounded(const std::vector<size_t>& records,
+                                                    const std::vector<std::set<int32_t>>& recordClocks,
+                                                    const std::vector<Expression*>& recordDenotations,
+                                                    const ExtrapolationInfo& bounds);
     virtual CheckResult checkLiveness();
     virtual CheckResult checkLeadsTo();
     virtual CheckResult checkRobustReachability();

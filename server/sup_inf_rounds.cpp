@@ -58,12 +58,15 @@ CheckResult ModelChecker::checkSupInf() {
     const int32_t count = job->getExpressionCount();
     std::vector<bool> clockRecords(static_cast<size_t>(std::max(0, count - 1)), false);
     std::vector<std::set<int32_t>> recordClocks(clockRecords.size());
+    // Per record, the expression of the clock it denotes in a state.
+    std::vector<Expression*> recordDenotations(clockRecords.size(), nullptr);
     for (int32_t i = 0; i < count; ++i) {
         ExpressionHandle expression = job->getExpression(i);
         if (const auto* clock = dynamic_cast<const ClockSupExpr*>(expression.get()); clock && i > 0) {
             watched.insert(clock->getClocks().begin(), clock->getClocks().end());
             clockRecords[static_cast<size_t>(i - 1)] = true;
             recordClocks[static_cast<size_t>(i - 1)] = {clock->getClocks().begin(), clock->getClocks().end()};
+            recordDenotations[static_cast<size_t>(i - 1)] = clock->getClockNumber().get();
         } else {
             expression->accept(plainBounds);
         }
@@ -92,7 +95,10 @@ CheckResult ModelChecker::checkSupInf() {
     const std::vector<SupInfBound> initial = boundTable;
     const bool supremum = job->getKind() == kindSupremum;
     int32_t watch = firstWatch;
-    std::optional<std::set<int32_t>> unbounded;
+    // Once the test has run: per record beyond the first bound, whether it is infinite; none where the
+    // test does not apply.
+    bool tested = false;
+    std::optional<std::vector<bool>> infiniteRecords;
     while (true) {
         extrapolationInfo = plainBounds;
         if (tauClock != -1)
@@ -111,9 +117,8 @@ CheckResult ModelChecker::checkSupInf() {
         boundTable = initial;
         const CheckResult result = checkReachability(true);
 
-        // The records still beyond the bound after this round, and the clocks they may denote.
+        // The records still beyond the bound after this round.
         std::vector<size_t> beyond;
-        std::set<int32_t> beyondClocks;
         int32_t nextWatch = watch;
         for (size_t i = 0; i < clockRecords.size(); ++i) {
             if (!clockRecords[i]) continue;
@@ -122,7 +127,6 @@ CheckResult ModelChecker::checkSupInf() {
                 if (bound.low == dbm::infinity) continue;
                 if (bound.beyondWatchBound) {
                     beyond.push_back(i);
-                    beyondClocks.insert(recordClocks[i].begin(), recordClocks[i].end());
                 } else if (bound.seen && dbm::boundValue(bound.low) > int64_t{watch} << clockScaleShift) {
                     // A condition bounded the clock that the extrapolation had let go, through another
                     // clock: a value beyond the bound may lie above the true one, which is at most it.
@@ -138,23 +142,18 @@ CheckResult ModelChecker::checkSupInf() {
         }
         // The test does not depend on the watch bound: it runs once, for the clocks beyond the first
         // bound they pass (a clock beyond a bound is beyond every smaller one).
-        if (!beyond.empty() && !unbounded) {
+        if (!beyond.empty() && !tested) {
             const ClockScaleScope testUnit(clockScaleShift,
                                            resetLimit(otherConstants + watchedClocks * firstWatch));
-            unbounded = proveUnbounded(beyondClocks, plainBounds);
+            infiniteRecords = proveUnbounded(beyond, recordClocks, recordDenotations, plainBounds);
+            tested = true;
         }
-        // A record that denotes one clock, proven unbounded, is infinite. One that may denote several
-        // clocks, some of them unbounded, is taken as infinite beyond the largest bound; where none of
-        // them is, it is bounded and the rounds end.
+        // A record proven unbounded is infinite; one that is not is bounded, and the rounds go on until
+        // the bound lies above it. Where the test does not apply, beyond the largest bound is taken as
+        // infinite.
         bool open = nextWatch > watch;
-        const bool untested = system->hasClockRates || !system->getDynamicTemplates().empty();
         for (const size_t i : beyond) {
-            const std::set<int32_t>& clocks = recordClocks[i];
-            const bool some = std::any_of(clocks.begin(), clocks.end(),
-                                          [&](int32_t clock) { return unbounded->count(clock) != 0; });
-            // Where the test does not apply, beyond the largest bound is taken as infinite.
-            const bool infinite =
-                some ? clocks.size() == 1 || watch >= largestWatch : untested && watch >= largestWatch;
+            const bool infinite = infiniteRecords ? (*infiniteRecords)[i] : watch >= largestWatch;
             if (!infinite) {
                 open = true;
                 continue;
@@ -174,10 +173,21 @@ CheckResult ModelChecker::checkSupInf() {
     }
 }
 
-std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
-                                               const ExtrapolationInfo& bounds) {
+std::optional<std::vector<bool>> ModelChecker::proveUnbounded(
+    const std::vector<size_t>& records, const std::vector<std::set<int32_t>>& recordClocks,
+    const std::vector<Expression*>& recordDenotations, const ExtrapolationInfo& bounds) {
+    // Each clock a record may denote is tested where the record denotes it.
+    std::vector<UnboundedClockProof::TestedClock> tested;
+    std::vector<size_t> testedRecord;
+    for (const size_t record : records) {
+        const std::set<int32_t>& clocks = recordClocks[record];
+        for (const int32_t clock : clocks) {
+            tested.push_back({clock, clocks.size() == 1 ? nullptr : recordDenotations[record]});
+            testedRecord.push_back(record);
+        }
+    }
     const ExtrapolationInfo searched = extrapolationInfo;
-    std::set<int32_t> proven;
+    std::optional<std::vector<bool>> proven;
     try {
         // The test's graph takes the constants of the model and the condition alone.
         extrapolationInfo = bounds;
@@ -189,11 +199,15 @@ std::set<int32_t> ModelChecker::proveUnbounded(const std::set<int32_t>& clocks,
         proof.setProperty(pipeline::property::JOB, job);
         proof.start();
         ExpressionHandle condition = job->getExpression(0);
-        proven = proof.prove(*start, clocks, condition.get());
+        proven = proof.prove(*start, tested, condition.get());
     } catch (...) {
         extrapolationInfo = searched;
         throw;
     }
     extrapolationInfo = searched;
-    return proven;
+    if (!proven) return std::nullopt;
+    std::vector<bool> infinite(recordClocks.size(), false);
+    for (size_t each = 0; each < tested.size(); ++each)
+        if ((*proven)[each]) infinite[testedRecord[each]] = true;
+    return infinite;
 }

@@ -110,4 +110,24 @@ TEST(SupUnboundedClock, ClocksNoLocationReadsAgainLeaveTheTestsGraphSmall) {
                   });
 }
 
+// xs[0] is reset each 1 to 3 while i flips: xs[i] denotes xs[1], which grows, only where i == 1.
+// Each clock an element may denote is tested where it denotes it.
+TEST(SupUnboundedClock, AnElementByAVariableIndexIsTestedWhereItDenotesEachClock) {
+    expectAnswers(sharedModel("clock_array_element_growing_by_a_variable_index.xml"), "",
+                  {
+                      {"sup: xs[i]", "T\nM sup{true}:\nxs[i] < inf\n\\\n."},
+                      {"sup{i == 0}: xs[i]", "T\nM sup{i == 0}:\nxs[i] <= 3\n\\\n."},
+                      {"sup{i == 1}: xs[i]", "T\nM sup{i == 1}:\nxs[i] < inf\n\\\n."},
+                  });
+}
+
+// A dynamic template that is never spawned leaves an ordinary network.
+TEST(SupUnboundedClock, ATemplateNeverSpawnedLeavesTheTestAsItIs) {
+    expectAnswers(sharedModel("clock_growing_beside_a_template_never_spawned.xml"), "",
+                  {
+                      {"sup: Obs.y", "T\nM sup{true}:\nObs..y < inf\n\\\n."},
+                      {"sup: P.x", "T\nM sup{true}:\nP..x <= 3\n\\\n."},
+                  });
+}
+
 }  // namespace
