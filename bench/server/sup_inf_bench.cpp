@@ -18,7 +18,10 @@
 // 16 `sup{C.l1}: Obs.y`, the same count, then 906; 17 `sup: Obs.y`, bounded at 2004 by a count to 1000
 // beside two processes looping with resets; 18 `sup{P1.x0 == 3 && P0.l2}: P2.x1`, 19
 // `sup{P2.l1 && P2.x0 <= 1}: P0.x1` and 20 `sup{P1.l2 && P1.x0 <= 6}: P0.x1`, clocks that grow while
-// others go round cycles that meet the condition.
+// others go round cycles that meet the condition; 21 `sup: P2.x0`, bounded at 14 in a model whose
+// graph of maximal constants is large unless clocks no location reads again are freed; 22 `sup: P.x`
+// and 23 `sup: x`, clocks assigned themselves beside a loop that resets another; 24 `sup: Obs.y`,
+// beside a dynamic template never spawned; 25 `sup: xs[i]`, an array element by a variable index.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -58,6 +61,11 @@ const SupremumCase supremumCases[] = {
     {"clock_growing_where_another_meets_an_equality.xml", "sup{P1.x0 == 3 && P0.l2}: P2.x1", "P2.x1 < inf"},
     {"clock_growing_in_a_wait_beside_a_loop.xml", "sup{P2.l1 && P2.x0 <= 1}: P0.x1", "P0.x1 < inf"},
     {"clock_growing_beside_a_round_of_four_units.xml", "sup{P1.l2 && P1.x0 <= 6}: P0.x1", "P0.x1 < inf"},
+    {"clock_bounded_in_a_large_zone_graph.xml", "sup: P2.x0", "P2.x0 < 14"},
+    {"clock_self_assigned_on_a_loop.xml", "sup: P.x", "P.x < inf"},
+    {"clock_self_assigned_beside_a_reset.xml", "sup: x", "x < inf"},
+    {"clock_growing_beside_a_template_never_spawned.xml", "sup: Obs.y", "Obs.y < inf"},
+    {"clock_array_element_growing_by_a_variable_index.xml", "sup: xs[i]", "xs[i] < inf"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -98,5 +106,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 20)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
