@@ -52,29 +52,61 @@ Adjacency adjacencyOf(const std::vector<Arc>& arcs, uint32_t count, bool reverse
 }  // namespace
 
 // Runs a transition's updates on a copy of the source's variables and notes the tested clocks they
-// assign.
+// assign, and of those, which take the value another tested clock had before the transition.
 class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
   public:
     EffectRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
                    const std::vector<int32_t>& tested)
         : SimulatingStateDecorator(state, intBuffer, metaBuffer), tested(tested) {}
 
-    void resetClock(int32_t clock, int32_t) override { note(clock); }
+    void resetClock(int32_t clock, int32_t) override {
+        note(clock);
+        setHeld(clock, -1);
+    }
     // x = x leaves x as it was.
     void copyClock(int32_t i, int32_t j) override {
-        if (i != j) note(i);
+        if (i == j) return;
+        note(i);
+        setHeld(i, held(j));
+    }
+
+    // (target, source) per tested clock that holds the value another one had, in clock order.
+    std::vector<std::pair<int32_t, int32_t>> copies() const {
+        std::vector<std::pair<int32_t, int32_t>> moved;
+        for (const auto& [target, source] : holds)
+            if (source >= 0 && source != target && isTested(target)) moved.emplace_back(target, source);
+        std::sort(moved.begin(), moved.end());
+        return moved;
     }
 
     uint64_t assigned = 0;
     uint64_t clocks = 0;
 
   private:
+    bool isTested(int32_t clock) const {
+        return std::find(tested.begin(), tested.end(), clock) != tested.end();
+    }
+    // The clock whose value before the transition the clock holds now; -1 for a value set.
+    int32_t held(int32_t clock) const {
+        for (const auto& [target, source] : holds)
+            if (target == clock) return source;
+        return clock;
+    }
+    void setHeld(int32_t clock, int32_t source) {
+        for (auto& [target, value] : holds)
+            if (target == clock) {
+                value = source;
+                return;
+            }
+        holds.emplace_back(clock, source);
+    }
     void note(int32_t clock) {
         if (clock < 64) clocks |= uint64_t{1} << clock;
         for (size_t bit = 0; bit < tested.size(); ++bit)
             if (tested[bit] == clock) assigned |= uint64_t{1} << bit;
     }
     const std::vector<int32_t>& tested;
+    std::vector<std::pair<int32_t, int32_t>> holds;
 };
 
 // Extrapolates each finished successor and makes it an arc from the node being expanded.
@@ -91,7 +123,7 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
             proof.nodeOf(item->state);
             return true;
         }
-        Arc arc{from, 0, 0, 0, tick};
+        Arc arc{from, 0, 0, 0, 0, tick};
         if (!tick) proof.recordAssignments(from, item->edges, arc);
         bool kept = (arc.assigned & proof.skipped) == 0;
         if (kept) {
@@ -273,6 +305,12 @@ void UnboundedClockProof::recordAssignments(uint32_t node, const Edge* const* ed
     source.getSystem()->applyUpdates(recorder, edges);
     arc.assigned = recorder.assigned;
     arc.clocks = recorder.clocks;
+    if (!copying) return;
+    const std::vector<std::pair<int32_t, int32_t>> copies = recorder.copies();
+    if (copies.empty()) return;
+    const auto [entry, added] = copyIndex.emplace(copies, static_cast<uint32_t>(copyTable.size()));
+    if (added) copyTable.push_back(copies);
+    arc.copies = entry->second;
 }
 
 void UnboundedClockProof::expand(uint32_t node) {
@@ -330,7 +368,7 @@ bool UnboundedClockProof::explore(Found found) {
             if (graph->coveredBy[node] == noNode)
                 expand(node);
             else
-                graph->arcs.push_back({node, graph->coveredBy[node], 0, 0, false});
+                graph->arcs.push_back({node, graph->coveredBy[node], 0, 0, 0, false});
         }
     }
 }
@@ -339,7 +377,7 @@ bool UnboundedClockProof::denotesTested(const SymbolicState& state, uint32_t bit
     Expression* denotation = denotations[bit];
     if (denotation == nullptr) return true;
     const OwnedState probeState(state.clone());
-    return denotation->evaluate(*probeState) == testedClocks[bit];
+    return denotation->evaluate(*probeState) == queriedClocks[bit];
 }
 
 bool UnboundedClockProof::satisfiesSomewhere(const SymbolicState& state, Expression* condition) const {
@@ -366,12 +404,13 @@ std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bi
     const auto count = static_cast<uint32_t>(which.nodes.size());
     for (size_t node = satisfying.size(); node < count; ++node)
         satisfying.push_back(satisfiesSomewhere(*which.nodes[node], condition));
-    const Adjacency predecessors = adjacencyOf(
-        which.arcs, count, true, [bit](const Arc& arc) { return (arc.assigned >> bit & 1) == 0; });
     std::vector<bool> leads(satisfying);
-    if (denotations[bit] != nullptr)
+    if (denotations[bit] != nullptr || carriers[bit].size() > 1)
         for (uint32_t node = 0; node < count; ++node)
             leads[node] = leads[node] && denotesTested(*which.nodes[node], bit);
+    if (carriers[bit].size() > 1) return carriedTo(which, bit, leads);
+    const Adjacency predecessors = adjacencyOf(
+        which.arcs, count, true, [bit](const Arc& arc) { return (arc.assigned >> bit & 1) == 0; });
     std::vector<uint32_t> pending;
     for (uint32_t node = 0; node < count; ++node)
         if (leads[node]) pending.push_back(node);
@@ -386,6 +425,53 @@ std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bi
             }
         }
     }
+    return leads;
+}
+
+int32_t UnboundedClockProof::heldBefore(const Arc& arc, int32_t after) const {
+    for (const auto& [target, source] : copyTable[arc.copies])
+        if (target == after) return source;
+    const auto bit = static_cast<size_t>(std::find(testedClocks.begin(), testedClocks.end(), after) -
+                                         testedClocks.begin());
+    return (arc.assigned >> bit & 1) != 0 ? -1 : after;
+}
+
+std::vector<bool> UnboundedClockProof::carriedTo(const Graph& which, uint32_t bit,
+                                                 const std::vector<bool>& goals) const {
+    // Pairs of a node and the carrier whose value there the queried clock holds at a goal, found
+    // backwards from the goals, where the queried clock (the first carrier) holds its own value.
+    const std::vector<int32_t>& carried = carriers[bit];
+    const size_t width = carried.size();
+    const auto count = static_cast<uint32_t>(which.nodes.size());
+    std::vector<std::vector<uint32_t>> arcsInto(count);
+    for (uint32_t at = 0; at < which.arcs.size(); ++at)
+        arcsInto[which.arcs[at].to].push_back(at);
+    std::vector<bool> reached(count * width, false);
+    std::vector<size_t> pending;
+    for (uint32_t node = 0; node < count; ++node)
+        if (goals[node]) {
+            reached[node * width] = true;
+            pending.push_back(node * width);
+        }
+    while (!pending.empty()) {
+        const size_t pair = pending.back();
+        pending.pop_back();
+        const int32_t after = carried[pair % width];
+        for (const uint32_t at : arcsInto[pair / width]) {
+            const Arc& arc = which.arcs[at];
+            const auto before = std::find(carried.begin(), carried.end(), heldBefore(arc, after));
+            if (before == carried.end()) continue;
+            const size_t from = arc.from * width + static_cast<size_t>(before - carried.begin());
+            if (reached[from]) continue;
+            reached[from] = true;
+            pending.push_back(from);
+        }
+    }
+    const auto own =
+        static_cast<size_t>(std::find(carried.begin(), carried.end(), testedClocks[bit]) - carried.begin());
+    std::vector<bool> leads(count);
+    for (uint32_t node = 0; node < count; ++node)
+        leads[node] = reached[node * width + own];
     return leads;
 }
 
@@ -544,16 +630,28 @@ bool UnboundedClockProof::reachedFrom(const std::vector<SymbolicState*>& starts,
     const uint64_t buildingSkipped = skipped;
     graph = &reach;
     tickClock = 0;
-    skipped = uint64_t{1} << bit;
+    // Where copies may carry the clock's value into the queried clock, the arcs that assign it stay:
+    // the value may have moved on before.
+    const bool carrying = carriers[bit].size() > 1;
+    skipped = carrying ? 0 : uint64_t{1} << bit;
+    std::vector<uint32_t> startNodes;
     for (SymbolicState* start : starts)
-        nodeOf(start);
+        startNodes.push_back(nodeOf(start));
     size_t checked = 0;
+    std::vector<bool> goals;
     const bool reached = explore([&] {
-        for (; checked < reach.nodes.size(); ++checked)
-            if (satisfiesSomewhere(*reach.nodes[checked], condition) &&
-                denotesTested(*reach.nodes[checked], bit))
-                return true;
-        return false;
+        if (!carrying) {
+            for (; checked < reach.nodes.size(); ++checked)
+                if (satisfiesSomewhere(*reach.nodes[checked], condition) &&
+                    denotesTested(*reach.nodes[checked], bit))
+                    return true;
+            return false;
+        }
+        for (size_t node = goals.size(); node < reach.nodes.size(); ++node)
+            goals.push_back(satisfiesSomewhere(*reach.nodes[node], condition) &&
+                            denotesTested(*reach.nodes[node], bit));
+        const std::vector<bool> leads = carriedTo(reach, bit, goals);
+        return std::any_of(startNodes.begin(), startNodes.end(), [&](uint32_t node) { return leads[node]; });
     });
     clear(reach);
     graph = building;
@@ -596,13 +694,28 @@ std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expre
 std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
                                                   const std::vector<TestedClock>& tested,
                                                   Expression* condition) {
-    std::vector<bool> proven(tested.size(), false);
+    // One bit per clock whose value may reach a tested clock, through copies or as its own: the
+    // tested clock grows where one of them grows and is then carried into it.
     testedClocks.clear();
+    queriedClocks.clear();
     denotations.clear();
-    for (const TestedClock& each : tested) {
-        testedClocks.push_back(each.clock);
-        denotations.push_back(each.denotation);
+    carriers.clear();
+    std::vector<size_t> entryOf;
+    for (size_t entry = 0; entry < tested.size(); ++entry) {
+        const std::vector<int32_t> carried = carriersOf(*start.getSystem(), tested[entry].clock);
+        for (const int32_t carrier : carried) {
+            testedClocks.push_back(carrier);
+            queriedClocks.push_back(tested[entry].clock);
+            denotations.push_back(tested[entry].denotation);
+            carriers.push_back(carried);
+            entryOf.push_back(entry);
+        }
     }
+    copying = std::any_of(carriers.begin(), carriers.end(),
+                          [](const std::vector<int32_t>& carried) { return carried.size() > 1; });
+    copyTable.assign(1, {});
+    copyIndex.clear();
+    std::vector<bool> proven(testedClocks.size(), false);
     const uint32_t dimension = start.getZone().getDimension();
     maxBounds = extrapolation->getMaxBounds();
     maxBounds.resize(dimension, dbm::maxBoundValue);
@@ -612,11 +725,12 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     // valuations of the exact one and more: a clock with no room to grow there has none. They keep
     // no difference constraint apart, so they serve only where the model has none.
     const std::vector<bool> may =
-        differences.empty() ? mayGrow(start, condition) : std::vector<bool>(tested.size(), true);
+        differences.empty() ? mayGrow(start, condition) : std::vector<bool>(testedClocks.size(), true);
     const auto open = static_cast<size_t>(std::count(may.begin(), may.end(), true));
-    if (open == 0) return proven;
+    std::vector<bool> grows(tested.size(), false);
+    if (open == 0) return grows;
     startGraph(start);
-    if (plain.nodes.empty()) return proven;
+    if (plain.nodes.empty()) return grows;
     // The first graph tells where cycles may lie. Each cycle found in a part of it is one of runs, so
     // the clocks are tested as it doubles, and a proof often comes long before it is whole; only the
     // last test, on the whole graph, is complete.
@@ -625,8 +739,8 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     explore([&] {
         for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
             diverges.push_back(timeDiverges(*plain.nodes[node]));
-        for (uint32_t bit = 0; bit < tested.size(); ++bit) {
-            if (!may[bit] || proven[bit]) continue;
+        for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
+            if (!may[bit] || proven[bit] || grows[entryOf[bit]]) continue;
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
@@ -636,11 +750,21 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
                     if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
             proven[bit] =
                 reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition);
+            if (proven[bit]) grows[entryOf[bit]] = true;
         }
-        return static_cast<size_t>(std::count(proven.begin(), proven.end(), true)) == open;
+        for (uint32_t bit = 0; bit < testedClocks.size(); ++bit)
+            if (may[bit] && !grows[entryOf[bit]]) return false;
+        return true;
     });
     clear(plain);
-    return proven;
+    return grows;
+}
+
+std::vector<int32_t> UnboundedClockProof::carriersOf(const System& system, int32_t clock) {
+    std::vector<int32_t> carried{clock};
+    for (const int32_t source : system.withCopySources({clock}))
+        if (source != clock && carried.size() < 64) carried.push_back(source);
+    return carried;
 }
 
 std::optional<std::vector<bool>> UnboundedClockProof::prove(const SymbolicState& start,
@@ -651,11 +775,22 @@ std::optional<std::vector<bool>> UnboundedClockProof::prove(const SymbolicState&
     staticDimension = start.getZone().getDimension();
     std::vector<bool> proven;
     try {
-        // An arc notes the tested clocks it assigns in one word.
-        for (size_t first = 0; first < tested.size(); first += 64) {
-            const std::vector<TestedClock> group(
-                tested.begin() + static_cast<std::ptrdiff_t>(first),
-                tested.begin() + static_cast<std::ptrdiff_t>(std::min(first + 64, tested.size())));
+        // An arc notes the clocks it assigns in one word: a group holds at most 64 with the clocks
+        // copied into them.
+        std::vector<TestedClock> group;
+        size_t bits = 0;
+        for (size_t entry = 0; entry < tested.size(); ++entry) {
+            const size_t width = carriersOf(*start.getSystem(), tested[entry].clock).size();
+            if (bits + width > 64) {
+                const std::vector<bool> groupProven = proveGroup(start, group, condition);
+                proven.insert(proven.end(), groupProven.begin(), groupProven.end());
+                group.clear();
+                bits = 0;
+            }
+            group.push_back(tested[entry]);
+            bits += width;
+        }
+        if (!group.empty()) {
             const std::vector<bool> groupProven = proveGroup(start, group, condition);
             proven.insert(proven.end(), groupProven.begin(), groupProven.end());
         }

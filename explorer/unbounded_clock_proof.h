@@ -26,6 +26,10 @@
 // Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
 // graph doubles, and a proof often comes long before the graph is whole.
 //
+// A copy `y = x` is no reset of y: y takes x's value. So each clock whose value copies may carry into
+// the tested one is tested too, and the path from its cycle to the condition must carry its value into
+// the tested clock, along arcs that copy it on or leave it unassigned.
+//
 // Clock rates (a clock that stops) and spawned processes (which add clocks) are not handled: the test
 // does not apply where clocks have rates or a run spawns a process. A dynamic template never spawned
 // leaves an ordinary network.
@@ -33,10 +37,12 @@
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "explorer/abstract_job.h"
@@ -82,6 +88,8 @@ class UnboundedClockProof : public pipeline::Connectable {
         uint64_t assigned;
         // Per clock below 64 (bit c for clock c), whether the arc assigns it.
         uint64_t clocks;
+        // The entry of the copy table: the tested clocks that take the value another one had.
+        uint32_t copies;
         bool tick;
     };
     // One graph of zones: nodes are zones of a discrete state (distinct in the graph with the tick
@@ -120,6 +128,14 @@ class UnboundedClockProof : public pipeline::Connectable {
     template <typename Found>
     bool explore(Found found);
     bool satisfiesSomewhere(const SymbolicState& state, Expression* condition) const;
+    // The clock whose value before the arc the tested clock `after` holds after it; -1 for a value
+    // the arc sets.
+    int32_t heldBefore(const Arc& arc, int32_t after) const;
+    // Per node, whether the value of tested clock `bit` there reaches the queried clock at a goal
+    // node, carried by the copies of the arcs and assigned by none.
+    std::vector<bool> carriedTo(const Graph& which, uint32_t bit, const std::vector<bool>& goals) const;
+    // The clock and, after it, the clocks that may be copied into it, at most 64.
+    static std::vector<int32_t> carriersOf(const System& system, int32_t clock);
     // Whether the queried expression of tested clock `bit` denotes that clock in the state.
     bool denotesTested(const SymbolicState& state, uint32_t bit) const;
     // The state with every clock of its zone beyond its constant; null where that leaves nothing.
@@ -150,7 +166,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     // current locations, has a zone where time passes for ever or a node that may lie on a cycle,
     // leading to the condition.
     std::vector<bool> mayGrow(const SymbolicState& start, Expression* condition);
-    // Per tested clock of `tested` (at most 64), whether it grows without bound.
+    // Per tested clock of `tested` (at most 64 with the clocks copied into them), whether it grows
+    // without bound.
     std::vector<bool> proveGroup(const SymbolicState& start, const std::vector<TestedClock>& tested,
                                  Expression* condition);
     void clear(Graph& graph);
@@ -176,8 +193,18 @@ class UnboundedClockProof : public pipeline::Connectable {
     Graph ticking;
     Graph reach;
     Graph* graph = &plain;
+    // Per bit: the clock tested, the queried clock whose value it may become and the expression
+    // that tells where the query denotes that clock, and the clocks whose values may become the
+    // queried one's (the queried clock first).
     std::vector<int32_t> testedClocks;
+    std::vector<int32_t> queriedClocks;
     std::vector<Expression*> denotations;
+    std::vector<std::vector<int32_t>> carriers;
+    // Whether some queried clock is copied into; then the copies of each arc among the tested clocks,
+    // as lists of (target, source) kept once each, the first one empty.
+    bool copying = false;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> copyTable;
+    std::map<std::vector<std::pair<int32_t, int32_t>>, uint32_t> copyIndex;
     // The zones' dimension without the tick clock: a larger one holds a spawned process.
     uint32_t staticDimension = 0;
     // The arcs assigning these tested clocks are left out of the graph being built.

@@ -130,4 +130,21 @@ TEST(SupUnboundedClock, ATemplateNeverSpawnedLeavesTheTestAsItIs) {
                   });
 }
 
+// y = x copies a clock that grows: y takes its value, so y grows where x does before the copy.
+TEST(SupUnboundedClock, ACopyOfAGrowingClockGrowsWithIt) {
+    expectAnswers(sharedModel("clock_copied_from_a_growing_clock.xml"), "",
+                  {
+                      {"sup: P.y", "T\nM sup{true}:\nP..y < inf\n\\\n."},
+                      {"sup{P.l1}: P.y", "T\nM sup{P..l1}:\nP..y < inf\n\\\n."},
+                  });
+    // x grows while z loops; to l1 `x = 0, y = x` copies the reset value, to l2 `y = x, x = 0` the
+    // grown one; to l3 `w = g, g = 0` copies a global clock that grows between the visits.
+    expectAnswers(sharedModel("clocks_copied_before_and_after_a_reset.xml"), "",
+                  {
+                      {"sup{P.l1}: P.y", "T\nM sup{P..l1}:\nP..y <= 0\n\\\n."},
+                      {"sup{P.l2}: P.y", "T\nM sup{P..l2}:\nP..y < inf\n\\\n."},
+                      {"sup{P.l3}: P.w", "T\nM sup{P..l3}:\nP..w < inf\n\\\n."},
+                  });
+}
+
 }  // namespace
