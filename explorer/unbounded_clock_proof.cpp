@@ -528,12 +528,14 @@ std::vector<uint32_t> UnboundedClockProof::componentsOf(const Graph& which, uint
     return component;
 }
 
-std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vector<bool>& leads) const {
+std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vector<bool>& leads,
+                                                  const std::vector<bool>* waits) const {
     // Per node, the clocks below 64 that its zone bounds above: time passes for ever on a cycle
-    // through it only where the cycle assigns them.
+    // through it only where the cycle assigns them. A clock that stops may stay below its bound for
+    // ever: with clock rates no node is dropped so.
     const auto count = static_cast<uint32_t>(plain.nodes.size());
     std::vector<uint64_t> bounded(count, 0);
-    for (uint32_t node = 0; node < count; ++node) {
+    for (uint32_t node = 0; node < count && waits == nullptr; ++node) {
         const dbm::fed_t& zone = plain.nodes[node]->getZone();
         const uint32_t clocks = std::min<uint32_t>(zone.getDimension(), 64);
         for (uint32_t clock = 1; clock < clocks; ++clock)
@@ -548,6 +550,10 @@ std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vecto
         uint32_t components = 0;
         component = componentsOf(plain, bit, components, &left);
         cyclic.assign(components, false);
+        // Waiting for ever is a cycle of its own.
+        if (waits != nullptr)
+            for (uint32_t node = 0; node < count; ++node)
+                if (left[node] && (*waits)[node]) cyclic[component[node]] = true;
         std::vector<uint64_t> assigned(components, 0);
         for (const Arc& arc : plain.arcs) {
             if ((arc.assigned >> bit & 1) != 0 || !left[arc.from] || !left[arc.to] ||
@@ -574,6 +580,9 @@ bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32
     graph = &ticking;
     tickClock = plain.nodes.front()->getZone().getDimension();
     skipped = uint64_t{1} << bit;
+    // The tick clock runs at the rate of the tested clock: a tick is a time unit of its growth.
+    System* const system = plain.nodes.front()->getSystem();
+    system->observerRate = testedClocks[bit];
     // Every clock keeps its place; t comes last, free. Each node that may lie on a cycle starts the
     // graph, and bounds it: a successor that meets none of them is left out, since a run round a
     // cycle letting time pass stays inside them.
@@ -616,6 +625,7 @@ bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32
     clear(ticking);
     withTick.clear();
     cycleZones.clear();
+    system->observerRate = -1;
     graph = &plain;
     tickClock = 0;
     skipped = 0;
@@ -683,7 +693,7 @@ std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expre
         for (uint32_t node = 0; node < plain.nodes.size() && !may[bit]; ++node)
             may[bit] = leads[node] && diverges[node];
         if (!may[bit]) {
-            const std::vector<bool> mayCycle = cycleNodes(bit, leads);
+            const std::vector<bool> mayCycle = cycleNodes(bit, leads, nullptr);
             may[bit] = std::find(mayCycle.begin(), mayCycle.end(), true) != mayCycle.end();
         }
     }
@@ -724,8 +734,13 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     // Lower and upper bounds make a graph far smaller than the maximal constants, which holds the
     // valuations of the exact one and more: a clock with no room to grow there has none. They keep
     // no difference constraint apart, so they serve only where the model has none.
-    const std::vector<bool> may =
-        differences.empty() ? mayGrow(start, condition) : std::vector<bool>(testedClocks.size(), true);
+    // With clock rates, stopwatch zones hold every run and more: a graph without a ticking cycle
+    // bounds the clock, and a cycle may be one of no run (the verdict of a search that stopped a clock
+    // says maybe). The coarse graph and the wait beyond every constant need clocks that never stop.
+    const bool rates = start.getSystem()->hasClockRates;
+    const std::vector<bool> may = differences.empty() && !rates
+                                      ? mayGrow(start, condition)
+                                      : std::vector<bool>(testedClocks.size(), true);
     const auto open = static_cast<size_t>(std::count(may.begin(), may.end(), true));
     std::vector<bool> grows(tested.size(), false);
     if (open == 0) return grows;
@@ -744,12 +759,16 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
-            std::vector<SymbolicState*> waits;
-            for (uint32_t node = 0; node < plain.nodes.size(); ++node)
-                if (leads[node] && diverges[node])
-                    if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
-            proven[bit] =
-                reachedFrom(waits, bit, condition) || ticksOnCycle(cycleNodes(bit, leads), bit, condition);
+            if (rates) {
+                proven[bit] = ticksOnCycle(cycleNodes(bit, leads, &diverges), bit, condition);
+            } else {
+                std::vector<SymbolicState*> waits;
+                for (uint32_t node = 0; node < plain.nodes.size(); ++node)
+                    if (leads[node] && diverges[node])
+                        if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
+                proven[bit] = reachedFrom(waits, bit, condition) ||
+                              ticksOnCycle(cycleNodes(bit, leads, nullptr), bit, condition);
+            }
             if (proven[bit]) grows[entryOf[bit]] = true;
         }
         for (uint32_t bit = 0; bit < testedClocks.size(); ++bit)
@@ -770,8 +789,6 @@ std::vector<int32_t> UnboundedClockProof::carriersOf(const System& system, int32
 std::optional<std::vector<bool>> UnboundedClockProof::prove(const SymbolicState& start,
                                                             const std::vector<TestedClock>& tested,
                                                             Expression* condition) {
-    // Clocks that stop are beyond the test.
-    if (start.getSystem()->hasClockRates) return std::nullopt;
     staticDimension = start.getZone().getDimension();
     std::vector<bool> proven;
     try {
@@ -796,9 +813,11 @@ std::optional<std::vector<bool>> UnboundedClockProof::prove(const SymbolicState&
         }
     } catch (const ProcessSpawned&) {
         // The clocks of spawned processes lie beyond the test.
+        start.getSystem()->observerRate = -1;
         resetGraphs();
         return std::nullopt;
     } catch (...) {
+        start.getSystem()->observerRate = -1;
         resetGraphs();
         throw;
     }

@@ -30,9 +30,12 @@
 // the tested one is tested too, and the path from its cycle to the condition must carry its value into
 // the tested clock, along arcs that copy it on or leave it unassigned.
 //
-// Clock rates (a clock that stops) and spawned processes (which add clocks) are not handled: the test
-// does not apply where clocks have rates or a run spawns a process. A dynamic template never spawned
-// leaves an ordinary network.
+// Where clocks have rates (a clock that stops), t runs at the rate of the tested clock, so a tick is a
+// unit of its growth. Stopwatch zones hold every run and more: without a ticking cycle the clock is
+// bounded, and a cycle may be one of no run. A stopped clock may stay below a bound while time passes,
+// so no node is dropped for one, and a wait counts as a cycle of ticks, not beyond every constant.
+// Spawned processes (which add clocks) are beyond the test: it does not apply where a run spawns one.
+// A dynamic template never spawned leaves an ordinary network.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 #define KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
 
@@ -74,7 +77,7 @@ class UnboundedClockProof : public pipeline::Connectable {
     };
     // Per tested clock, whether some run from the start state (the caller's) lets it grow without
     // bound through states where the condition (null: true) holds and the expression denotes it.
-    // None where the test does not apply: clocks have rates, or a run spawns a process. The
+    // None where the test does not apply: a run spawns a process. The
     // extrapolation takes the constants of the model and of the bounds given as
     // "verifier:EXPRESSION_INFO".
     std::optional<std::vector<bool>> prove(const SymbolicState& start, const std::vector<TestedClock>& tested,
@@ -152,7 +155,10 @@ class UnboundedClockProof : public pipeline::Connectable {
     // over the arcs leaving tested clock `bit` unassigned and the nodes that lead to the condition,
     // that hold an arc, each node dropped where it bounds a clock that its component never assigns
     // (time passing for ever would carry the clock past the bound), and the components made again.
-    std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads) const;
+    // With `waits` (where clocks have rates), the nodes where time may pass for ever count as cycles,
+    // and no node is dropped for a bound.
+    std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads,
+                                 const std::vector<bool>* waits) const;
     // Builds the graph with the tick clock from those nodes, with t free, keeping the successors that
     // meet one of them, and looks for a ticking cycle from which the condition is reached along arcs
     // leaving tested clock `bit` unassigned.

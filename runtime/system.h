@@ -225,6 +225,9 @@ class System : public base::Object, public ModelElement {
     bool hasStrictLowerBoundOnControllableEdges = false;
     // Set by a delay that kept a clock of rate 0 still.
     bool clockStopped = false;
+    // While set, clocks of a zone beyond the static ones (an observer added to the zones) run at this
+    // clock's rate in delays.
+    int32_t observerRate = -1;
     bool totalPriorityOrder = false;
     // The observed expressions of the last statistical query call floating-point functions, so
     // observing them needs stepping.

@@ -149,11 +149,14 @@ CheckResult ModelChecker::checkSupInf() {
             tested = true;
         }
         // A record proven unbounded is infinite; one that is not is bounded, and the rounds go on until
-        // the bound lies above it. Where the test does not apply, beyond the largest bound is taken as
-        // infinite.
+        // the bound lies above it. Where the test does not apply, and where stopwatch zones (which hold
+        // more than the runs) keep a bounded clock beyond every bound, beyond the largest bound is
+        // taken as infinite.
         bool open = nextWatch > watch;
         for (const size_t i : beyond) {
-            const bool infinite = infiniteRecords ? (*infiniteRecords)[i] : watch >= largestWatch;
+            const bool atLargest = watch >= largestWatch;
+            const bool infinite =
+                infiniteRecords ? (*infiniteRecords)[i] || (system->hasClockRates && atLargest) : atLargest;
             if (!infinite) {
                 open = true;
                 continue;

@@ -147,4 +147,21 @@ TEST(SupUnboundedClock, ACopyOfAGrowingClockGrowsWithIt) {
                   });
 }
 
+// With clock rates the tick runs at the tested clock's rate, and stopwatch zones hold every run and
+// more: no ticking cycle bounds the clock, a cycle makes it `< inf` with the verdict maybe.
+TEST(SupUnboundedClock, AClockThatStopsGrowsOnlyWhereItRuns) {
+    // x stops in l1 while z runs; y, never reset, grows.
+    expectAnswers(sharedModel("clock_growing_beside_a_stopwatch.xml"), "",
+                  {
+                      {"sup: Obs.y", "M\nM sup{true}:\nObs..y < inf\n\\\n."},
+                      {"sup: P.x", "M\nM sup{true}:\nP..x <= 5\n\\\n."},
+                  });
+    // y stands still in l0, where time passes for ever, and runs in l1.
+    expectAnswers(sharedModel("clock_stopped_where_time_passes_for_ever.xml"), "",
+                  {
+                      {"sup{P.l0}: y", "M\nM sup{P..l0}:\ny <= 0\n\\\n."},
+                      {"sup{P.l1}: y", "M\nM sup{P..l1}:\ny < inf\n\\\n."},
+                  });
+}
+
 }  // namespace
