@@ -423,7 +423,13 @@ def run_server(binary, xml, options, query, timeout):
         failed = read_load_reply(r)
         if failed:
             return {"kind": "model", "text": failed, "seconds": seconds}
-        if r.next() != "ok":
+        line = r.next()
+        # A long search sends progress blocks before its reply (the older binary without being asked);
+        # they carry nothing compared here.
+        while line == "progress":
+            r.escaped_text()
+            line = r.next()
+        if line != "ok":
             return {"kind": "error", "text": r.escaped_text(), "seconds": seconds}
         verdict = r.next()
         body = r.until_dot()
