@@ -53,13 +53,14 @@ import argparse
 import json
 import os
 import random
-import subprocess
 import sys
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
 from xml.sax.saxutils import escape
+
+from server_replies import run_server
 
 OPTION_SETS = [
     [],
@@ -342,100 +343,6 @@ def query_text(kind, cond, expr):
 
 
 # ---------------------------------------------------------------- the server protocol
-
-
-class Lines:
-    def __init__(self, text):
-        self.lines = text.split("\n")
-        self.at = 0
-
-    def next(self):
-        if self.at >= len(self.lines):
-            raise ValueError("reply ends early")
-        line = self.lines[self.at]
-        self.at += 1
-        return line
-
-    def escaped_text(self):
-        # An escaped text ends at its first line that ends in an odd number of dots.
-        parts = []
-        while True:
-            line = self.next()
-            parts.append(line)
-            dots = len(line) - len(line.rstrip("."))
-            if dots % 2 == 1:
-                return "\n".join(parts)[:-1].replace("..", ".")
-
-    def until_dot(self):
-        out = []
-        while True:
-            line = self.next()
-            if line == ".":
-                return out
-            out.append(line)
-
-
-def read_load_reply(r):
-    """Reads a newXMLSystem2 reply; returns None when loaded, else the messages."""
-    if r.next() != "ok":
-        return "error: " + r.escaped_text()
-    messages = []
-    while True:
-        line = r.next()
-        if line == ".":
-            break
-        path = r.escaped_text()
-        r.next()
-        messages.append(f"{line} {path}: {r.escaped_text()}")
-    if r.next() != "1":
-        return "rejected: " + " | ".join(messages)
-    r.until_dot()  # variables
-    r.until_dot()  # clocks
-    while r.next() != ".":
-        r.until_dot()  # a process
-    r.next()  # Gantt charts
-    r.next()
-    return None
-
-
-def run_server(binary, xml, options, query, timeout):
-    """One server process for one query. Returns a dict: kind, text, seconds."""
-    request = ""
-    if options:
-        request += "setOptions\n" + "".join(o + "\n" for o in options) + ".\n"
-    request += "newXMLSystem2\n" + xml + "\n.\nmodelCheck\n" + query + "\n.\nquit\n"
-    start = time.monotonic()
-    try:
-        done = subprocess.run([binary], input=request, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return {"kind": "timeout", "text": f"no reply in {timeout} s", "seconds": time.monotonic() - start}
-    seconds = time.monotonic() - start
-    if done.returncode != 0:
-        return {"kind": "crash", "text": f"exit {done.returncode}: {done.stderr[-300:]}", "seconds": seconds}
-    r = Lines(done.stdout)
-    try:
-        r.next()  # the greeting: ok, .
-        r.next()
-        if options:
-            if r.next() != "ok":
-                return {"kind": "error", "text": "setOptions: " + r.escaped_text(), "seconds": seconds}
-            r.next()
-        failed = read_load_reply(r)
-        if failed:
-            return {"kind": "model", "text": failed, "seconds": seconds}
-        line = r.next()
-        # A long search sends progress blocks before its reply (the older binary without being asked);
-        # they carry nothing compared here.
-        while line == "progress":
-            r.escaped_text()
-            line = r.next()
-        if line != "ok":
-            return {"kind": "error", "text": r.escaped_text(), "seconds": seconds}
-        verdict = r.next()
-        body = r.until_dot()
-    except ValueError as e:
-        return {"kind": "crash", "text": f"unreadable reply ({e}): {done.stdout[-300:]}", "seconds": seconds}
-    return {"kind": "answer", "verdict": verdict, "text": " | ".join(body), "seconds": seconds}
 
 
 def parse_bound(answer):
