@@ -725,7 +725,6 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
                           [](const std::vector<int32_t>& carried) { return carried.size() > 1; });
     copyTable.assign(1, {});
     copyIndex.clear();
-    std::vector<bool> proven(testedClocks.size(), false);
     const uint32_t dimension = start.getZone().getDimension();
     maxBounds = extrapolation->getMaxBounds();
     maxBounds.resize(dimension, dbm::maxBoundValue);
@@ -755,21 +754,20 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
         for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
             diverges.push_back(timeDiverges(*plain.nodes[node]));
         for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
-            if (!may[bit] || proven[bit] || grows[entryOf[bit]]) continue;
+            if (!may[bit] || grows[entryOf[bit]]) continue;
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
+            if (rates) {
+                grows[entryOf[bit]] = ticksOnCycle(cycleNodes(bit, leads, &diverges), bit, condition);
+                continue;
+            }
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
-            if (rates) {
-                proven[bit] = ticksOnCycle(cycleNodes(bit, leads, &diverges), bit, condition);
-            } else {
-                std::vector<SymbolicState*> waits;
-                for (uint32_t node = 0; node < plain.nodes.size(); ++node)
-                    if (leads[node] && diverges[node])
-                        if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
-                proven[bit] = reachedFrom(waits, bit, condition) ||
-                              ticksOnCycle(cycleNodes(bit, leads, nullptr), bit, condition);
-            }
-            if (proven[bit]) grows[entryOf[bit]] = true;
+            std::vector<SymbolicState*> waits;
+            for (uint32_t node = 0; node < plain.nodes.size(); ++node)
+                if (leads[node] && diverges[node])
+                    if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
+            grows[entryOf[bit]] = reachedFrom(waits, bit, condition) ||
+                                  ticksOnCycle(cycleNodes(bit, leads, nullptr), bit, condition);
         }
         for (uint32_t bit = 0; bit < testedClocks.size(); ++bit)
             if (may[bit] && !grows[entryOf[bit]]) return false;
