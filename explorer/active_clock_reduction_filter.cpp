@@ -34,6 +34,9 @@ void ActiveClockReductionFilter::setProperty(const char* key, void* value) {
 void ActiveClockReductionFilter::start() {
     clockCount = std::max<int32_t>(1, static_cast<int32_t>(system->getClockIndices().size()));
     activeClocks.assign(static_cast<size_t>(system->getLocationTable().size()), {});
+    // A clock that a copy may still read into a bounded clock is active: the query's bounds are
+    // closed under the copies as the locations' tables are, and so is each merge of the two.
+    queryInfo.closeUnderCopies(system->getClockCopies());
     system->accept(*this);
 }
 
@@ -41,8 +44,6 @@ void ActiveClockReductionFilter::visitLocation(Location* location) {
     ExtrapolationInfo info;
     info.merge(queryInfo);
     info.merge(location->getExtrapolation());
-    // A clock that a copy may still read into a bounded clock is active.
-    info.closeUnderCopies(system->getClockCopies());
     std::vector<int32_t>& active = activeClocks[static_cast<size_t>(location->getNumber())];
     for (int32_t clock = 1; clock < clockCount; ++clock) {
         if (maxBoundOf(info, static_cast<uint32_t>(clock)) > dbm::noBound) active.push_back(clock);

@@ -41,14 +41,15 @@ void LocationBoundsFilter::setProperty(const char* key, void* value) {
 void LocationBoundsFilter::start() {
     clockCount = std::max<int32_t>(1, static_cast<int32_t>(system->getClockIndices().size()));
     resetBounds(static_cast<size_t>(system->getLocationTable().size()));
+    // The query's bounds reach the clocks copied into the clocks it compares. The locations' tables
+    // are closed under the copies already, and so is each merge of two closed tables.
+    queryInfo.closeUnderCopies(system->getClockCopies());
     system->accept(*this);
 }
 
 void LocationBoundsFilter::visitLocation(Location* location) {
     ExtrapolationInfo info(queryInfo);
     info.merge(location->getExtrapolation());
-    // The query's bounds reach the clocks copied into the clocks it compares.
-    info.closeUnderCopies(system->getClockCopies());
     if (info.hasDifferences())
         throw RuntimeException("%s", "$Local_extrapolation_is_used_with_diagonal_constraints");
     addBounds(location->getNumber(), info);
