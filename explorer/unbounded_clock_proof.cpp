@@ -528,19 +528,23 @@ std::vector<uint32_t> UnboundedClockProof::componentsOf(const Graph& which, uint
     return component;
 }
 
+uint64_t UnboundedClockProof::boundedClocks(const SymbolicState& state) {
+    // Extrapolation by lower and upper bounds drops upper bounds that an invariant still sets: every
+    // run in the locations keeps within them.
+    const OwnedState withinInvariants(state.clone());
+    if (!state.getSystem()->checkInvariants(*withinInvariants, nullptr)) return 0;
+    const dbm::fed_t& zone = withinInvariants->getZone();
+    uint64_t bounded = 0;
+    const uint32_t clocks = std::min<uint32_t>(zone.getDimension(), 64);
+    for (uint32_t clock = 1; clock < clocks; ++clock)
+        if (zone.getSupremum(clock) != dbm::infinity) bounded |= uint64_t{1} << clock;
+    return bounded;
+}
+
 std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vector<bool>& leads,
+                                                  const std::vector<uint64_t>& bounded,
                                                   const std::vector<bool>* waits) const {
-    // Per node, the clocks below 64 that its zone bounds above: time passes for ever on a cycle
-    // through it only where the cycle assigns them. A clock that stops may stay below its bound for
-    // ever: with clock rates no node is dropped so.
     const auto count = static_cast<uint32_t>(plain.nodes.size());
-    std::vector<uint64_t> bounded(count, 0);
-    for (uint32_t node = 0; node < count && waits == nullptr; ++node) {
-        const dbm::fed_t& zone = plain.nodes[node]->getZone();
-        const uint32_t clocks = std::min<uint32_t>(zone.getDimension(), 64);
-        for (uint32_t clock = 1; clock < clocks; ++clock)
-            if (zone.getSupremum(clock) != dbm::infinity) bounded[node] |= uint64_t{1} << clock;
-    }
     // The components of the nodes left, less each time the nodes bounding a clock their component
     // never assigns are dropped, until none is.
     std::vector<bool> left(leads);
@@ -685,15 +689,18 @@ std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expre
     explore([] { return false; });
     coarse = false;
     std::vector<bool> diverges(plain.nodes.size());
-    for (size_t node = 0; node < plain.nodes.size(); ++node)
+    std::vector<uint64_t> bounded(plain.nodes.size());
+    for (size_t node = 0; node < plain.nodes.size(); ++node) {
         diverges[node] = timeDiverges(*plain.nodes[node]);
+        bounded[node] = boundedClocks(*plain.nodes[node]);
+    }
     std::vector<bool> satisfying;
     for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
         const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
         for (uint32_t node = 0; node < plain.nodes.size() && !may[bit]; ++node)
             may[bit] = leads[node] && diverges[node];
         if (!may[bit]) {
-            const std::vector<bool> mayCycle = cycleNodes(bit, leads, nullptr);
+            const std::vector<bool> mayCycle = cycleNodes(bit, leads, bounded, nullptr);
             may[bit] = std::find(mayCycle.begin(), mayCycle.end(), true) != mayCycle.end();
         }
     }
@@ -749,15 +756,21 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     // the clocks are tested as it doubles, and a proof often comes long before it is whole; only the
     // last test, on the whole graph, is complete.
     std::vector<bool> diverges;
+    // A clock that stops may stay below its bound for ever: with clock rates no clock counts as
+    // bounded.
+    std::vector<uint64_t> bounded;
     std::vector<bool> satisfying;
     explore([&] {
-        for (size_t node = diverges.size(); node < plain.nodes.size(); ++node)
+        for (size_t node = diverges.size(); node < plain.nodes.size(); ++node) {
             diverges.push_back(timeDiverges(*plain.nodes[node]));
+            bounded.push_back(rates ? 0 : boundedClocks(*plain.nodes[node]));
+        }
         for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
             if (!may[bit] || grows[entryOf[bit]]) continue;
             const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
             if (rates) {
-                grows[entryOf[bit]] = ticksOnCycle(cycleNodes(bit, leads, &diverges), bit, condition);
+                grows[entryOf[bit]] =
+                    ticksOnCycle(cycleNodes(bit, leads, bounded, &diverges), bit, condition);
                 continue;
             }
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
@@ -767,7 +780,7 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
                 if (leads[node] && diverges[node])
                     if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
             grows[entryOf[bit]] = reachedFrom(waits, bit, condition) ||
-                                  ticksOnCycle(cycleNodes(bit, leads, nullptr), bit, condition);
+                                  ticksOnCycle(cycleNodes(bit, leads, bounded, nullptr), bit, condition);
         }
         for (uint32_t bit = 0; bit < testedClocks.size(); ++bit)
             if (may[bit] && !grows[entryOf[bit]]) return false;

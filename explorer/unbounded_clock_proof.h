@@ -151,14 +151,17 @@ class UnboundedClockProof : public pipeline::Connectable {
     // unassigned (between `kept` nodes only, where given); the count of components in `components`.
     std::vector<uint32_t> componentsOf(const Graph& graph, uint32_t bit, uint32_t& components,
                                        const std::vector<bool>* kept = nullptr) const;
+    // The clocks below 64 (bit c for clock c) that the state bounds above, by its zone or by its
+    // locations' invariants.
+    static uint64_t boundedClocks(const SymbolicState& state);
     // The nodes of the first graph that may lie on a cycle letting time pass: those of components,
     // over the arcs leaving tested clock `bit` unassigned and the nodes that lead to the condition,
-    // that hold an arc, each node dropped where it bounds a clock that its component never assigns
-    // (time passing for ever would carry the clock past the bound), and the components made again.
-    // With `waits` (where clocks have rates), the nodes where time may pass for ever count as cycles,
-    // and no node is dropped for a bound.
+    // that hold an arc, each node dropped where it bounds (`bounded`, per node) a clock that its
+    // component never assigns (time passing for ever would carry the clock past the bound), and the
+    // components made again. With `waits` (where clocks have rates), the nodes where time may pass
+    // for ever count as cycles.
     std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads,
-                                 const std::vector<bool>* waits) const;
+                                 const std::vector<uint64_t>& bounded, const std::vector<bool>* waits) const;
     // Builds the graph with the tick clock from those nodes, with t free, keeping the successors that
     // meet one of them, and looks for a ticking cycle from which the condition is reached along arcs
     // leaving tested clock `bit` unassigned.
