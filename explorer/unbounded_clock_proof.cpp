@@ -26,33 +26,15 @@ constexpr uint32_t noNode = UINT32_MAX;
 // Thrown by the collector when a successor holds a spawned process, whose clocks the test leaves out.
 struct ProcessSpawned {};
 
-// Arcs by node in one array: the arcs of node n are targets[offsets[n]] up to targets[offsets[n + 1]].
-struct Adjacency {
-    std::vector<uint32_t> offsets;
-    std::vector<uint32_t> targets;
-};
-
-// The arcs that `keep` holds of, from their source to their target (or back, `reversed`).
-template <typename Arc, typename Keep>
-Adjacency adjacencyOf(const std::vector<Arc>& arcs, uint32_t count, bool reversed, Keep keep) {
-    Adjacency adjacency;
-    adjacency.offsets.assign(count + 1, 0);
-    for (const Arc& arc : arcs)
-        if (keep(arc)) ++adjacency.offsets[(reversed ? arc.to : arc.from) + 1];
-    for (uint32_t node = 0; node < count; ++node)
-        adjacency.offsets[node + 1] += adjacency.offsets[node];
-    adjacency.targets.resize(adjacency.offsets[count]);
-    std::vector<uint32_t> filled(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
-    for (const Arc& arc : arcs)
-        if (keep(arc))
-            adjacency.targets[filled[reversed ? arc.to : arc.from]++] = reversed ? arc.from : arc.to;
-    return adjacency;
+// Every carrier of a value held by `width` clocks.
+uint64_t everyCarrier(uint32_t width) {
+    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
 }
 
 }  // namespace
 
 // Runs a transition's updates on a copy of the source's variables and notes the tested clocks they
-// assign, and of those, which take the value another tested clock had before the transition.
+// assign, and of those, which hold the value a clock had before the transition.
 class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
   public:
     EffectRecorder(DiscreteState* state, int32_t* intBuffer, int32_t* metaBuffer,
@@ -70,11 +52,12 @@ class UnboundedClockProof::EffectRecorder : public SimulatingStateDecorator {
         setHeld(i, held(j));
     }
 
-    // (target, source) per tested clock that holds the value another one had, in clock order.
+    // (target, source) per tested clock assigned that holds the value a clock had, in clock order:
+    // `x = y, y = x` leaves y its own value.
     std::vector<std::pair<int32_t, int32_t>> copies() const {
         std::vector<std::pair<int32_t, int32_t>> moved;
         for (const auto& [target, source] : holds)
-            if (source >= 0 && source != target && isTested(target)) moved.emplace_back(target, source);
+            if (source >= 0 && isTested(target)) moved.emplace_back(target, source);
         std::sort(moved.begin(), moved.end());
         return moved;
     }
@@ -125,7 +108,7 @@ class UnboundedClockProof::Collector : public pipeline::Sink<Successor> {
         }
         Arc arc{from, 0, 0, 0, 0, tick};
         if (!tick) proof.recordAssignments(from, item->edges, arc);
-        bool kept = (arc.assigned & proof.skipped) == 0;
+        bool kept = proof.carriesOn(arc);
         if (kept) {
             proof.extrapolate(*item->state, item->state->getZone());
             // Clocks that no location can read again before a reset are freed, as in the searches:
@@ -208,11 +191,14 @@ void UnboundedClockProof::start() {
 void UnboundedClockProof::clear(Graph& which) {
     for (SymbolicState* node : which.nodes)
         node->release();
+    // Emptied, not freed: the graphs with the tick clock and the searches for the condition are
+    // built again and again.
+    for (std::vector<uint32_t>* each : {&which.buckets, &which.firstNodes, &which.nextInBucket,
+                                        &which.newestListed, &which.olderListed, &which.coveredBy})
+        each->clear();
     which.nodes.clear();
-    which.buckets.clear();
     which.hashes.clear();
-    which.coveredBy.clear();
-    which.nextInBucket.clear();
+    which.zoneHashes.clear();
     which.arcs.clear();
 }
 
@@ -242,10 +228,6 @@ uint64_t UnboundedClockProof::discreteHash(const SymbolicState& state) {
     return hash;
 }
 
-uint64_t UnboundedClockProof::hashOf(const SymbolicState& state) {
-    return discreteHash(state) * 1000003u + state.getZone().hash();
-}
-
 bool UnboundedClockProof::meetsCycleNode(const SymbolicState& state) const {
     const auto found = cycleZones.find(discreteHash(state));
     if (found == cycleZones.end()) return false;
@@ -256,43 +238,65 @@ bool UnboundedClockProof::meetsCycleNode(const SymbolicState& state) const {
 }
 
 uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
-    std::vector<uint32_t>& buckets = graph->buckets;
-    std::vector<uint32_t>& next = graph->nextInBucket;
+    Graph& in = *graph;
     // The graph with the tick clock looks for cycles, which may close only onto an equal zone (a larger
     // one may hold valuations that no run takes round). Elsewhere a zone inside a node is that node: its
     // runs are runs of the node, and the graph stays as small as a search's.
     const bool merging = graph != &ticking;
-    const uint64_t hash = merging ? discreteHash(*state) : hashOf(*state);
-    if (buckets.empty()) buckets.assign(1024, noNode);
-    uint32_t& head = buckets[(hash ^ hash >> 29) & (buckets.size() - 1)];
-    const auto node = static_cast<uint32_t>(graph->nodes.size());
-    for (uint32_t other = head; other != noNode; other = next[other]) {
-        if (graph->hashes[other] != hash || !graph->nodes[other]->equalsDiscrete(*state)) continue;
-        const dbm::Relation relation = state->getZone().relation(graph->nodes[other]->getZone());
-        if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
-            state->release();
-            return other;
+    const uint64_t hash = discreteHash(*state);
+    const uint64_t zoneHash = merging ? 0 : state->getZone().hash();
+    if (in.buckets.empty()) in.buckets.assign(1024, noNode);
+    const auto bucketOf = [&in](uint64_t of) { return (of ^ of >> 29) & (in.buckets.size() - 1); };
+    uint32_t first = in.buckets[bucketOf(hash)];
+    while (first != noNode && (in.hashes[first] != hash || !in.nodes[first]->equalsDiscrete(*state)))
+        first = in.nextInBucket[first];
+    const auto node = static_cast<uint32_t>(in.nodes.size());
+    if (first != noNode) {
+        covered.clear();
+        for (uint32_t other = in.newestListed[first]; other != noNode; other = in.olderListed[other]) {
+            if (!merging && in.zoneHashes[other] != zoneHash) continue;
+            const dbm::Relation relation = state->getZone().relation(in.nodes[other]->getZone());
+            if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
+                state->release();
+                return other;
+            }
+            if (merging && relation == dbm::Superset) covered.push_back(other);
         }
-        // A node not expanded yet that the new one covers leads to it instead: the new one's
-        // successors hold its successors' runs.
-        if (merging && relation == dbm::Superset && other >= expandedUpTo &&
-            graph->coveredBy[other] == noNode)
-            graph->coveredBy[other] = node;
+        for (const uint32_t other : covered) {
+            // A node not expanded yet that the new one covers leads to it instead: the new one's
+            // successors hold its successors' runs.
+            if (other >= expandedUpTo && in.coveredBy[other] == noNode) in.coveredBy[other] = node;
+            // A zone inside it is inside the new one too: look-ups need not see it again.
+            for (uint32_t* link = &in.newestListed[first]; *link != noNode; link = &in.olderListed[*link])
+                if (*link == other) {
+                    *link = in.olderListed[other];
+                    break;
+                }
+        }
     }
-    next.push_back(head);
-    head = node;
-    graph->hashes.push_back(hash);
-    graph->coveredBy.push_back(noNode);
-    graph->nodes.push_back(state);
-    // Twice as many buckets as nodes at most: the chains stay short.
-    if (graph->nodes.size() * 2 > buckets.size()) {
-        buckets.assign(buckets.size() * 4, noNode);
-        for (uint32_t each = 0; each < graph->nodes.size(); ++each) {
-            const uint64_t eachHash = graph->hashes[each];
-            uint32_t& eachHead = buckets[(eachHash ^ eachHash >> 29) & (buckets.size() - 1)];
-            next[each] = eachHead;
-            eachHead = each;
+    in.nodes.push_back(state);
+    in.hashes.push_back(hash);
+    in.zoneHashes.push_back(zoneHash);
+    in.coveredBy.push_back(noNode);
+    in.nextInBucket.push_back(noNode);
+    in.newestListed.push_back(noNode);
+    in.olderListed.push_back(first == noNode ? noNode : in.newestListed[first]);
+    if (first != noNode) {
+        in.newestListed[first] = node;
+        return node;
+    }
+    in.newestListed[node] = node;
+    in.firstNodes.push_back(node);
+    // Twice as many buckets as discrete states at most: the chains stay short.
+    if (in.firstNodes.size() * 2 > in.buckets.size()) {
+        in.buckets.assign(in.buckets.size() * 4, noNode);
+        for (const uint32_t each : in.firstNodes) {
+            in.nextInBucket[each] = in.buckets[bucketOf(in.hashes[each])];
+            in.buckets[bucketOf(in.hashes[each])] = each;
         }
+    } else {
+        in.nextInBucket[node] = in.buckets[bucketOf(hash)];
+        in.buckets[bucketOf(hash)] = node;
     }
     return node;
 }
@@ -373,11 +377,10 @@ bool UnboundedClockProof::explore(Found found) {
     }
 }
 
-bool UnboundedClockProof::denotesTested(const SymbolicState& state, uint32_t bit) const {
-    Expression* denotation = denotations[bit];
-    if (denotation == nullptr) return true;
+bool UnboundedClockProof::denotesTested(const SymbolicState& state, const Entry& entry) const {
+    if (entry.denotation == nullptr) return true;
     const OwnedState probeState(state.clone());
-    return denotation->evaluate(*probeState) == queriedClocks[bit];
+    return entry.denotation->evaluate(*probeState) == testedClocks[entry.first];
 }
 
 bool UnboundedClockProof::satisfiesSomewhere(const SymbolicState& state, Expression* condition) const {
@@ -399,25 +402,80 @@ SymbolicState* UnboundedClockProof::beyondBounds(const SymbolicState& state) con
     return beyond;
 }
 
-std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bit,
+int32_t UnboundedClockProof::carrierBefore(const Arc& arc, const Entry& entry, uint32_t after) const {
+    const uint32_t bit = entry.first + after;
+    if (arc.copies != 0)
+        for (const auto& [target, source] : copyTable[arc.copies]) {
+            if (target != testedClocks[bit]) continue;
+            for (uint32_t carrier = 0; carrier < entry.width; ++carrier)
+                if (testedClocks[entry.first + carrier] == source) return static_cast<int32_t>(carrier);
+            return -1;
+        }
+    return (arc.assigned >> bit & 1) != 0 ? -1 : static_cast<int32_t>(after);
+}
+
+bool UnboundedClockProof::carriesOn(const Arc& arc) const {
+    if (followed == nullptr) return true;
+    for (uint32_t after = 0; after < followed->width; ++after) {
+        if ((followedCarriers >> after & 1) == 0) continue;
+        const int32_t before = carrierBefore(arc, *followed, after);
+        if (before >= 0 && (followedCarriers >> before & 1) != 0) return true;
+    }
+    return false;
+}
+
+template <typename Visit>
+void UnboundedClockProof::forEachPairArc(const Graph& which, const Entry& entry, Visit visit) const {
+    for (const Arc& arc : which.arcs)
+        for (uint32_t after = 0; after < entry.width; ++after) {
+            const int32_t before = carrierBefore(arc, entry, after);
+            if (before >= 0)
+                visit(arc, arc.from * entry.width + static_cast<uint32_t>(before),
+                      arc.to * entry.width + after);
+        }
+}
+
+UnboundedClockProof::Adjacency UnboundedClockProof::pairArcs(const Graph& which, const Entry& entry,
+                                                             bool reversed,
+                                                             const std::vector<bool>* keptPairs) const {
+    const auto count = static_cast<uint32_t>(which.nodes.size()) * entry.width;
+    Adjacency adjacency;
+    adjacency.offsets.assign(count + 1, 0);
+    const auto kept = [&](uint32_t from, uint32_t to) {
+        return keptPairs == nullptr || ((*keptPairs)[from] && (*keptPairs)[to]);
+    };
+    forEachPairArc(which, entry, [&](const Arc&, uint32_t from, uint32_t to) {
+        if (kept(from, to)) ++adjacency.offsets[(reversed ? to : from) + 1];
+    });
+    for (uint32_t pair = 0; pair < count; ++pair)
+        adjacency.offsets[pair + 1] += adjacency.offsets[pair];
+    adjacency.targets.resize(adjacency.offsets[count]);
+    std::vector<uint32_t> filled(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
+    forEachPairArc(which, entry, [&](const Arc&, uint32_t from, uint32_t to) {
+        if (kept(from, to)) adjacency.targets[filled[reversed ? to : from]++] = reversed ? from : to;
+    });
+    return adjacency;
+}
+
+std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, const Entry& entry,
                                                  std::vector<bool>& satisfying, Expression* condition) const {
     const auto count = static_cast<uint32_t>(which.nodes.size());
     for (size_t node = satisfying.size(); node < count; ++node)
         satisfying.push_back(satisfiesSomewhere(*which.nodes[node], condition));
-    std::vector<bool> leads(satisfying);
-    if (denotations[bit] != nullptr || carriers[bit].size() > 1)
-        for (uint32_t node = 0; node < count; ++node)
-            leads[node] = leads[node] && denotesTested(*which.nodes[node], bit);
-    if (carriers[bit].size() > 1) return carriedTo(which, bit, leads);
-    const Adjacency predecessors = adjacencyOf(
-        which.arcs, count, true, [bit](const Arc& arc) { return (arc.assigned >> bit & 1) == 0; });
+    // Backwards from the goals, where the queried clock (the first carrier) holds its own value.
+    const uint32_t width = entry.width;
+    std::vector<bool> leads(static_cast<size_t>(count) * width, false);
     std::vector<uint32_t> pending;
     for (uint32_t node = 0; node < count; ++node)
-        if (leads[node]) pending.push_back(node);
+        if (satisfying[node] && denotesTested(*which.nodes[node], entry)) {
+            leads[node * width] = true;
+            pending.push_back(node * width);
+        }
+    const Adjacency predecessors = pairArcs(which, entry, true, nullptr);
     while (!pending.empty()) {
-        const uint32_t node = pending.back();
+        const uint32_t pair = pending.back();
         pending.pop_back();
-        for (uint32_t at = predecessors.offsets[node]; at < predecessors.offsets[node + 1]; ++at) {
+        for (uint32_t at = predecessors.offsets[pair]; at < predecessors.offsets[pair + 1]; ++at) {
             const uint32_t from = predecessors.targets[at];
             if (!leads[from]) {
                 leads[from] = true;
@@ -428,68 +486,19 @@ std::vector<bool> UnboundedClockProof::leadingTo(const Graph& which, uint32_t bi
     return leads;
 }
 
-int32_t UnboundedClockProof::heldBefore(const Arc& arc, int32_t after) const {
-    for (const auto& [target, source] : copyTable[arc.copies])
-        if (target == after) return source;
-    const auto bit = static_cast<size_t>(std::find(testedClocks.begin(), testedClocks.end(), after) -
-                                         testedClocks.begin());
-    return (arc.assigned >> bit & 1) != 0 ? -1 : after;
-}
-
-std::vector<bool> UnboundedClockProof::carriedTo(const Graph& which, uint32_t bit,
-                                                 const std::vector<bool>& goals) const {
-    // Pairs of a node and the carrier whose value there the queried clock holds at a goal, found
-    // backwards from the goals, where the queried clock (the first carrier) holds its own value.
-    const std::vector<int32_t>& carried = carriers[bit];
-    const size_t width = carried.size();
-    const auto count = static_cast<uint32_t>(which.nodes.size());
-    std::vector<std::vector<uint32_t>> arcsInto(count);
-    for (uint32_t at = 0; at < which.arcs.size(); ++at)
-        arcsInto[which.arcs[at].to].push_back(at);
-    std::vector<bool> reached(count * width, false);
-    std::vector<size_t> pending;
-    for (uint32_t node = 0; node < count; ++node)
-        if (goals[node]) {
-            reached[node * width] = true;
-            pending.push_back(node * width);
-        }
-    while (!pending.empty()) {
-        const size_t pair = pending.back();
-        pending.pop_back();
-        const int32_t after = carried[pair % width];
-        for (const uint32_t at : arcsInto[pair / width]) {
-            const Arc& arc = which.arcs[at];
-            const auto before = std::find(carried.begin(), carried.end(), heldBefore(arc, after));
-            if (before == carried.end()) continue;
-            const size_t from = arc.from * width + static_cast<size_t>(before - carried.begin());
-            if (reached[from]) continue;
-            reached[from] = true;
-            pending.push_back(from);
-        }
-    }
-    const auto own =
-        static_cast<size_t>(std::find(carried.begin(), carried.end(), testedClocks[bit]) - carried.begin());
-    std::vector<bool> leads(count);
-    for (uint32_t node = 0; node < count; ++node)
-        leads[node] = reached[node * width + own];
-    return leads;
-}
-
-std::vector<uint32_t> UnboundedClockProof::componentsOf(const Graph& which, uint32_t bit,
+std::vector<uint32_t> UnboundedClockProof::componentsOf(const Graph& which, const Entry& entry,
                                                         uint32_t& components,
                                                         const std::vector<bool>* kept) const {
     // Tarjan's algorithm, iterative so that long chains do not exhaust the call stack.
-    const auto count = static_cast<uint32_t>(which.nodes.size());
-    const Adjacency out = adjacencyOf(which.arcs, count, false, [bit, kept](const Arc& arc) {
-        return (arc.assigned >> bit & 1) == 0 && (kept == nullptr || ((*kept)[arc.from] && (*kept)[arc.to]));
-    });
+    const Adjacency out = pairArcs(which, entry, false, kept);
+    const auto count = static_cast<uint32_t>(out.offsets.size() - 1);
     constexpr uint32_t unvisited = UINT32_MAX;
     std::vector<uint32_t> index(count, unvisited), low(count, 0), component(count, unvisited);
     std::vector<bool> onStack(count, false);
     std::vector<uint32_t> stack;
     uint32_t nextIndex = 0;
     components = 0;
-    // (node, position of its next arc)
+    // (pair, position of its next arc)
     std::vector<std::pair<uint32_t, uint32_t>> calls;
     for (uint32_t root = 0; root < count; ++root) {
         if (index[root] != unvisited) continue;
@@ -541,37 +550,53 @@ uint64_t UnboundedClockProof::boundedClocks(const SymbolicState& state) {
     return bounded;
 }
 
-std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vector<bool>& leads,
+uint64_t UnboundedClockProof::stoppedClocks(const SymbolicState& state) {
+    System& system = *state.getSystem();
+    std::vector<uint32_t> rates(static_cast<size_t>(2 * system.clockRateWords()));
+    const OwnedState probe(state.clone());
+    system.checkClockRates(*probe, rates.data());
+    uint64_t stopped = 0;
+    for (uint32_t clock = 1; clock < 64 && clock / 32 < static_cast<uint32_t>(system.clockRateWords());
+         ++clock)
+        if ((rates[clock / 32] >> (clock % 32) & 1) != 0) stopped |= uint64_t{1} << clock;
+    return stopped;
+}
+
+std::vector<bool> UnboundedClockProof::cycleNodes(const Entry& entry, const std::vector<bool>& leads,
                                                   const std::vector<uint64_t>& bounded,
+                                                  const std::vector<uint64_t>* stopped,
                                                   const std::vector<bool>* waits) const {
-    const auto count = static_cast<uint32_t>(plain.nodes.size());
-    // The components of the nodes left, less each time the nodes bounding a clock their component
-    // never assigns are dropped, until none is.
+    // The components of the pairs left, less each time the pairs at nodes bounding a clock their
+    // component never assigns are dropped, until none is.
+    const uint32_t width = entry.width;
+    const size_t pairs = leads.size();
     std::vector<bool> left(leads);
     std::vector<uint32_t> component;
     std::vector<bool> cyclic;
     for (bool dropped = true; dropped;) {
         uint32_t components = 0;
-        component = componentsOf(plain, bit, components, &left);
+        component = componentsOf(plain, entry, components, &left);
         cyclic.assign(components, false);
         // Waiting for ever is a cycle of its own.
         if (waits != nullptr)
-            for (uint32_t node = 0; node < count; ++node)
-                if (left[node] && (*waits)[node]) cyclic[component[node]] = true;
+            for (size_t pair = 0; pair < pairs; ++pair)
+                if (left[pair] && (*waits)[pair / width]) cyclic[component[pair]] = true;
+        // A clock assigned in the component, or stopped in one of its nodes, may stay below its bound.
         std::vector<uint64_t> assigned(components, 0);
-        for (const Arc& arc : plain.arcs) {
-            if ((arc.assigned >> bit & 1) != 0 || !left[arc.from] || !left[arc.to] ||
-                component[arc.from] != component[arc.to])
-                continue;
-            cyclic[component[arc.from]] = true;
-            assigned[component[arc.from]] |= arc.clocks;
-        }
+        forEachPairArc(plain, entry, [&](const Arc& arc, uint32_t from, uint32_t to) {
+            if (!left[from] || !left[to] || component[from] != component[to]) return;
+            cyclic[component[from]] = true;
+            assigned[component[from]] |= arc.clocks;
+        });
+        if (stopped != nullptr)
+            for (size_t pair = 0; pair < pairs; ++pair)
+                if (left[pair]) assigned[component[pair]] |= (*stopped)[pair / width];
         dropped = false;
-        for (uint32_t node = 0; node < count; ++node) {
-            if (!left[node]) continue;
-            const uint32_t of = component[node];
-            if (!cyclic[of] || (bounded[node] & ~assigned[of]) != 0) {
-                left[node] = false;
+        for (size_t pair = 0; pair < pairs; ++pair) {
+            if (!left[pair]) continue;
+            const uint32_t of = component[pair];
+            if (!cyclic[of] || (bounded[pair / width] & ~assigned[of]) != 0) {
+                left[pair] = false;
                 dropped = true;
             }
         }
@@ -579,14 +604,35 @@ std::vector<bool> UnboundedClockProof::cycleNodes(uint32_t bit, const std::vecto
     return left;
 }
 
-bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32_t bit,
+bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, const Entry& entry,
                                        Expression* condition) {
+    if (!rates) return ticksOnCycle(mayCycle, entry, -1, condition);
+    // The tick runs at the rate of the clock holding the value: with rates the value is followed
+    // round a cycle on each clock alone.
+    for (uint32_t carrier = 0; carrier < entry.width; ++carrier)
+        if (ticksOnCycle(mayCycle, entry, static_cast<int32_t>(carrier), condition)) return true;
+    return false;
+}
+
+bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, const Entry& entry, int32_t carrier,
+                                       Expression* condition) {
+    const uint32_t width = entry.width;
+    const uint64_t carriers = carrier < 0 ? everyCarrier(entry.width) : uint64_t{1} << carrier;
+    // Where a single carrier is followed, the pairs of the others stay out of every component.
+    std::vector<bool> kept;
+    const auto keep = [&](size_t pair) { return (carriers >> (pair % width) & 1) != 0; };
+    const auto cycles = [&](uint32_t node) {
+        for (uint32_t each = 0; each < width; ++each)
+            if (mayCycle[node * width + each] && keep(each)) return true;
+        return false;
+    };
     graph = &ticking;
     tickClock = plain.nodes.front()->getZone().getDimension();
-    skipped = uint64_t{1} << bit;
-    // The tick clock runs at the rate of the tested clock: a tick is a time unit of its growth.
+    followed = &entry;
+    followedCarriers = carriers;
+    // The tick clock runs at the rate of the clock followed: a tick is a time unit of its growth.
     System* const system = plain.nodes.front()->getSystem();
-    system->observerRate = testedClocks[bit];
+    system->observerRate = testedClocks[entry.first + static_cast<uint32_t>(std::max(carrier, 0))];
     // Every clock keeps its place; t comes last, free. Each node that may lie on a cycle starts the
     // graph, and bounds it: a successor that meets none of them is left out, since a run round a
     // cycle letting time pass stays inside them.
@@ -596,35 +642,40 @@ bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32
     map[tickClock] = -1;
     withTick.assign(plain.nodes.size(), dbm::fed_t());
     for (uint32_t node = 0; node < plain.nodes.size(); ++node) {
-        if (!mayCycle[node]) continue;
+        if (!cycles(node)) continue;
         SymbolicState* start = plain.nodes[node]->clone();
         dbm::copyMapped(start->getZone(), map.data(), tickClock + 1);
         withTick[node] = start->getZone();
         cycleZones[discreteHash(*start)].push_back(node);
         nodeOf(start);
     }
-    // As the graph grows, one node of each component holding a tick, without t, starts a search for
-    // the condition: every arc of this graph leaves the clock unassigned, so a run may go round the
-    // cycle as often as it likes before. A node searched from once is not searched from again.
+    // As the graph grows, one pair of each component holding a tick, without t, starts a search for
+    // the condition: every arc of this graph carries the value on, so a run may go round the cycle
+    // as often as it likes before. A pair searched from once is not searched from again.
     std::vector<bool> searched;
     const bool proven = explore([&] {
+        const size_t pairs = ticking.nodes.size() * width;
+        kept.resize(pairs);
+        for (size_t pair = 0; pair < pairs; ++pair)
+            kept[pair] = keep(pair);
         uint32_t components = 0;
-        const std::vector<uint32_t> component = componentsOf(ticking, bit, components);
+        const std::vector<uint32_t> component = componentsOf(ticking, entry, components, &kept);
         std::vector<bool> ticks(components, false);
-        for (const Arc& arc : ticking.arcs)
-            if (arc.tick && component[arc.from] == component[arc.to]) ticks[component[arc.from]] = true;
-        searched.resize(ticking.nodes.size(), false);
-        std::vector<SymbolicState*> cycles;
-        for (uint32_t node = 0; node < ticking.nodes.size(); ++node) {
-            if (!ticks[component[node]]) continue;
-            ticks[component[node]] = false;
-            if (searched[node]) continue;
-            searched[node] = true;
-            SymbolicState* onCycle = ticking.nodes[node]->clone();
+        forEachPairArc(ticking, entry, [&](const Arc& arc, uint32_t from, uint32_t to) {
+            if (arc.tick && kept[from] && component[from] == component[to]) ticks[component[from]] = true;
+        });
+        searched.resize(pairs, false);
+        std::vector<std::pair<SymbolicState*, uint32_t>> starts;
+        for (uint32_t pair = 0; pair < pairs; ++pair) {
+            if (!ticks[component[pair]]) continue;
+            ticks[component[pair]] = false;
+            if (searched[pair]) continue;
+            searched[pair] = true;
+            SymbolicState* onCycle = ticking.nodes[pair / width]->clone();
             dbm::copyMapped(onCycle->getZone(), map.data(), tickClock);
-            cycles.push_back(onCycle);
+            starts.emplace_back(onCycle, pair % width);
         }
-        return reachedFrom(cycles, bit, condition);
+        return reachedFrom(starts, entry, condition);
     });
     clear(ticking);
     withTick.clear();
@@ -632,45 +683,35 @@ bool UnboundedClockProof::ticksOnCycle(const std::vector<bool>& mayCycle, uint32
     system->observerRate = -1;
     graph = &plain;
     tickClock = 0;
-    skipped = 0;
+    followed = nullptr;
     return proven;
 }
 
-bool UnboundedClockProof::reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit,
-                                      Expression* condition) {
+bool UnboundedClockProof::reachedFrom(const std::vector<std::pair<SymbolicState*, uint32_t>>& starts,
+                                      const Entry& entry, Expression* condition) {
     if (starts.empty()) return false;
     Graph* const building = graph;
     const uint32_t buildingTick = tickClock;
-    const uint64_t buildingSkipped = skipped;
+    const Entry* const buildingFollowed = followed;
+    const uint64_t buildingCarriers = followedCarriers;
     graph = &reach;
     tickClock = 0;
-    // Where copies may carry the clock's value into the queried clock, the arcs that assign it stay:
-    // the value may have moved on before.
-    const bool carrying = carriers[bit].size() > 1;
-    skipped = carrying ? 0 : uint64_t{1} << bit;
-    std::vector<uint32_t> startNodes;
-    for (SymbolicState* start : starts)
-        startNodes.push_back(nodeOf(start));
-    size_t checked = 0;
-    std::vector<bool> goals;
+    // The value may move on to any of its carriers before it reaches the queried clock.
+    followed = &entry;
+    followedCarriers = everyCarrier(entry.width);
+    std::vector<uint32_t> startPairs;
+    for (const auto& [start, carrier] : starts)
+        startPairs.push_back(nodeOf(start) * entry.width + carrier);
+    std::vector<bool> satisfying;
     const bool reached = explore([&] {
-        if (!carrying) {
-            for (; checked < reach.nodes.size(); ++checked)
-                if (satisfiesSomewhere(*reach.nodes[checked], condition) &&
-                    denotesTested(*reach.nodes[checked], bit))
-                    return true;
-            return false;
-        }
-        for (size_t node = goals.size(); node < reach.nodes.size(); ++node)
-            goals.push_back(satisfiesSomewhere(*reach.nodes[node], condition) &&
-                            denotesTested(*reach.nodes[node], bit));
-        const std::vector<bool> leads = carriedTo(reach, bit, goals);
-        return std::any_of(startNodes.begin(), startNodes.end(), [&](uint32_t node) { return leads[node]; });
+        const std::vector<bool> leads = leadingTo(reach, entry, satisfying, condition);
+        return std::any_of(startPairs.begin(), startPairs.end(), [&](uint32_t pair) { return leads[pair]; });
     });
     clear(reach);
     graph = building;
     tickClock = buildingTick;
-    skipped = buildingSkipped;
+    followed = buildingFollowed;
+    followedCarriers = buildingCarriers;
     return reached;
 }
 
@@ -683,7 +724,7 @@ void UnboundedClockProof::startGraph(const SymbolicState& start) {
 }
 
 std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expression* condition) {
-    std::vector<bool> may(testedClocks.size(), false);
+    std::vector<bool> may(entries.size(), false);
     coarse = true;
     startGraph(start);
     explore([] { return false; });
@@ -695,13 +736,14 @@ std::vector<bool> UnboundedClockProof::mayGrow(const SymbolicState& start, Expre
         bounded[node] = boundedClocks(*plain.nodes[node]);
     }
     std::vector<bool> satisfying;
-    for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
-        const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
-        for (uint32_t node = 0; node < plain.nodes.size() && !may[bit]; ++node)
-            may[bit] = leads[node] && diverges[node];
-        if (!may[bit]) {
-            const std::vector<bool> mayCycle = cycleNodes(bit, leads, bounded, nullptr);
-            may[bit] = std::find(mayCycle.begin(), mayCycle.end(), true) != mayCycle.end();
+    for (size_t each = 0; each < entries.size(); ++each) {
+        const Entry& entry = entries[each];
+        const std::vector<bool> leads = leadingTo(plain, entry, satisfying, condition);
+        for (size_t pair = 0; pair < leads.size() && !may[each]; ++pair)
+            may[each] = leads[pair] && diverges[pair / entry.width];
+        if (!may[each]) {
+            const std::vector<bool> mayCycle = cycleNodes(entry, leads, bounded, nullptr, nullptr);
+            may[each] = std::find(mayCycle.begin(), mayCycle.end(), true) != mayCycle.end();
         }
     }
     clear(plain);
@@ -714,22 +756,14 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     // One bit per clock whose value may reach a tested clock, through copies or as its own: the
     // tested clock grows where one of them grows and is then carried into it.
     testedClocks.clear();
-    queriedClocks.clear();
-    denotations.clear();
-    carriers.clear();
-    std::vector<size_t> entryOf;
-    for (size_t entry = 0; entry < tested.size(); ++entry) {
-        const std::vector<int32_t> carried = carriersOf(*start.getSystem(), tested[entry].clock);
-        for (const int32_t carrier : carried) {
-            testedClocks.push_back(carrier);
-            queriedClocks.push_back(tested[entry].clock);
-            denotations.push_back(tested[entry].denotation);
-            carriers.push_back(carried);
-            entryOf.push_back(entry);
-        }
+    entries.clear();
+    for (const TestedClock& each : tested) {
+        const std::vector<int32_t> carried = carriersOf(*start.getSystem(), each.clock);
+        entries.push_back({static_cast<uint32_t>(testedClocks.size()), static_cast<uint32_t>(carried.size()),
+                           each.denotation});
+        testedClocks.insert(testedClocks.end(), carried.begin(), carried.end());
     }
-    copying = std::any_of(carriers.begin(), carriers.end(),
-                          [](const std::vector<int32_t>& carried) { return carried.size() > 1; });
+    copying = testedClocks.size() > entries.size();
     copyTable.assign(1, {});
     copyIndex.clear();
     const uint32_t dimension = start.getZone().getDimension();
@@ -743,47 +777,47 @@ std::vector<bool> UnboundedClockProof::proveGroup(const SymbolicState& start,
     // With clock rates, stopwatch zones hold every run and more: a graph without a ticking cycle
     // bounds the clock, and a cycle may be one of no run (the verdict of a search that stopped a clock
     // says maybe). The coarse graph and the wait beyond every constant need clocks that never stop.
-    const bool rates = start.getSystem()->hasClockRates;
-    const std::vector<bool> may = differences.empty() && !rates
-                                      ? mayGrow(start, condition)
-                                      : std::vector<bool>(testedClocks.size(), true);
-    const auto open = static_cast<size_t>(std::count(may.begin(), may.end(), true));
-    std::vector<bool> grows(tested.size(), false);
-    if (open == 0) return grows;
+    rates = start.getSystem()->hasClockRates;
+    const std::vector<bool> may =
+        differences.empty() && !rates ? mayGrow(start, condition) : std::vector<bool>(entries.size(), true);
+    std::vector<bool> grows(entries.size(), false);
+    if (std::find(may.begin(), may.end(), true) == may.end()) return grows;
     startGraph(start);
     if (plain.nodes.empty()) return grows;
     // The first graph tells where cycles may lie. Each cycle found in a part of it is one of runs, so
     // the clocks are tested as it doubles, and a proof often comes long before it is whole; only the
     // last test, on the whole graph, is complete.
     std::vector<bool> diverges;
-    // A clock that stops may stay below its bound for ever: with clock rates no clock counts as
-    // bounded.
     std::vector<uint64_t> bounded;
+    std::vector<uint64_t> stopped;
     std::vector<bool> satisfying;
     explore([&] {
         for (size_t node = diverges.size(); node < plain.nodes.size(); ++node) {
             diverges.push_back(timeDiverges(*plain.nodes[node]));
-            bounded.push_back(rates ? 0 : boundedClocks(*plain.nodes[node]));
+            bounded.push_back(boundedClocks(*plain.nodes[node]));
+            if (rates) stopped.push_back(stoppedClocks(*plain.nodes[node]));
         }
-        for (uint32_t bit = 0; bit < testedClocks.size(); ++bit) {
-            if (!may[bit] || grows[entryOf[bit]]) continue;
-            const std::vector<bool> leads = leadingTo(plain, bit, satisfying, condition);
+        for (size_t each = 0; each < entries.size(); ++each) {
+            if (!may[each] || grows[each]) continue;
+            const Entry& entry = entries[each];
+            const std::vector<bool> leads = leadingTo(plain, entry, satisfying, condition);
             if (rates) {
-                grows[entryOf[bit]] =
-                    ticksOnCycle(cycleNodes(bit, leads, bounded, &diverges), bit, condition);
+                grows[each] =
+                    ticksOnCycle(cycleNodes(entry, leads, bounded, &stopped, &diverges), entry, condition);
                 continue;
             }
             // Waiting for ever where time passes for ever is the simplest cycle: no tick clock needed.
             // Once every clock is beyond its constant, all valuations of the zone are alike.
-            std::vector<SymbolicState*> waits;
-            for (uint32_t node = 0; node < plain.nodes.size(); ++node)
-                if (leads[node] && diverges[node])
-                    if (SymbolicState* beyond = beyondBounds(*plain.nodes[node])) waits.push_back(beyond);
-            grows[entryOf[bit]] = reachedFrom(waits, bit, condition) ||
-                                  ticksOnCycle(cycleNodes(bit, leads, bounded, nullptr), bit, condition);
+            std::vector<std::pair<SymbolicState*, uint32_t>> waits;
+            for (size_t pair = 0; pair < leads.size(); ++pair)
+                if (leads[pair] && diverges[pair / entry.width])
+                    if (SymbolicState* beyond = beyondBounds(*plain.nodes[pair / entry.width]))
+                        waits.emplace_back(beyond, pair % entry.width);
+            grows[each] = reachedFrom(waits, entry, condition) ||
+                          ticksOnCycle(cycleNodes(entry, leads, bounded, nullptr, nullptr), entry, condition);
         }
-        for (uint32_t bit = 0; bit < testedClocks.size(); ++bit)
-            if (may[bit] && !grows[entryOf[bit]]) return false;
+        for (size_t each = 0; each < entries.size(); ++each)
+            if (may[each] && !grows[each]) return false;
         return true;
     });
     clear(plain);
@@ -845,5 +879,5 @@ void UnboundedClockProof::resetGraphs() {
     collector->starting = false;
     graph = &plain;
     tickClock = 0;
-    skipped = 0;
+    followed = nullptr;
 }

@@ -26,14 +26,17 @@
 // Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
 // graph doubles, and a proof often comes long before the graph is whole.
 //
-// A copy `y = x` is no reset of y: y takes x's value. So each clock whose value copies may carry into
-// the tested one is tested too, and the path from its cycle to the condition must carry its value into
-// the tested clock, along arcs that copy it on or leave it unassigned.
+// A copy `y = x` is no reset of y: y takes x's value. So the value is followed from clock to clock,
+// among the clocks whose values copies may carry into the tested one: the graphs' cycles and paths
+// are those of pairs of a node and the clock holding the value there, along arcs that copy it on or
+// leave it unassigned. Round a cycle the value may move between clocks (`z = x, x = y, y = z`).
 //
-// Where clocks have rates (a clock that stops), t runs at the rate of the tested clock, so a tick is a
-// unit of its growth. Stopwatch zones hold every run and more: without a ticking cycle the clock is
-// bounded, and a cycle may be one of no run. A stopped clock may stay below a bound while time passes,
-// so no node is dropped for one, and a wait counts as a cycle of ticks, not beyond every constant.
+// Where clocks have rates (a clock that stops), t runs at the rate of the clock holding the value, so
+// a tick is a unit of its growth; round a cycle the value is then followed on one clock at a time.
+// Stopwatch zones hold every run and more: without a ticking cycle the clock is bounded, and a cycle
+// may be one of no run. A stopped clock may stay below a bound while time passes, so a node is dropped
+// for a bound only on a clock that no node of its component stops, and a wait counts as a cycle of
+// ticks, not beyond every constant.
 // Spawned processes (which add clocks) are beyond the test: it does not apply where a run spawns one.
 // A dynamic template never spawned leaves an ordinary network.
 #ifndef KALVEX_EXPLORER_UNBOUNDED_CLOCK_PROOF_H
@@ -91,20 +94,41 @@ class UnboundedClockProof : public pipeline::Connectable {
         uint64_t assigned;
         // Per clock below 64 (bit c for clock c), whether the arc assigns it.
         uint64_t clocks;
-        // The entry of the copy table: the tested clocks that take the value another one had.
+        // The entry of the copy table: the tested clocks assigned that hold the value a clock had.
         uint32_t copies;
         bool tick;
+    };
+    // A tested clock and the clocks whose values may become its own (its carriers): tested clocks
+    // `first` to `first + width`, the tested one first, and where the query may denote other clocks,
+    // the expression that tells which. A pair is a node and a carrier: node * width + carrier, the
+    // value that carrier holds at the node.
+    struct Entry {
+        uint32_t first;
+        uint32_t width;
+        Expression* denotation;
+    };
+    // Arcs by pair in one array: the arcs of pair p are targets[offsets[p]] up to
+    // targets[offsets[p + 1]].
+    struct Adjacency {
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> targets;
     };
     // One graph of zones: nodes are zones of a discrete state (distinct in the graph with the tick
     // clock, none inside another when made elsewhere), arcs the steps between them.
     struct Graph {
         std::vector<SymbolicState*> nodes;
-        // Chained hash table of the nodes, by discrete state (and zone, in the graph with the tick
-        // clock): the first node of each bucket (a power of two of them), and per node its hash and the
-        // next node in its bucket.
+        // The nodes by discrete state: a chained hash table (a power of two of buckets) of each
+        // state's first node, per node its state's hash, and per first node the next one in its bucket
+        // and the newest node listed of its state. Per node, the next older one listed of its state:
+        // a node that a later one covers leaves the list. In the graph with the tick clock, per node
+        // its zone's hash.
         std::vector<uint32_t> buckets;
+        std::vector<uint32_t> firstNodes;
         std::vector<uint64_t> hashes;
+        std::vector<uint64_t> zoneHashes;
         std::vector<uint32_t> nextInBucket;
+        std::vector<uint32_t> newestListed;
+        std::vector<uint32_t> olderListed;
         // Per node, the node that covered it before it was expanded (it then has one arc, to that
         // node), or none.
         std::vector<uint32_t> coveredBy;
@@ -114,7 +138,6 @@ class UnboundedClockProof : public pipeline::Connectable {
     class Collector;
 
     static uint64_t discreteHash(const SymbolicState& state);
-    static uint64_t hashOf(const SymbolicState& state);
     // In the graph with the tick clock: the state's zone meets a node that may lie on a cycle.
     bool meetsCycleNode(const SymbolicState& state) const;
     // By the maximal constants, each difference constraint's sides kept apart.
@@ -131,52 +154,67 @@ class UnboundedClockProof : public pipeline::Connectable {
     template <typename Found>
     bool explore(Found found);
     bool satisfiesSomewhere(const SymbolicState& state, Expression* condition) const;
-    // The clock whose value before the arc the tested clock `after` holds after it; -1 for a value
-    // the arc sets.
-    int32_t heldBefore(const Arc& arc, int32_t after) const;
-    // Per node, whether the value of tested clock `bit` there reaches the queried clock at a goal
-    // node, carried by the copies of the arcs and assigned by none.
-    std::vector<bool> carriedTo(const Graph& which, uint32_t bit, const std::vector<bool>& goals) const;
     // The clock and, after it, the clocks that may be copied into it, at most 64.
     static std::vector<int32_t> carriersOf(const System& system, int32_t clock);
-    // Whether the queried expression of tested clock `bit` denotes that clock in the state.
-    bool denotesTested(const SymbolicState& state, uint32_t bit) const;
+    // Whether the queried expression of the entry denotes its clock in the state.
+    bool denotesTested(const SymbolicState& state, const Entry& entry) const;
     // The state with every clock of its zone beyond its constant; null where that leaves nothing.
     SymbolicState* beyondBounds(const SymbolicState& state) const;
-    // Per node, whether arcs that leave tested clock `bit` unassigned lead from it to a node where the
-    // condition holds in some valuation (itself included); `satisfying` caches the latter per node.
-    std::vector<bool> leadingTo(const Graph& graph, uint32_t bit, std::vector<bool>& satisfying,
+    // The carrier (index into the entry's clocks) whose value before the arc carrier `after` holds
+    // after it; -1 for a value the arc sets.
+    int32_t carrierBefore(const Arc& arc, const Entry& entry, uint32_t after) const;
+    // Whether the arc carries a value from a carrier followed in the graph being built to one
+    // followed (every arc where none is).
+    bool carriesOn(const Arc& arc) const;
+    // Calls visit(arc, from, to) for each arc between pairs: the arc carries the value of the pair
+    // `from` to the pair `to`.
+    template <typename Visit>
+    void forEachPairArc(const Graph& which, const Entry& entry, Visit visit) const;
+    // Those arcs by pair (or reversed), between `kept` pairs only where given.
+    Adjacency pairArcs(const Graph& which, const Entry& entry, bool reversed,
+                       const std::vector<bool>* kept) const;
+    // Per pair, whether the arcs carry the value from it to a goal pair: the queried clock's at a
+    // node where the condition holds in some valuation and the query denotes the entry's clock;
+    // `satisfying` caches the condition per node.
+    std::vector<bool> leadingTo(const Graph& graph, const Entry& entry, std::vector<bool>& satisfying,
                                 Expression* condition) const;
-    // Per node, its strongly connected component over the arcs that leave tested clock `bit`
-    // unassigned (between `kept` nodes only, where given); the count of components in `components`.
-    std::vector<uint32_t> componentsOf(const Graph& graph, uint32_t bit, uint32_t& components,
-                                       const std::vector<bool>* kept = nullptr) const;
+    // Per pair, its strongly connected component over the pairs' arcs (between `kept` pairs only,
+    // where given); the count of components in `components`.
+    std::vector<uint32_t> componentsOf(const Graph& graph, const Entry& entry, uint32_t& components,
+                                       const std::vector<bool>* kept) const;
     // The clocks below 64 (bit c for clock c) that the state bounds above, by its zone or by its
     // locations' invariants.
     static uint64_t boundedClocks(const SymbolicState& state);
-    // The nodes of the first graph that may lie on a cycle letting time pass: those of components,
-    // over the arcs leaving tested clock `bit` unassigned and the nodes that lead to the condition,
-    // that hold an arc, each node dropped where it bounds (`bounded`, per node) a clock that its
-    // component never assigns (time passing for ever would carry the clock past the bound), and the
-    // components made again. With `waits` (where clocks have rates), the nodes where time may pass
-    // for ever count as cycles.
-    std::vector<bool> cycleNodes(uint32_t bit, const std::vector<bool>& leads,
-                                 const std::vector<uint64_t>& bounded, const std::vector<bool>* waits) const;
-    // Builds the graph with the tick clock from those nodes, with t free, keeping the successors that
-    // meet one of them, and looks for a ticking cycle from which the condition is reached along arcs
-    // leaving tested clock `bit` unassigned.
-    bool ticksOnCycle(const std::vector<bool>& mayCycle, uint32_t bit, Expression* condition);
-    // Whether arcs leaving tested clock `bit` unassigned lead from the states (taken over) to one
-    // where the condition holds in some valuation.
-    bool reachedFrom(const std::vector<SymbolicState*>& starts, uint32_t bit, Expression* condition);
+    // The clocks below 64 (bit c for clock c) that the state's locations stop.
+    static uint64_t stoppedClocks(const SymbolicState& state);
+    // The pairs of the first graph that may lie on a cycle letting time pass: those of components,
+    // over the pairs that lead to the condition, that hold an arc, each pair dropped where its node
+    // bounds (`bounded`, per node) a clock that its component never assigns, nor stops in a node
+    // (`stopped`, per node, where clocks have rates): time passing for ever would carry the clock past
+    // the bound. The components are then made again. With `waits` (where clocks have rates), the
+    // nodes where time may pass for ever count as cycles.
+    std::vector<bool> cycleNodes(const Entry& entry, const std::vector<bool>& leads,
+                                 const std::vector<uint64_t>& bounded, const std::vector<uint64_t>* stopped,
+                                 const std::vector<bool>* waits) const;
+    // Builds the graph with the tick clock from the nodes of those pairs, with t free, keeping the
+    // successors that meet one of them, and looks for a ticking cycle of pairs from which the value
+    // is carried to a goal. With rates, once per carrier followed alone.
+    bool ticksOnCycle(const std::vector<bool>& mayCycle, const Entry& entry, Expression* condition);
+    // The same, following the value on one carrier, or on all of them (-1).
+    bool ticksOnCycle(const std::vector<bool>& mayCycle, const Entry& entry, int32_t carrier,
+                      Expression* condition);
+    // Whether the arcs carry the value from the states (taken over), each with the carrier holding
+    // it, to a goal.
+    bool reachedFrom(const std::vector<std::pair<SymbolicState*, uint32_t>>& starts, const Entry& entry,
+                     Expression* condition);
     // Makes the start state the first node of the first graph.
     void startGraph(const SymbolicState& start);
-    // Per tested clock, whether the first graph, built coarser, by the lower and upper bounds of the
+    // Per entry, whether the first graph, built coarser, by the lower and upper bounds of the
     // current locations, has a zone where time passes for ever or a node that may lie on a cycle,
     // leading to the condition.
     std::vector<bool> mayGrow(const SymbolicState& start, Expression* condition);
-    // Per tested clock of `tested` (at most 64 with the clocks copied into them), whether it grows
-    // without bound.
+    // Per clock of `tested` (at most 64 with the clocks copied into them), whether it grows without
+    // bound.
     std::vector<bool> proveGroup(const SymbolicState& start, const std::vector<TestedClock>& tested,
                                  Expression* condition);
     void clear(Graph& graph);
@@ -202,13 +240,11 @@ class UnboundedClockProof : public pipeline::Connectable {
     Graph ticking;
     Graph reach;
     Graph* graph = &plain;
-    // Per bit: the clock tested, the queried clock whose value it may become and the expression
-    // that tells where the query denotes that clock, and the clocks whose values may become the
-    // queried one's (the queried clock first).
+    // The carriers of every entry, one bit of an arc's `assigned` each, and the entries.
     std::vector<int32_t> testedClocks;
-    std::vector<int32_t> queriedClocks;
-    std::vector<Expression*> denotations;
-    std::vector<std::vector<int32_t>> carriers;
+    std::vector<Entry> entries;
+    // Some clock of the model has a rate: clocks may stop.
+    bool rates = false;
     // Whether some queried clock is copied into; then the copies of each arc among the tested clocks,
     // as lists of (target, source) kept once each, the first one empty.
     bool copying = false;
@@ -216,8 +252,10 @@ class UnboundedClockProof : public pipeline::Connectable {
     std::map<std::vector<std::pair<int32_t, int32_t>>, uint32_t> copyIndex;
     // The zones' dimension without the tick clock: a larger one holds a spawned process.
     uint32_t staticDimension = 0;
-    // The arcs assigning these tested clocks are left out of the graph being built.
-    uint64_t skipped = 0;
+    // The entry whose value the graph being built follows, and its carriers followed (bit k for the
+    // k-th): arcs that carry it from none of them to one are left out. No entry: every arc is kept.
+    const Entry* followed = nullptr;
+    uint64_t followedCarriers = 0;
     // The tick clock's index, 0 in the graph without it.
     uint32_t tickClock = 0;
     // Maximal constants per clock of the zones being built (the tick clock's is 1).
@@ -235,6 +273,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     // nodes by discrete state.
     std::vector<dbm::fed_t> withTick;
     std::unordered_map<uint64_t, std::vector<uint32_t>> cycleZones;
+    // The nodes that the zone being looked up covers.
+    std::vector<uint32_t> covered;
     std::vector<int32_t> intScratch;
     std::vector<int32_t> metaScratch;
 };

@@ -11,8 +11,9 @@ with a timeout.
 A share of the models may also be given one or more of these (each off unless its flag is given):
   --copies       clock copies `y = x`: into and from local clocks, a global clock `g` and, with arrays,
                  array elements; chains (`y = x, z = y`), self-assignments `x = x` mostly on loops,
-                 copies beside a reset on the same edge, and copies from a clock `w` that no guard or
-                 invariant names. Never `x = y + c`, which zones do not hold.
+                 copies beside a reset on the same edge, copies both ways (`y = x, x = y`), swaps
+                 through a third clock (`z = x, x = y, y = z`), and copies from a clock `w` that no
+                 guard or invariant names. Never `x = y + c`, which zones do not hold.
   --stopwatches  clock rates conjoined into location invariants (`x <= 5 && y' == 0`, sometimes
                  `y' == 1`), on local, global and array clocks. A query over such a model may answer M
                  (maybe); its bound is checked all the same.
@@ -137,9 +138,9 @@ def copy_updates(rng, clocks, loop, touched):
     # Clocks without constants of their own are the sources most likely to be bounded wrongly.
     free = [c for c in clocks if not c.constrained]
     sources = clocks + free + free
-    kinds = ["plain", "plain", "chain", "reset-other", "reset-before", "reset-source"]
+    kinds = ["plain", "plain", "chain", "reset-other", "reset-before", "reset-source", "both-ways", "swap"]
     if loop:
-        kinds += ["self", "self", "self-reset"]
+        kinds += ["self", "self", "self-reset", "swap"]
     kind = rng.choice(kinds)
     t = rng.choice(targets)
     others = [c for c in sources if c is not t] or [t]
@@ -162,6 +163,14 @@ def copy_updates(rng, clocks, loop, touched):
         parts = [f"{t.decl} = {s.decl}", f"{r.decl} = 0"]
         if kind == "reset-before":
             parts.reverse()
+    elif kind == "both-ways" and s.assignable:
+        # t takes s's value and s keeps its own.
+        parts = [f"{t.decl} = {s.decl}", f"{s.decl} = {t.decl}"]
+    elif kind == "swap" and s.assignable and len(targets) >= 3:
+        # t and s exchange their values through a third clock.
+        u = rng.choice([c for c in targets if c is not t and c is not s])
+        parts = [f"{u.decl} = {t.decl}", f"{t.decl} = {s.decl}", f"{s.decl} = {u.decl}"]
+        touched.add(u.query)
     elif kind == "reset-source" and s.assignable:
         parts = [f"{t.decl} = {s.decl}", f"{s.decl} = 0"]
     else:

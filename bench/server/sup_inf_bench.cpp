@@ -66,6 +66,7 @@ const SupremumCase supremumCases[] = {
     {"clock_self_assigned_beside_a_reset.xml", "sup: x", "x < inf"},
     {"clock_growing_beside_a_template_never_spawned.xml", "sup: Obs.y", "Obs.y < inf"},
     {"clock_array_element_growing_by_a_variable_index.xml", "sup: xs[i]", "xs[i] < inf"},
+    {"clock_bounded_beside_stopped_clocks.xml", "sup: P0.x1", "P0.x1 < 9"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -106,5 +107,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -147,6 +147,29 @@ TEST(SupUnboundedClock, ACopyOfAGrowingClockGrowsWithIt) {
                   });
 }
 
+// A value may move between clocks round a loop: the test follows it from clock to clock, round the
+// cycle too.
+TEST(SupUnboundedClock, AValueMovedBetweenClocksRoundALoopGrows) {
+    const std::string model = sharedModel("clock_values_moved_round_loops.xml");
+    expectAnswers(model, "",
+                  {
+                      {"sup: S.x", "T\nM sup{true}:\nS..x < inf\n\\\n."},
+                      {"sup{Q.a}: Q.y", "T\nM sup{Q..a}:\nQ..y < inf\n\\\n."},
+                      {"sup: K.x", "T\nM sup{true}:\nK..x < inf\n\\\n."},
+                      {"E<> K.x > 20", "T\n."},
+                      // y is reset as its value goes to x: x is at most two units old at the copy and
+                      // grows two more.
+                      {"sup: B.x", "T\nM sup{true}:\nB..x <= 4\n\\\n."},
+                      {"E<> B.x > 4", "F\n."},
+                      {"E<> B.x >= 4", "T\n."},
+                  });
+    for (const char* options : {"extrapolation 2\n", "extrapolation 4\n", "order 1\n"}) {
+        expectUnderOptions(model, {options, "sup: S.x", "\nM sup{true}:\nS..x < inf\n\\\n"});
+        expectUnderOptions(model, {options, "sup{Q.a}: Q.y", "\nM sup{Q..a}:\nQ..y < inf\n\\\n"});
+        expectUnderOptions(model, {options, "sup: B.x", "\nM sup{true}:\nB..x <= 4\n\\\n"});
+    }
+}
+
 // With clock rates the tick runs at the tested clock's rate, and stopwatch zones hold every run and
 // more: no ticking cycle bounds the clock, a cycle makes it `< inf` with the verdict maybe.
 TEST(SupUnboundedClock, AClockThatStopsGrowsOnlyWhereItRuns) {
@@ -155,6 +178,13 @@ TEST(SupUnboundedClock, AClockThatStopsGrowsOnlyWhereItRuns) {
                   {
                       {"sup: Obs.y", "M\nM sup{true}:\nObs..y < inf\n\\\n."},
                       {"sup: P.x", "M\nM sup{true}:\nP..x <= 5\n\\\n."},
+                  });
+    // Clocks stop and run again in several locations; a zone that bounds a clock no location of its
+    // component stops lies on no cycle.
+    expectAnswers(sharedModel("clock_bounded_beside_stopped_clocks.xml"), "",
+                  {
+                      {"sup: P0.x1", "M\nM sup{true}:\nP0..x1 < 9\n\\\n."},
+                      {"E<> P0.x1 >= 9", "F\n."},
                   });
     // y stands still in l0, where time passes for ever, and runs in l1.
     expectAnswers(sharedModel("clock_stopped_where_time_passes_for_ever.xml"), "",
