@@ -198,7 +198,6 @@ void UnboundedClockProof::clear(Graph& which) {
         each->clear();
     which.nodes.clear();
     which.hashes.clear();
-    which.zoneHashes.clear();
     which.arcs.clear();
 }
 
@@ -243,8 +242,10 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     // one may hold valuations that no run takes round). Elsewhere a zone inside a node is that node: its
     // runs are runs of the node, and the graph stays as small as a search's.
     const bool merging = graph != &ticking;
-    const uint64_t hash = discreteHash(*state);
-    const uint64_t zoneHash = merging ? 0 : state->getZone().hash();
+    // Where only equal zones are one node, zones are kept apart by their hash too: a discrete state
+    // may have many thousands.
+    const uint64_t hash =
+        merging ? discreteHash(*state) : discreteHash(*state) * 1000003u + state->getZone().hash();
     if (in.buckets.empty()) in.buckets.assign(1024, noNode);
     const auto bucketOf = [&in](uint64_t of) { return (of ^ of >> 29) & (in.buckets.size() - 1); };
     uint32_t first = in.buckets[bucketOf(hash)];
@@ -254,7 +255,6 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     if (first != noNode) {
         covered.clear();
         for (uint32_t other = in.newestListed[first]; other != noNode; other = in.olderListed[other]) {
-            if (!merging && in.zoneHashes[other] != zoneHash) continue;
             const dbm::Relation relation = state->getZone().relation(in.nodes[other]->getZone());
             if (merging ? (relation & dbm::Subset) != 0 : relation == dbm::Equal) {
                 state->release();
@@ -276,7 +276,6 @@ uint32_t UnboundedClockProof::nodeOf(SymbolicState* state) {
     }
     in.nodes.push_back(state);
     in.hashes.push_back(hash);
-    in.zoneHashes.push_back(zoneHash);
     in.coveredBy.push_back(noNode);
     in.nextInBucket.push_back(noNode);
     in.newestListed.push_back(noNode);

@@ -117,15 +117,14 @@ class UnboundedClockProof : public pipeline::Connectable {
     // clock, none inside another when made elsewhere), arcs the steps between them.
     struct Graph {
         std::vector<SymbolicState*> nodes;
-        // The nodes by discrete state: a chained hash table (a power of two of buckets) of each
-        // state's first node, per node its state's hash, and per first node the next one in its bucket
-        // and the newest node listed of its state. Per node, the next older one listed of its state:
-        // a node that a later one covers leaves the list. In the graph with the tick clock, per node
-        // its zone's hash.
+        // The nodes by discrete state (and zone hash, in the graph with the tick clock): a chained
+        // hash table (a power of two of buckets) of each state's first node, per node its state's
+        // hash, and per first node the next one in its bucket and the newest node listed of its
+        // state. Per node, the next older one listed of its state: a node that a later one covers
+        // leaves the list.
         std::vector<uint32_t> buckets;
         std::vector<uint32_t> firstNodes;
         std::vector<uint64_t> hashes;
-        std::vector<uint64_t> zoneHashes;
         std::vector<uint32_t> nextInBucket;
         std::vector<uint32_t> newestListed;
         std::vector<uint32_t> olderListed;
