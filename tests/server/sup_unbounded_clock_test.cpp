@@ -150,24 +150,23 @@ TEST(SupUnboundedClock, ACopyOfAGrowingClockGrowsWithIt) {
 // A value may move between clocks round a loop: the test follows it from clock to clock, round the
 // cycle too.
 TEST(SupUnboundedClock, AValueMovedBetweenClocksRoundALoopGrows) {
+    // One process at a time: side by side their interleavings only multiply the states.
     const std::string model = sharedModel("clock_values_moved_round_loops.xml");
-    expectAnswers(model, "",
-                  {
-                      {"sup: S.x", "T\nM sup{true}:\nS..x < inf\n\\\n."},
-                      {"sup{Q.a}: Q.y", "T\nM sup{Q..a}:\nQ..y < inf\n\\\n."},
-                      {"sup: K.x", "T\nM sup{true}:\nK..x < inf\n\\\n."},
-                      {"E<> K.x > 20", "T\n."},
-                      // y is reset as its value goes to x: x is at most two units old at the copy and
-                      // grows two more.
-                      {"sup: B.x", "T\nM sup{true}:\nB..x <= 4\n\\\n."},
-                      {"E<> B.x > 4", "F\n."},
-                      {"E<> B.x >= 4", "T\n."},
-                  });
-    for (const char* options : {"extrapolation 2\n", "extrapolation 4\n", "order 1\n"}) {
-        expectUnderOptions(model, {options, "sup: S.x", "\nM sup{true}:\nS..x < inf\n\\\n"});
-        expectUnderOptions(model, {options, "sup{Q.a}: Q.y", "\nM sup{Q..a}:\nQ..y < inf\n\\\n"});
-        expectUnderOptions(model, {options, "sup: B.x", "\nM sup{true}:\nB..x <= 4\n\\\n"});
+    const auto alone = [&model](const std::string& process) {
+        std::string single = model;
+        const std::string all = "system S, Q, K, B;";
+        single.replace(single.find(all), all.size(), "system " + process + ";");
+        return single;
+    };
+    for (const char* options : {"", "extrapolation 2\n", "extrapolation 4\n", "order 1\n"}) {
+        expectUnderOptions(alone("S"), {options, "sup: S.x", "\nM sup{true}:\nS..x < inf\n\\\n"});
+        expectUnderOptions(alone("Q"), {options, "sup{Q.a}: Q.y", "\nM sup{Q..a}:\nQ..y < inf\n\\\n"});
+        expectUnderOptions(alone("K"), {options, "sup: K.x", "\nM sup{true}:\nK..x < inf\n\\\n"});
+        expectUnderOptions(alone("B"), {options, "sup: B.x", "\nM sup{true}:\nB..x <= 4\n\\\n"});
     }
+    expectAnswers(alone("K"), "", {{"E<> K.x > 20", "T\n."}});
+    // y is reset as its value goes to x: x is at most two units old at the copy and grows two more.
+    expectAnswers(alone("B"), "", {{"E<> B.x > 4", "F\n."}, {"E<> B.x >= 4", "T\n."}});
 }
 
 // With clock rates the tick runs at the tested clock's rate, and stopwatch zones hold every run and
