@@ -34,7 +34,11 @@ void Job::progress() {
         writeProgress();
         lastReportTime = now;
     } else {
-        checkInterval = checkInterval <= largestInterval / 2 ? checkInterval * 2 : largestInterval;
+        // From 0 too (the first stretch is measured from no report at all): doubling 0 would read the
+        // figures at every other call for the rest of the job.
+        checkInterval = checkInterval == 0                     ? 1
+                        : checkInterval <= largestInterval / 2 ? checkInterval * 2
+                                                               : largestInterval;
     }
     callsSinceCheck = 1;
 }
