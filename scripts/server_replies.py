@@ -1,8 +1,9 @@
 """Talking to one kalvex-server process per query, for the random comparison scripts.
 
-`run_server` starts the binary, loads the model with newXMLSystem2, sets the options and asks one
-query; the reply comes back as a dict: kind ("answer", "error", "model" for a model that did not load,
-"timeout" or "crash"), verdict (of an answer), text and seconds.
+`run_server` starts the binary, turns progress blocks on with getSystemInfo (as a graphical client
+does, so that the progress path runs in every comparison), loads the model with newXMLSystem2, sets
+the options and asks one query; the reply comes back as a dict: kind ("answer", "error", "model" for
+a model that did not load, "timeout" or "crash"), verdict (of an answer), text and seconds.
 """
 
 import subprocess
@@ -65,7 +66,7 @@ def read_load_reply(r):
 
 def run_server(binary, xml, options, query, timeout):
     """One server process for one query. Returns a dict: kind, verdict, text, seconds."""
-    request = ""
+    request = "getSystemInfo\n"
     if options:
         request += "setOptions\n" + "".join(o + "\n" for o in options) + ".\n"
     request += "newXMLSystem2\n" + xml + "\n.\nmodelCheck\n" + query + "\n.\nquit\n"
@@ -81,6 +82,9 @@ def run_server(binary, xml, options, query, timeout):
     try:
         r.next()  # the greeting: ok, .
         r.next()
+        if r.next() != "ok":
+            return {"kind": "error", "text": "getSystemInfo: " + r.escaped_text(), "seconds": seconds}
+        r.until_dot()  # memory and swap
         if options:
             if r.next() != "ok":
                 return {"kind": "error", "text": "setOptions: " + r.escaped_text(), "seconds": seconds}
@@ -89,8 +93,7 @@ def run_server(binary, xml, options, query, timeout):
         if failed:
             return {"kind": "model", "text": failed, "seconds": seconds}
         line = r.next()
-        # A long search sends progress blocks before its reply (the older binary without being asked);
-        # they carry nothing compared here.
+        # Progress blocks come before the reply; they carry nothing compared here.
         while line == "progress":
             r.escaped_text()
             line = r.next()
