@@ -15,13 +15,14 @@
 //
 // The tick clock multiplies the zones, so the graph with it is kept to where a cycle may lie. A first
 // graph without t gives the strongly connected components of the arcs that leave the clock unassigned,
-// among the nodes that lead to the condition; a node that bounds a clock its component never assigns
-// lies on no cycle letting time pass (the clock would grow past the bound), so it is dropped and the
-// components made again, until none is. The graph with t starts from every node left, with t free, and
-// keeps only the successors that meet one: a run round such a cycle stays inside them. From a node of
-// each component with a tick the condition is then searched without t. Waiting for ever in a zone
-// where time passes for ever needs no tick: once every clock is beyond its constant the valuations are
-// all alike, and the condition is searched from there.
+// among the nodes that lead to the condition; a node that bounds a clock its component never assigns (by
+// its zone or its locations' invariants, which every run keeps) lies on no cycle letting time pass (the
+// clock would grow past the bound), so it is dropped and the components made again, until none is. The
+// graph with t starts from every node left, with t free, and keeps only the successors that meet one: a
+// run round such a cycle stays inside them. From a node of each component with a tick the condition is
+// then searched without t. Waiting for ever in a zone where time passes for ever needs no tick: once
+// every clock is beyond its constant the valuations are all alike, and the condition is searched from
+// there.
 //
 // Each cycle found in a part of the first graph is one of runs too, so the test runs each time that
 // graph doubles, and a proof often comes long before the graph is whole.
