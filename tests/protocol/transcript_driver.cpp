@@ -3,7 +3,8 @@
 // byte and the exit status must equal the number in <name>.status. In a reply file the token
 // "<number>" stands for one run of decimal digits, for figures that depend on the machine, and the
 // token "<line>" for the rest of a line (any characters up to the next newline), for numbers that
-// depend on random draws.
+// depend on random draws. An expected reply that holds a figure of the machine where a getSystemInfo
+// reply or a progress line writes one is refused before the server runs.
 //
 // Usage: transcript_driver <server binary> <transcript directory> <name>
 #include <fcntl.h>
@@ -12,11 +13,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "support/machine_figures.h"
 #include "support/server_process.h"
 
 namespace {
@@ -108,6 +111,15 @@ int main(int argumentCount, char** arguments) {
     int expectedStatus = std::stoi(expectedStatusText);
 
     const std::string requestPath = base + ".request";
+    std::string requestText;
+    if (!readFile(requestPath, requestText)) {
+        std::cerr << "cannot read " << requestPath << "\n";
+        return 2;
+    }
+    if (const std::optional<std::string> figure = findMachineFigure(requestText, expectedReply)) {
+        std::cerr << base << ".reply is refused: " << *figure << "\n";
+        return 1;
+    }
     const int request = open(requestPath.c_str(), O_RDONLY);
     if (request < 0) {
         std::cerr << "cannot read " << requestPath << "\n";
