@@ -22,6 +22,7 @@ namespace {
 // time the graph doubled: a proof is often found long before the whole graph is built.
 constexpr size_t firstCheck = 64;
 constexpr uint32_t noNode = UINT32_MAX;
+constexpr int32_t loadStatistic = 2;
 
 // Thrown by the collector when a successor holds a spawned process, whose clocks the test leaves out.
 struct ProcessSpawned {};
@@ -165,12 +166,21 @@ UnboundedClockProof::~UnboundedClockProof() {
 void UnboundedClockProof::setProperty(const char* key, void* value) {
     if (key == pipeline::property::JOB) job = static_cast<AbstractJob*>(value);
     if (key == pipeline::property::SILENT) silent = *static_cast<const bool*>(value);
+    if (key == pipeline::property::STATISTICS) {
+        setCollector(static_cast<StatisticsCollector*>(value));
+        addStatistic(loadStatistic, "Zone graph", "Load", "states");
+    }
     stages.setProperty(key, value);
     if (coarseStage == nullptr) return;
     // The coarse graph keeps the constants of lower-bound and upper-bound comparisons apart whatever
     // the options ask of the searches.
     bool lowerUpper = true;
     coarseStage->setProperty(key, key == pipeline::property::EXTRAPOLATE_LU ? &lowerUpper : value);
+}
+
+int32_t UnboundedClockProof::getStatistic(int32_t id) {
+    if (id != loadStatistic) throw Bug("Unknown statistics ID");
+    return static_cast<int32_t>(std::min<size_t>(waitingNodes, INT32_MAX));
 }
 
 void UnboundedClockProof::start() {
@@ -356,6 +366,7 @@ bool UnboundedClockProof::explore(Found found) {
     for (size_t expanded = 0;; ++expanded) {
         const bool done = depthFirst ? pending.empty() : next >= graph->nodes.size();
         if (done || expanded == nextCheck) {
+            waitingNodes = 0;
             if (found()) return true;
             if (done) return false;
             nextCheck *= 2;
@@ -363,11 +374,13 @@ bool UnboundedClockProof::explore(Found found) {
         if (depthFirst) {
             const uint32_t node = pending.back();
             pending.pop_back();
+            waitingNodes = pending.size();
             expand(node);
             pushNew();
         } else {
             const uint32_t node = next++;
             expandedUpTo = next;
+            waitingNodes = graph->nodes.size() - next;
             if (graph->coveredBy[node] == noNode)
                 expand(node);
             else

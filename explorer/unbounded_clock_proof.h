@@ -54,6 +54,7 @@
 
 #include "explorer/abstract_job.h"
 #include "explorer/extrapolation_filter.h"
+#include "explorer/statistics.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/stage.h"
@@ -62,7 +63,9 @@
 #include "runtime/successor.h"
 #include "runtime/symbolic_state.h"
 
-class UnboundedClockProof : public pipeline::Connectable {
+// While it builds its graphs the test offers the statistic "Load": the nodes of the graph being built
+// that wait to be expanded, as a search's list offers its waiting states.
+class UnboundedClockProof : public pipeline::Connectable, public AbstractStatisticsProvider {
   public:
     // Creates its transition, copy, successor, delay and canonize stages and the extrapolation by
     // maximal constants through the registry; Bug when one of the first four or the last is missing.
@@ -71,6 +74,8 @@ class UnboundedClockProof : public pipeline::Connectable {
 
     void setProperty(const char* key, void* value) override;
     void start() override;
+    // Bug for any id but that of "Load".
+    int32_t getStatistic(int32_t id) override;
 
     // A clock to test, and where the queried expression may denote several clocks (an array element
     // by a variable index), the expression that tells which one it denotes in a state; null where it
@@ -268,6 +273,8 @@ class UnboundedClockProof : public pipeline::Connectable {
     bool coarse = false;
     // In a graph built breadth first, the nodes from this one on are not expanded yet.
     uint32_t expandedUpTo = 0;
+    // The nodes of the graph being explored that wait to be expanded; 0 between explorations.
+    size_t waitingNodes = 0;
     std::vector<dbm::ClockConstraint> differences;
     // Per node of the first graph that may lie on a cycle, its zone with the tick clock free, and those
     // nodes by discrete state.

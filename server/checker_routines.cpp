@@ -99,6 +99,22 @@ class BreadthFirst {
     int32_t stateOrder;
 };
 
+// While it lives, the model checker's search reports its load to the job. The search's list outlives
+// the run (the next query may reuse it) but its load goes with the run: the progress line written
+// after it, and the cycle test of a supremum or infimum after a round's search, find no load of it.
+class SearchLoad {
+  public:
+    SearchLoad(pipeline::Connectable& search, StatisticsCollector& statistics) : search(search) {
+        search.setProperty(pipeline::property::STATISTICS, &statistics);
+    }
+    ~SearchLoad() { search.setProperty(pipeline::property::STATISTICS, nullptr); }
+    SearchLoad(const SearchLoad&) = delete;
+    SearchLoad& operator=(const SearchLoad&) = delete;
+
+  private:
+    pipeline::Connectable& search;
+};
+
 }  // namespace
 
 CheckResult ModelChecker::checkProperty() {
@@ -223,7 +239,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
         default:
             throw Bug("Cannot handle the requested trace type.");
     }
-    pipeline->setProperty(STATISTICS, &job->getStatistics());
+    const SearchLoad load(*pipeline, job->getStatistics());
     pipeline->setSink(sink.get());
     pipeline->setProperty(JOB, job);
     pipeline->setProperty(SUP_FEEDBACK, boundTable.empty() ? nullptr : boundTable.data());
@@ -325,6 +341,8 @@ CheckResult ModelChecker::checkLeadsTo() {
     using namespace pipeline::property;
     std::unique_ptr<LeadsToChecker> checker(createLeadsToChecker(*pipeline, registry));
     TraceStopSink sink(*checker);
+    // The search registers its load first, then, through the checker, the liveness part.
+    const SearchLoad load(*pipeline, job->getStatistics());
     checker->setProperty(STATISTICS, &job->getStatistics());
     configurePipeline(*checker);
     checker->setSink(&sink);

@@ -200,6 +200,7 @@ std::optional<std::vector<bool>> ModelChecker::proveUnbounded(
         UnboundedClockProof proof(registry);
         configureSuccessorStages(proof);
         proof.setProperty(pipeline::property::JOB, job);
+        proof.setProperty(pipeline::property::STATISTICS, &job->getStatistics());
         proof.start();
         ExpressionHandle condition = job->getExpression(0);
         proven = proof.prove(*start, tested, condition.get());

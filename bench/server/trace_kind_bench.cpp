@@ -23,6 +23,8 @@
 #include <string>
 
 #include "explorer/abstract_job.h"
+#include "explorer/statistics.h"
+#include "foundation/pipeline/property_keys.h"
 #include "language/model/system.h"
 #include "language/typecheck/load_xml_model.h"
 #include "server/model_checker.h"
@@ -95,7 +97,12 @@ void checkQuery(benchmark::State& state, const std::string& model, const char* q
             return;
         }
         expanded = job->expanded;
-        stored = job->getStatistics().findStatistic("Size")->getValue();
+        // The search leaves the job's statistics when it ends; its list, which the model checker keeps
+        // for the next query, still holds what it stored.
+        base::Handle<DefaultStatisticsCollector> sizes(new DefaultStatisticsCollector());
+        checker->getPipeline()->setProperty(pipeline::property::STATISTICS, sizes.get());
+        stored = sizes->findStatistic("Size")->getValue();
+        checker->getPipeline()->setProperty(pipeline::property::STATISTICS, nullptr);
         status = job->getStatus();
         traceLength = job->trace ? job->trace->length() : -1;
     }

@@ -73,17 +73,19 @@ TEST_F(CheckerDispatchTest, ReachabilityConfiguresTheSearchPipelineThenRunsItOnc
         std::vector<std::string> expected;
         bool minCost;
     };
+    // The search leaves the job's statistics when it ends: the list stays for the next query.
     const std::vector<std::string> plain = {
         "verifier:STATISTICS", "sink",  "verifier:JOB", "verifier:SUP_FEEDBACK",
-        "verifier:EXPRESSION", "start", "put",          "finish"};
+        "verifier:EXPRESSION", "start", "put",          "finish",
+        "verifier:STATISTICS"};
     // The over-approximation's search gets the flag for an undecided goal, and lets it go after.
     std::vector<std::string> checked = plain;
     checked.insert(checked.begin() + 5, {"verifier:CHECKTRACE", "verifier:UNDECIDED"});
-    checked.push_back("verifier:UNDECIDED");
+    checked.insert(checked.end() - 1, "verifier:UNDECIDED");
     // An optimal trace is looked for only once a first search without costs reached a goal.
     std::vector<std::string> costsLeftOut = plain;
     costsLeftOut.insert(costsLeftOut.begin() + 5, "verifier:PRUNING");
-    costsLeftOut.push_back("verifier:PRUNING");
+    costsLeftOut.insert(costsLeftOut.end() - 1, "verifier:PRUNING");
     const Case cases[] = {
         {"no trace", 0, 1, plain, false},
         {"some trace", 1, 1, plain, false},
