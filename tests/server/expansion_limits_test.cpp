@@ -144,7 +144,9 @@ TEST(ExpansionLimits, QueriesWithExpansionsBeyondMemoryAreRefusedAndTheModelStay
         const char* named;
     };
     const Case cases[] = {
-        {"E<> exists (q : int[0,2147483647]) false", "exists over q, 2147483648 values"},
+        // Alone, the outer quantifier's 2^31 bodies take 64 GB, which a large machine has.
+        {"E<> exists (q : int[0,2147483647]) exists (r : int[0,2147483647]) false",
+         "exists over q, 2147483648 values"},
         {"A[] forall (q : int[0,2147483647]) x >= q", "forall over q, 2147483648 values"},
         {"E<> (sum (a : int[0,65535]) sum (b : int[0,65535]) sum (c : int[0,65535]) a) > 0",
          "sum over a, 65536 values"},
