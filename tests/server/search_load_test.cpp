@@ -61,7 +61,7 @@ TEST(SearchLoad, EachSearchReportsItsWaitingStatesAndLeavesNoLoadBehind) {
         {"E<> deadlock", "Passed/Waiting set"},
         {"P(1).req --> P(1).cs", "Passed/Waiting set"},
         {"A<> P(1).x > 3", "Waiting stack"},
-        {"E[] P(1).x <= 100", "Waiting stack"},
+        {"E[] P(1).x <= 5", "Waiting stack"},
         {"sup{P(1).cs}: P(2).x", "Passed/Waiting set"},
     };
     QueryModel model(sharedModel("fischer_mutual_exclusion.xml"), withProgress());
