@@ -3,12 +3,12 @@
 // and one edge for every region that can occur next at a cut.
 //
 // The cuts are found depth first from the empty cut. The initial location stands for the empty cut
-// ("lpmin" when the chart has a prechart, else "lmin"); the cut that completes the prechart is
-// "lmin", the full cut "lmax", every other location "id" and its number. A progress edge synchronises
-// on the chart message and tests that the sender and receiver recorded by the instrumented system
-// are the message's lines, so the observer follows exactly the chart's message and no other use of
-// the channel; it clears both identifiers again. From "lmax", a committed location, the observer
-// returns to the initial location at once.
+// ("lpmin" when the chart's prechart holds a region, else "lmin"); the cut that completes the
+// prechart is "lmin", the full cut "lmax" (also when it completes the prechart), every other location
+// "id" and its number. A progress edge synchronises on the chart message and tests that the sender
+// and receiver recorded by the instrumented system are the message's lines, so the observer follows
+// exactly the chart's message and no other use of the channel; it clears both identifiers again.
+// From "lmax", a committed location, the observer returns to the initial location at once.
 //
 // Locations are referred to by name, as a model reader does; a name taken twice (two cuts that both
 // complete the prechart) or missing (a chart without regions has no "lmax") goes to the parsed
@@ -156,7 +156,18 @@ std::vector<chartRegion_t> Translator::enabledRegions(const chartCut_t& cut) con
 }
 
 std::string Translator::initialLocationName() const {
-    return chart().hasPrechart ? "lpmin" : "lmin";
+    return hasNonEmptyPrechart() ? "lpmin" : "lmin";
+}
+
+bool Translator::hasNonEmptyPrechart() const {
+    return chart().hasPrechart &&
+           std::any_of(regions.begin(), regions.end(),
+                       [](const chartRegion_t& region) { return region.isInPrechart(); });
+}
+
+bool Translator::hasMainChart() const {
+    return std::any_of(regions.begin(), regions.end(),
+                       [](const chartRegion_t& region) { return !region.isInPrechart(); });
 }
 
 std::string Translator::locationName(int32_t number) const {

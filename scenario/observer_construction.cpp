@@ -29,7 +29,7 @@ void Translator::buildObserver() {
     buildCutAutomaton();
     addIdleLoops();
     addColdExits();
-    if (chart().hasPrechart) {
+    if (hasNonEmptyPrechart()) {
         addPrechartResets();
         if (chart().isInvariantChart()) addInvariantLoops();
     }

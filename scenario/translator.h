@@ -141,8 +141,14 @@ class Translator : public SystemBuilder {
     // regions before main-chart ones, conditions and updates before messages.
     std::vector<chartRegion_t> enabledRegions(const chartCut_t& cut) const;
     std::string locationName(int32_t number) const;
-    // "lpmin" for a chart with a prechart, else "lmin".
+    // "lpmin" for a chart whose prechart holds a region, else "lmin".
     std::string initialLocationName() const;
+    // A prechart that holds no region is complete from the start: the chart is observed as one
+    // without a prechart.
+    bool hasNonEmptyPrechart() const;
+    // Some region lies outside the prechart. Without one the prechart's completion is the chart's:
+    // the full cut is "lmax" and no location is "lmin".
+    bool hasMainChart() const;
     // The name of the location about to be declared, whose number goes to number.
     std::string nameNewCutLocation(bool completesPrechart, bool full, int32_t& number);
     // The labels of the builder's current edge for the region's condition, update and message.

@@ -41,6 +41,7 @@ void ModelChecker::composeScenario() {
     Ardun::ident_t chart;
     if (!copy->global.frame.resolve(chartName, chart) || chart.getType().getKind() != Ardun::LSC_INSTANCE)
         throw RuntimeError((boost::format("$No_such_scenario: %1%") % chartName).str());
+    bool hasMainChart = true;
     {
         // The translator reads the compiled names of the copy's processes and evaluates arguments
         // with its compiler; neither outlives the composition.
@@ -49,6 +50,7 @@ void ModelChecker::composeScenario() {
         Ardun::Composer composer(copy.get(), *copyCompiler, *static_cast<Ardun::instance_t*>(chart.getData()),
                                  copySystem);
         composer.compose();
+        hasMainChart = composer.hasMainChart();
     }
     // The composed model is compiled afresh, its channels and edge lists numbered from the start.
     ChannelRegistry::clear();
@@ -61,6 +63,14 @@ void ModelChecker::composeScenario() {
 
     Ardun::ExpressionBuilder builder(copy.get());
     job->property = builder.buildLminLmaxExpression();
+    // A chart whose regions all lie in the prechart is complete as soon as its prechart is: its
+    // observer has no "lmin", no run ever waits for the rest of the chart, and the leads-to holds.
+    if (!hasMainChart) {
+        Ardun::expression_t never = Ardun::expression_t::createConstant(0, job->property[0].getPosition());
+        never.setType(Ardun::type_t::createPrimitive(Ardun::BOOL));
+        job->property = Ardun::expression_t::createBinary(Ardun::SCENARIO_OBSERVER, never, job->property[1],
+                                                          job->property.getPosition());
+    }
     jobProperty = job->property;
     scenarioCopy = std::move(copy);
 }

@@ -126,6 +126,47 @@ TEST(CompositionTest, WithAndWithoutPrechartThePropertyLeadsFromLminToLmax) {
     }
 }
 
+// A then b from P to Q in the mode, behind the prechart element given (none when empty).
+std::string twoMessageModelWithPrechart(const std::string& mode, const std::string& prechartElement) {
+    return nta("chan a, b;",
+               senderAndReceiver() + lsc("C", mode, "",
+                                         line("p", "P") + line("q", "Q") + prechartElement +
+                                             message("p", "q", 0, "a") + message("p", "q", 1, "b")),
+               "system P, Q;");
+}
+
+TEST(CompositionTest, APrechartEndingBeforeEveryItemGivesTheObserverOfAChartWithoutPrechart) {
+    for (const std::string mode : {"permissive", "invariant"}) {
+        ScenarioModel without(twoMessageModelWithPrechart(mode, ""), "C");
+        without.composer->compose();
+        const std::string expected = without.processTemplateText("obsTA");
+        for (const int end : {0, -5}) {
+            SCOPED_TRACE(mode + " chart, prechart ending at " + std::to_string(end));
+            ScenarioModel model(twoMessageModelWithPrechart(mode, prechart(end)), "C");
+            model.composer->compose();
+            EXPECT_EQ(expected, model.processTemplateText("obsTA"));
+            EXPECT_EQ("lmin", observerProperty(model).left);
+            EXPECT_TRUE(model.composer->hasMainChart());
+            EXPECT_EQ(3u, model.recompiledProcessCount());
+        }
+    }
+}
+
+TEST(CompositionTest, AChartWhollyInItsPrechartEndsInLmaxWithoutAnyLmin) {
+    for (const int end : {2, 2147483647}) {
+        SCOPED_TRACE("prechart ending at " + std::to_string(end));
+        ScenarioModel model(twoMessageModelWithPrechart("permissive", prechart(end)), "C");
+        model.composer->compose();
+        const std::vector<std::string> names = locationNames(*model.document->processes.back().templ);
+        EXPECT_EQ((std::vector<std::string>{"lpmin", "id1", "lmax", "Err"}), names);
+        EXPECT_FALSE(model.composer->hasMainChart());
+        EXPECT_EQ(3u, model.recompiledProcessCount());
+    }
+    ScenarioModel split(twoMessageModelWithPrechart("permissive", prechart(1)), "C");
+    split.composer->compose();
+    EXPECT_TRUE(split.composer->hasMainChart());
+}
+
 TEST(CompositionTest, AnObserverTheBuilderCouldNotCompleteEndsTheCompositionBeforeTheSystemIsChanged) {
     ScenarioModel model(
         nta("chan a, b;", senderAndReceiver() + chart("C", "", "", line("p", "P") + line("q", "Q")),
