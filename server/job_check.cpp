@@ -40,9 +40,11 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
         if (deadlock) lastKind = -1;
         boundTable.clear();
         resultText.clear();
+        // The deadlock predicate negates every guard, and so do priorities and clock-guarded broadcast
+        // receivers: lower and upper bounds then add steps that no run takes.
         const bool lowerUpperAllowed = (kind == kindAlways || kind == kindReachable ||
                                         kind == kindRobustAlways || kind == kindRobustReachable) &&
-                                       !deadlock;
+                                       !deadlock && !negatesGuards();
         prepare(jobBounds, lowerUpperAllowed);
         if (deadlock) lastKind = -1;
         compileProperty(checkedJob);

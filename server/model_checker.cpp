@@ -183,8 +183,14 @@ int32_t ModelChecker::resolveExtrapolation() const {
     const bool robust = kind == kindRobustAlways || kind == kindRobustReachable;
     const bool supInf = kind == kindSupremum || kind == kindInfimum;
     bool needsLocal = (kind > kindLeadsTo && !robust && !supInf) || containsDeadlock(jobProperty) ||
-                      system->hasPriorities || system->hasGuardedBroadcastReceivers || system->hasClockCopies;
+                      negatesGuards() || system->hasClockCopies;
     return needsLocal ? extrapolationLocal : extrapolationLowerUpper;
+}
+
+bool ModelChecker::negatesGuards() const {
+    // The parsed model's flags, which the compiled system copies: the check asks before it compiles.
+    const Ardun::TimedAutomataSystem* parsed = compiledDocument();
+    return parsed->hasPriorities() || parsed->hasClockGuardOnBroadcastReceive;
 }
 
 void ModelChecker::configureFilters(int32_t kind) {
@@ -251,11 +257,16 @@ void ModelChecker::configureSuccessorStages(pipeline::Connectable& stage) {
     int32_t passedSize = options.hashSize;
     int32_t reduction = options.reduction;
     // The rounds of a supremum or infimum keep its extremes exact below their watch bound under lower
-    // and upper bounds as well (sup_inf_rounds.cpp), at the cost of a reachability query.
+    // and upper bounds as well (sup_inf_rounds.cpp), at the cost of a reachability query. Where the
+    // model negates guards they do not: the bounds may let a clock that no run lets grow pass every
+    // watch bound, and the rounds would double it for ever. There the rounds take the larger of each
+    // clock's two constants, under every option.
     const int32_t kind = jobKind();
-    bool lowerUpper = options.extrapolation != extrapolationAutomatic
-                          ? options.extrapolation == extrapolationLowerUpper
-                          : luAllowed || kind == kindSupremum || kind == kindInfimum;
+    const bool supInf = kind == kindSupremum || kind == kindInfimum;
+    const bool exactRounds = supInf && !negatesGuards();
+    bool lowerUpper = options.extrapolation == extrapolationAutomatic
+                          ? luAllowed || exactRounds
+                          : options.extrapolation == extrapolationLowerUpper && (!supInf || exactRounds);
     stage.setProperty(SYSTEM, system.get());
     stage.setProperty(EXPRESSION_INFO, &extrapolationInfo);
     stage.setProperty(SILENT, &silent);

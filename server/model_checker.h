@@ -229,6 +229,11 @@ class ModelChecker : public base::Object {
     bool canReuse(const ExtrapolationInfo& jobBounds, bool luAllowed);
     void compile(const ExtrapolationInfo& jobBounds, bool luAllowed);
     int32_t resolveExtrapolation() const;
+    // Whether the model takes a step where another edge's guard fails: an edge that a channel or
+    // process priority outranks, or a broadcast that a receiver guarded by a clock joins wherever its
+    // guard holds. Lower and upper bounds keep a guard's outcome for the guard alone, not for its
+    // negation, so over them such a model's zone graph holds steps that no run takes.
+    bool negatesGuards() const;
     int32_t jobKind() const noexcept { return job != nullptr ? job->getKind() : -1; }
 
     Ardun::TimedAutomataSystem* document;
