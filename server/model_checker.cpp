@@ -260,7 +260,7 @@ void ModelChecker::configureSuccessorStages(pipeline::Connectable& stage) {
     // and upper bounds as well (sup_inf_rounds.cpp), at the cost of a reachability query. Where the
     // model negates guards they do not: the bounds may let a clock that no run lets grow pass every
     // watch bound, and the rounds would double it for ever. There the rounds take the larger of each
-    // clock's two constants, under every option.
+    // clock's two constants, as the local extrapolation does.
     const int32_t kind = jobKind();
     const bool supInf = kind == kindSupremum || kind == kindInfimum;
     const bool exactRounds = supInf && !negatesGuards();

@@ -1,0 +1,468 @@
+#!/usr/bin/env python3
+"""Check every extrapolating option against exact exploration on random networks that negate guards.
+
+Each random network has 2-3 processes of 3-5 locations, 1-2 local clocks per process, global clocks
+besides `g` (below), often a clock array, two int[0,3] variables and an int[0,1] index, binary channels,
+broadcast channels and a channel array. Steps are taken where another edge's guard fails: channel
+priorities (`chan priority a0 < b0, c < default;`), process priorities (`system P0 < P1, P2;`) and
+broadcast receivers guarded by clocks, which must join wherever their guard holds. Besides those, the
+edges have clock and integer guards, resets, clock copies (`x0 = h0`, into and out of the array, by a
+constant or a bounded int index), `select` over int[0,1] (an index of the channel array or the clock
+array, or a value assigned), and some locations are urgent or committed.
+
+Every run is bounded in time: a global clock `g` is never reset and `g <= H` (H from 6 to 14) is part
+of every location's invariant, so the search without extrapolation (`extrapolation 1`) ends and is
+exact. It is the reference: each query is also run under `extrapolation 0` (automatic), `2`, `3` and
+`4`, one server process per query and option set, each sending getSystemInfo first, so that progress
+lines are on. The queries are `E<>`, `A[]`, `E[]`, `A<>`, leads-to (`-->`), `sup` and `inf`.
+
+A definite verdict (T or F, and for sup/inf a T with its bounds) that differs from a definite reference
+is a failure; so is an error reply on one side only, a crash or a model that did not load. A maybe
+(M or N) is counted apart, by option and letter, and so is a maybe of sup/inf whose bounds differ from
+the reference's. An over-approximation may only make a found witness a maybe: an `E<>` or `E[]`
+answered N, or an `A[]`, `A<>` or leads-to answered M, is counted as a failure too.
+
+Every generated model is kept in OUT/models/, every run written as one JSON line to OUT/results.jsonl,
+and the model of each failure is kept in OUT/failures/ with a note. A summary goes to standard output
+and OUT/summary.txt.
+
+Usage:
+  python3 random_priorities_broadcasts.py --server SERVER [--models 50] [--seed 1] [--jobs 3]
+                                          [--timeout 10] [--out DIR]
+(eight queries per model; OUT defaults to kalvex-negated-guards in the temporary directory)
+"""
+
+import argparse
+import json
+import os
+import random
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+from xml.sax.saxutils import escape
+
+from server_replies import run_server
+
+REFERENCE = ["extrapolation 1"]
+OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"]]
+
+CLOCK_OPS = ["<", "<=", "==", ">=", ">"]
+INT_OPS = ["==", "!=", "<", "<=", ">=", ">"]
+# Query kinds whose witness is a found state or run: an over-approximation may only make it a maybe "M".
+EXISTENTIAL = ("E<>", "E[]")
+UNIVERSAL = ("A[]", "A<>", "-->")
+
+
+class Network:
+    def __init__(self, xml, processes, clocks, features, horizon):
+        self.xml = xml
+        self.processes = processes  # [(name, [location names])]
+        self.clocks = clocks  # query names of every clock
+        self.features = features
+        self.horizon = horizon
+
+
+class Generator:
+    def __init__(self, rng):
+        self.rng = rng
+
+    def clock_constraint(self, clock, upper=False):
+        # Upper bounds alone leave a clock without a lower-bound constant: lower and upper bounds then
+        # forget how it lies beside the others, which a negated guard reads.
+        ops = ["<", "<=", "<="] if upper else CLOCK_OPS
+        return f"{clock} {self.rng.choice(ops)} {self.rng.randint(0, 5 if not upper else 2)}"
+
+    def int_constraint(self):
+        return f"v{self.rng.randint(0, 1)} {self.rng.choice(INT_OPS)} {self.rng.randint(0, 3)}"
+
+    def int_assignment(self):
+        v = f"v{self.rng.randint(0, 1)}"
+        if self.rng.random() < 0.2:
+            return f"{v} = ({v} + 1) % 4"
+        return f"{v} = {self.rng.randint(0, 3)}"
+
+    def edge(self, name, src, dst, clocks, guarded, channels, features, has_array):
+        """One transition: select, guard, synchronisation and updates. Only `guarded` clocks are read by
+        guards; the others are there for the queries, the resets and the copies."""
+        rng = self.rng
+        select = None
+        sync = None
+        guard = []
+        assign = []
+        if rng.random() < 0.25:
+            select = "s : int[0,1]"
+            features.add("select")
+        pick = rng.random()
+        if channels["binary"] and pick < 0.3:
+            sync = f"{rng.choice(channels['binary'])}{rng.choice('!?')}"
+        elif channels["broadcast"] and pick < 0.7:
+            sent = rng.random() < 0.4
+            sync = f"{rng.choice(channels['broadcast'])}{'!' if sent else '?'}"
+            if not sent and rng.random() < 0.75:
+                # A receiver guarded by a clock: it must join wherever the guard holds.
+                clock = rng.choice(list(guarded))
+                guard.append(self.clock_constraint(clock, guarded[clock]))
+                features.add("guarded-receiver")
+        elif channels["array"] and pick < 0.85:
+            index = "s" if select else str(rng.randint(0, 1))
+            sync = f"c[{index}]{rng.choice('!?')}"
+            if select:
+                features.add("select-channel")
+        for _ in range(rng.choice([0, 0, 1, 1, 2])):
+            if has_array and select and rng.random() < 0.3:
+                guard.append(self.clock_constraint("ca[s]", rng.random() < 0.5))
+                features.add("select-clock")
+            else:
+                clock = rng.choice(list(guarded))
+                guard.append(self.clock_constraint(clock, guarded[clock]))
+        if rng.random() < 0.2:
+            guard.append(self.int_constraint())
+        assignable = [c for c in clocks if c != "g"]
+        for c in assignable:
+            if rng.random() < 0.15:
+                assign.append(f"{c} = 0")
+        if rng.random() < 0.3:
+            target = rng.choice(assignable)
+            source = rng.choice([c for c in clocks if c != target])
+            assign.append(f"{target} = {source}")
+            features.add("copy")
+        if has_array and rng.random() < 0.2:
+            index = "s" if select else rng.choice(["i0", "0", "1"])
+            if rng.random() < 0.5:
+                assign.append(f"ca[{index}] = {rng.choice([c for c in clocks if not c.startswith('ca')])}")
+            else:
+                assign.append(f"ca[{index}] = 0")
+            features.add("array")
+        if select and rng.random() < 0.4:
+            assign.append(f"v{rng.randint(0, 1)} = s")
+        if rng.random() < 0.2:
+            assign.append(self.int_assignment())
+        if has_array and rng.random() < 0.15:
+            assign.insert(rng.randint(0, len(assign)), f"i0 = {rng.randint(0, 1)}")
+        out = [f'<transition><source ref="{name}{src}"/><target ref="{name}{dst}"/>']
+        if select:
+            out.append(f'<label kind="select">{select}</label>')
+        if guard:
+            out.append(f'<label kind="guard">{escape(" && ".join(guard))}</label>')
+        if sync:
+            out.append(f'<label kind="synchronisation">{sync}</label>')
+        if assign:
+            out.append(f'<label kind="assignment">{escape(", ".join(assign))}</label>')
+        out.append("</transition>")
+        return "".join(out)
+
+    def template(self, name, globals_, channels, horizon, features, has_array):
+        rng = self.rng
+        locals_ = [f"x{i}" for i in range(rng.randint(1, 2))]
+        clocks = locals_ + globals_
+        # g is read by the invariants; a clock that no guard reads has only the queries' constants.
+        # Each clock that guards read is compared either every way or only with upper bounds.
+        guarded = {c: rng.random() < 0.5 for c in clocks if c != "g" and rng.random() < 0.6}
+        if not guarded:
+            guarded = {rng.choice(clocks): True}
+        locations = [f"l{i}" for i in range(rng.randint(2, 4))]
+        out = [f"<template><name>{name}</name><declaration>clock {', '.join(locals_)};</declaration>"]
+        for i, loc in enumerate(locations):
+            inv = [f"g <= {horizon}"]
+            if rng.random() < 0.35:
+                inv.append(f"{rng.choice(list(guarded))} {rng.choice(['<=', '<'])} {rng.randint(1, 5)}")
+            rng.shuffle(inv)
+            out.append(f'<location id="{name}{loc}"><name>{loc}</name>'
+                       f'<label kind="invariant">{escape(" && ".join(inv))}</label>')
+            kind = rng.random()
+            if i > 0 and kind < 0.1:
+                out.append("<committed/>")
+                features.add("committed")
+            elif i > 0 and kind < 0.2:
+                out.append("<urgent/>")
+                features.add("urgent")
+            out.append("</location>")
+        out.append(f'<init ref="{name}{locations[0]}"/>')
+        # Each location but the first gets one arc from an earlier one, so that most are reachable.
+        arcs = [(rng.choice(locations[:i]), locations[i]) for i in range(1, len(locations))]
+        arcs += [(rng.choice(locations), rng.choice(locations)) for _ in range(rng.randint(1, len(locations) + 2))]
+        for src, dst in arcs:
+            out.append(self.edge(name, src, dst, clocks, guarded, channels, features, has_array))
+        out.append("</template>")
+        return "\n".join(out), locations, [f"{name}.{c}" for c in locals_]
+
+    def network(self):
+        rng = self.rng
+        horizon = rng.randint(6, 14)
+        has_array = rng.random() < 0.5
+        features = set()
+        globals_ = ["g"] + [f"h{i}" for i in range(rng.randint(0, 2))]
+        decl = "clock " + ", ".join(globals_) + ";\n"
+        if has_array:
+            decl += "clock ca[2];\nint[0,1] i0 = 0;\n"
+            globals_ += ["ca[0]", "ca[1]"]
+        decl += "int[0,3] v0 = 0;\nint[0,3] v1 = 0;\n"
+        channels = {
+            "binary": [f"a{i}" for i in range(rng.choice([0, 1, 2]))],
+            "broadcast": [f"b{i}" for i in range(rng.choice([1, 1, 2]))],
+            "array": rng.random() < 0.4,
+        }
+        decl += "".join(f"chan {c};\n" for c in channels["binary"])
+        decl += "".join(f"broadcast chan {c};\n" for c in channels["broadcast"])
+        if channels["array"]:
+            decl += "chan c[2];\n"
+        named = channels["binary"] + channels["broadcast"] + (["c"] if channels["array"] else [])
+        if rng.random() < 0.7:
+            # Groups from lowest to highest, `default` standing for every channel not named.
+            chosen = rng.sample(named, rng.randint(1, len(named))) + (["default"] if rng.random() < 0.6 else [])
+            rng.shuffle(chosen)
+            groups = []
+            for channel in chosen:
+                if groups and rng.random() < 0.3:
+                    groups[-1].append(channel)
+                else:
+                    groups.append([channel])
+            if len(groups) > 1:
+                decl += "chan priority " + " < ".join(", ".join(g) for g in groups) + ";\n"
+                features.add("channel-priority")
+        templates = []
+        processes = []
+        clocks = list(globals_)
+        for p in range(rng.choice([2, 2, 3])):
+            name = f"P{p}"
+            text, locations, locals_ = self.template(name, globals_, channels, horizon, features, has_array)
+            templates.append(text)
+            processes.append((name, locations))
+            clocks += locals_
+        names = [p[0] for p in processes]
+        if rng.random() < 0.6:
+            rng.shuffle(names)
+            cut = rng.randint(1, len(names) - 1)
+            system = ", ".join(names[:cut]) + " < " + ", ".join(names[cut:])
+            features.add("process-priority")
+        else:
+            system = ", ".join(names)
+        xml = (
+            '<?xml version="1.0" encoding="utf-8"?>\n<nta>\n'
+            f"<declaration>{escape(decl)}</declaration>\n" + "\n".join(templates)
+            + f"\n<system>system {escape(system)};</system>\n</nta>\n"
+        )
+        return Network(xml, processes, clocks, sorted(features), horizon)
+
+    # ------------------------------------------------------------ queries
+
+    def location(self, net):
+        name, locations = self.rng.choice(net.processes)
+        return f"{name}.{self.rng.choice(locations)}"
+
+    def clock_atom(self, net):
+        # Small constants most often: at time 0 a priority or a receiver decides what may happen.
+        # g, the time, is compared only with the horizon in the model: it lies beside every other clock.
+        bound = self.rng.choice([0, 0, 1, 2, self.rng.randint(0, min(net.horizon, 8))])
+        clock = "g" if self.rng.random() < 0.3 else self.rng.choice(net.clocks)
+        return f"{clock} {self.rng.choice(CLOCK_OPS)} {bound}"
+
+    def atom(self, net):
+        pick = self.rng.random()
+        if pick < 0.5:
+            return self.location(net)
+        if pick < 0.85:
+            return self.clock_atom(net)
+        return self.int_constraint()
+
+    def condition(self, net):
+        return " && ".join(self.atom(net) for _ in range(self.rng.choice([1, 1, 2])))
+
+    def queries(self, net):
+        rng = self.rng
+        out = [
+            f"E<> {self.location(net)} && {self.clock_atom(net)}",
+            rng.choice([f"A[] ({self.location(net)} imply {self.clock_atom(net)})",
+                        f"A[] not ({self.location(net)} && {self.clock_atom(net)})"]),
+            f"E[] {self.condition(net)}" if rng.random() < 0.5 else f"E[] not {self.location(net)}",
+            f"A<> {self.condition(net)}" if rng.random() < 0.5 else f"A<> not {self.location(net)}",
+            f"{self.condition(net)} --> {self.condition(net)}",
+        ]
+        for kind in ("sup", "inf"):
+            clock = rng.choice(net.clocks)
+            out.append(f"{kind}: {clock}" if rng.random() < 0.3 else f"{kind}{{{self.condition(net)}}}: {clock}")
+        out.append(rng.choice([f"E<> {self.condition(net)}", f"A[] {self.clock_atom(net)}"]))
+        return out
+
+
+# ---------------------------------------------------------------- comparing
+
+
+def shown(a):
+    if a["kind"] == "answer":
+        return f"{a['verdict']} {a['text']}".strip()
+    return f"{a['kind']}: {a['text']}"
+
+
+def kind_of(query):
+    if query.startswith(("sup", "inf")):
+        return query[:3]
+    if "-->" in query:
+        return "-->"
+    return query[:3]
+
+
+def compare(query, ref, got):
+    """'agree', 'maybe', 'maybe-bound' (a maybe sup/inf with other bounds), 'disagree', 'timeout',
+    'reference-maybe' or 'broken' (a crash or a model that did not load)."""
+    if "model" in (ref["kind"], got["kind"]) or "crash" in (ref["kind"], got["kind"]):
+        return "broken"
+    if "timeout" in (ref["kind"], got["kind"]):
+        return "timeout"
+    if ref["kind"] != got["kind"]:
+        return "disagree"
+    if ref["kind"] == "error":
+        return "agree" if ref["text"] == got["text"] else "disagree"
+    if ref["verdict"] not in ("T", "F"):
+        return "reference-maybe"
+    kind = kind_of(query)
+    if got["verdict"] in ("M", "N"):
+        # Only a witness found in an over-approximation is uncertain.
+        expected = "N" if kind in UNIVERSAL else "M"
+        if got["verdict"] != expected:
+            return "disagree"
+        if kind in ("sup", "inf") and got["text"] != ref["text"]:
+            return "maybe-bound"
+        return "maybe"
+    if got["verdict"] != ref["verdict"] or got["text"] != ref["text"]:
+        return "disagree"
+    return "agree"
+
+
+# ---------------------------------------------------------------- the run
+
+
+class Recorder:
+    def __init__(self, out):
+        self.lock = threading.Lock()
+        self.out = out
+        os.makedirs(os.path.join(out, "failures"), exist_ok=True)
+        os.makedirs(os.path.join(out, "models"), exist_ok=True)
+        self.results = open(os.path.join(out, "results.jsonl"), "w")
+        self.records = []
+        self.noted = set()
+
+    def add(self, record, net):
+        with self.lock:
+            self.records.append(record)
+            self.results.write(json.dumps(record) + "\n")
+            self.results.flush()
+            if record["outcome"] not in ("disagree", "broken"):
+                return
+            stem = os.path.join(self.out, "failures", record["model"])
+            fresh = record["model"] not in self.noted
+            self.noted.add(record["model"])
+            if fresh:
+                with open(stem + ".xml", "w") as f:
+                    f.write(net.xml)
+            with open(stem + ".txt", "w" if fresh else "a") as f:
+                f.write(f"{record['id']} ({record['outcome']})\n"
+                        f"  query:     {record['query']}\n"
+                        f"  options:   {' / '.join(record['options'])}\n"
+                        f"  answer:    {shown(record['answer'])}\n"
+                        f"  reference: {shown(record['reference'])}\n")
+            print(f"{record['outcome'].upper()} {record['id']}: {record['query']}"
+                  f" [{' / '.join(record['options'])}] {shown(record['answer'])}"
+                  f" vs reference {shown(record['reference'])}", file=sys.stderr, flush=True)
+
+
+def summarize(records, models, queries, out, seconds):
+    def count(pred, rs=records):
+        return sum(1 for r in rs if pred(r))
+
+    refs = {r["model"] + r["query"]: r["reference"] for r in records}.values()
+    lines = [
+        f"models: {models}",
+        f"queries: {queries}",
+        f"comparisons: {len(records)}",
+        f"  agree (definite and equal): {count(lambda r: r['outcome'] == 'agree')}",
+        f"  definite disagreements: {count(lambda r: r['outcome'] == 'disagree')}"
+        f" (in {len({r['model'] for r in records if r['outcome'] == 'disagree'})} models)",
+        f"  maybes: {count(lambda r: r['outcome'] in ('maybe', 'maybe-bound'))}"
+        f" (sup/inf maybes whose bounds differ: {count(lambda r: r['outcome'] == 'maybe-bound')})",
+        f"  timeouts: {count(lambda r: r['outcome'] == 'timeout')}"
+        f" (reference {sum(1 for a in refs if a['kind'] == 'timeout')})",
+        f"  references that are maybes: {count(lambda r: r['outcome'] == 'reference-maybe')}",
+        f"  broken (crash or model not loaded): {count(lambda r: r['outcome'] == 'broken')}",
+        f"  error replies on both sides: {count(lambda r: r['answer']['kind'] == 'error' and r['outcome'] == 'agree')}",
+        f"wall time: {seconds:.1f} s",
+        "by options (definite disagreements / maybes M, N / comparisons):",
+    ]
+    for options in OPTION_SETS:
+        rs = [r for r in records if r["options"] == options]
+        verdict = lambda r, v: r["answer"].get("verdict") == v and r["outcome"] in ("maybe", "maybe-bound")
+        lines.append(f"  {' / '.join(options):17} {count(lambda r: r['outcome'] == 'disagree', rs)}"
+                     f" / {count(lambda r: verdict(r, 'M'), rs)}, {count(lambda r: verdict(r, 'N'), rs)}"
+                     f" / {len(rs)}")
+    lines.append("by query kind (definite disagreements / maybes / comparisons):")
+    for kind in ("E<>", "A[]", "E[]", "A<>", "-->", "sup", "inf"):
+        rs = [r for r in records if kind_of(r["query"]) == kind]
+        lines.append(f"  {kind:4} {count(lambda r: r['outcome'] == 'disagree', rs)}"
+                     f" / {count(lambda r: r['outcome'] in ('maybe', 'maybe-bound'), rs)} / {len(rs)}")
+    lines.append("models by feature:")
+    features = sorted({f for r in records for f in r["features"]})
+    for feature in features:
+        lines.append(f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}")
+    bad = [r for r in records if r["outcome"] in ("disagree", "broken")]
+    if bad:
+        lines.append("smallest failing models (failures/):")
+        seen = set()
+        for r in sorted(bad, key=lambda r: (r["size"], r["id"])):
+            if r["model"] in seen:
+                continue
+            seen.add(r["model"])
+            lines.append(f"  {r['model']}.xml ({r['size']} bytes): {r['query']}"
+                         f" [{' / '.join(r['options'])}] {shown(r['answer'])} vs reference {shown(r['reference'])}")
+            if len(seen) == 10:
+                break
+    text = "\n".join(lines)
+    with open(os.path.join(out, "summary.txt"), "w") as f:
+        f.write(text + "\n")
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--models", type=int, default=50)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--timeout", type=float, default=10)
+    parser.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "kalvex-negated-guards"))
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    gen = Generator(rng)
+    rec = Recorder(args.out)
+    started = time.monotonic()
+
+    nets = []
+    for m in range(args.models):
+        net = gen.network()
+        name = f"s{args.seed}-m{m}"
+        with open(os.path.join(args.out, "models", name + ".xml"), "w") as f:
+            f.write(net.xml)
+        nets.append((name, net, gen.queries(net)))
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        pending = []
+        for name, net, queries in nets:
+            for q, query in enumerate(queries):
+                runs = [pool.submit(run_server, args.server, net.xml, o, query, args.timeout)
+                        for o in [REFERENCE] + OPTION_SETS]
+                pending.append((name, net, q, query, runs))
+        for name, net, q, query, runs in pending:
+            ref = runs[0].result()
+            for o, (options, run) in enumerate(zip(OPTION_SETS, runs[1:])):
+                got = run.result()
+                rec.add({"id": f"{name}-q{q}-o{o}", "model": name, "query": query, "options": options,
+                         "features": net.features, "size": len(net.xml), "answer": got, "reference": ref,
+                         "outcome": compare(query, ref, got)}, net)
+
+    print(summarize(rec.records, len(nets), sum(len(n[2]) for n in nets), args.out, time.monotonic() - started))
+
+
+if __name__ == "__main__":
+    main()
