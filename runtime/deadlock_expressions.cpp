@@ -5,6 +5,7 @@
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_intersection.h"
 #include "foundation/dbm/federation_subtraction.h"
+#include "foundation/dbm/federation_transformations.h"
 #include "foundation/dbm/federation_union.h"
 #include "foundation/pipeline/function_to_sink_adapter.h"
 #include "foundation/pipeline/property_keys.h"
@@ -34,6 +35,32 @@ SymbolicState& DeadlockPredicate::symbolicFormOf(PublicState& state, const char*
     return *symbolic;
 }
 
+void DeadlockPredicate::examine(SymbolicState& state) {
+    dbm::fed_t& zone = state.getZone();
+    if (tauClock < 0 || static_cast<uint32_t>(tauClock) >= zone.getDimension()) {
+        helper->put(&state);
+        return;
+    }
+    // The helper takes the zone as closed under delay, as the search leaves it. A fastest search
+    // keeps only the earliest values of the time clock and cuts them at its cost bound, and through
+    // that clock the cut bounds the model's clocks too: a transition enabled only later would look
+    // disabled. No guard, invariant or reset reads the time clock, so with it free and time passing
+    // again the helper sees every delay the model allows, whatever time the state was reached at.
+    const dbm::fed_t timed = zone;
+    try {
+        dbm::freeClock(zone, static_cast<uint32_t>(tauClock));
+        if (!state.isUrgentOrCommitted(nullptr) && !state.hasUrgentSynchronisation(nullptr)) {
+            state.delay();
+            system->checkInvariants(state, nullptr);
+        }
+        helper->put(&state);
+    } catch (...) {
+        zone = timed;
+        throw;
+    }
+    zone = timed;
+}
+
 DeadlockExpr::DeadlockExpr(FilterConfiguration& configuration, System* system)
     : DeadlockPredicate(configuration, system, 1) {}
 
@@ -48,7 +75,7 @@ ExpressionHandle DeadlockExpr::negate() {
 int32_t DeadlockExpr::evaluate(PublicState& state) {
     SymbolicState& symbolic = symbolicFormOf(state, "DeadlockExpr");
     working = symbolic.getZone();
-    helper->put(&symbolic);
+    examine(symbolic);
     symbolic.getZone() = working;
     working = resting;
     return symbolic.getZone().isEmpty() ? 0 : 1;
@@ -76,7 +103,7 @@ ExpressionHandle NotDeadlockExpr::negate() {
 
 int32_t NotDeadlockExpr::evaluate(PublicState& state) {
     SymbolicState& symbolic = symbolicFormOf(state, "NotDeadlockExpr");
-    helper->put(&symbolic);
+    examine(symbolic);
     // Stepping back frees reset clocks and the past reaches below the zone: what is enabled is kept
     // only where the state is.
     working &= symbolic.getZone();

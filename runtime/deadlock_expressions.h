@@ -32,6 +32,9 @@ class DeadlockPredicate : public Expression {
 
     // The symbolic form of the state; Bug for a state without one.
     static SymbolicState& symbolicFormOf(PublicState& state, const char* expression);
+    // Runs the helper on the state with the clock that measures a trace's time free; the zone is the
+    // state's own again afterwards.
+    void examine(SymbolicState& state);
     // False stops the helper: later transitions are not examined.
     virtual bool takeEnabledZone(const dbm::fed_t& enabled) = 0;
 
