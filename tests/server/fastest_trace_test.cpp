@@ -168,8 +168,16 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
     // Depth first, a search under a cost would take minutes on these; without one a fraction of a second.
     const std::string deep = sharedModel("long_searches/optimal_traces_deep_under_depth_first.xml");
     const std::string longer = sharedModel("long_searches/optimal_traces_long_under_depth_first.xml");
+    // A deadlock is decided on the zone, which the cost bound cuts through the time clock: a state
+    // whose only edge is enabled after that bound must not count as deadlocked.
+    const std::string oneGuard = sharedModel("fastest_trace_to_deadlock_after_one_guard.xml");
+    const std::string deadlocking = sharedModel("fastest_trace_to_deadlock_random_network.xml");
     const std::vector<int> everyOrder = {0, 1, 2};
     const Case cases[] = {
+        {oneGuard, "E<> deadlock", "deadlock", statusSatisfied, everyOrder, {0, 1, 2, 3}},
+        {oneGuard, "A[] not deadlock", "deadlock", statusNotSatisfied, everyOrder, {0, 1, 2, 3}},
+        {deadlocking, "E<> deadlock", "deadlock", statusSatisfied, everyOrder, {0, 1, 2, 3}},
+        {deadlocking, "A[] not deadlock", "deadlock", statusNotSatisfied, everyOrder, {0, 1, 2, 3}},
         {resetLoop, "E<> Cyc.l1", nullptr, statusNotSatisfied, everyOrder, {0, 1, 2, 3, 4}},
         {hull, "E<> P2.l3", "P2.l3", statusSatisfied, everyOrder, {0, 2, 3, 4}},
         // Without extrapolation only the cost bound bounds the clocks.
