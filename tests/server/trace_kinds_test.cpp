@@ -1,0 +1,181 @@
+// Traces of every kind (some, shortest, fastest) for the query kinds whose replies carry a trace
+// section, through the real command loop. A trace is checked as a client would check it: its first
+// state is the initial state, each of its transitions is among those getTransitions lists for the
+// state before, with the next state as the target, and a trace to a deadlock ends in a state that has
+// a deadlocked part.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/server_session.h"
+
+namespace {
+
+// a (x <= 5) may leave for b once x > 2, setting v; b has no edge.
+const char* const waitThenStop =
+    "<nta><declaration>int v; clock x;</declaration><template><name>T</name>"
+    "<location id=\"a\"><name>a</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+    "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+    "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">x &gt; 2</label>"
+    "<label kind=\"assignment\">v = 1</label></transition></template>"
+    "<system>P = T(); system P;</system></nta>";
+
+// l0 and l1 (both x <= 2) hand over to each other at x >= 1, resetting x, for ever or until l0 leaves
+// for l2, which has no edge.
+const char* const roundOrStop =
+    "<nta><declaration>int v; clock x;</declaration><template><name>T</name>"
+    "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+    "<location id=\"l1\"><name>l1</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+    "<location id=\"l2\"><name>l2</name></location><init ref=\"l0\"/>"
+    "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"guard\">x &gt;= 1</label>"
+    "<label kind=\"assignment\">x = 0</label></transition>"
+    "<transition><source ref=\"l1\"/><target ref=\"l0\"/><label kind=\"guard\">x &gt;= 1</label>"
+    "<label kind=\"assignment\">x = 0, v = 1 - v</label></transition>"
+    "<transition><source ref=\"l0\"/><target ref=\"l2\"/><label kind=\"guard\">x &gt;= 1</label>"
+    "</transition></template><system>P = T(); system P;</system></nta>";
+
+// The lines of a reply, read in order.
+class ReplyLines {
+  public:
+    explicit ReplyLines(const std::string& text) : in(text) {}
+
+    std::string next() {
+        std::string line;
+        if (!std::getline(in, line)) throw std::runtime_error("the reply ends early");
+        return line;
+    }
+    void expect(const std::string& wanted) {
+        const std::string line = next();
+        if (line != wanted) throw std::runtime_error("\"" + wanted + "\" expected, read \"" + line + "\"");
+    }
+    // A state: its locations, its constraints one by one, its variables; as a state request holds it.
+    std::string state() {
+        std::string text = next() + "\n.\n";
+        expect(".");
+        for (std::string constraint = next(); constraint != "."; constraint = next()) {
+            text += constraint + "\n.\n";
+            expect(".");
+        }
+        text += ".\n";
+        text += next() + "\n.\n";
+        expect(".");
+        return text;
+    }
+
+  private:
+    std::istringstream in;
+};
+
+struct TraceText {
+    std::string verdict;
+    // No states where the reply says it has no trace.
+    std::vector<std::string> states;
+    std::vector<std::string> transitions;
+};
+
+// The verdict and trace of a query reply that starts with "ok".
+TraceText readQueryReply(ReplyLines& lines) {
+    TraceText trace;
+    lines.expect("ok");
+    trace.verdict = lines.next();
+    // The result lines of a supremum or infimum, then the end of that section.
+    while (lines.next() != ".") {
+    }
+    const std::string lengths = lines.next();
+    if (lengths.rfind("-1 ", 0) == 0) return trace;
+    trace.states.push_back(lines.state());
+    for (std::string transition = lines.next(); !transition.empty(); transition = lines.next()) {
+        lines.expect(".");
+        trace.transitions.push_back(transition);
+        trace.states.push_back(lines.state());
+    }
+    lines.expect(".");
+    return trace;
+}
+
+// The reply to one symbolic step on the model: getInitialState, or getTransitions from a state.
+std::string stepReply(const std::string& document, const std::string& step) {
+    const SessionOutcome outcome = runServerSession(newModelRequest(document) + step);
+    EXPECT_EQ(0, outcome.status);
+    const size_t loaded = outcome.reply.find("\n0\n.\n");
+    return loaded == std::string::npos ? "" : outcome.reply.substr(loaded + 5);
+}
+
+void expectTraceReplays(const std::string& document, const TraceText& trace, bool toDeadlock) {
+    ASSERT_FALSE(trace.states.empty());
+    EXPECT_EQ("ok\n" + trace.states.front(), stepReply(document, "getInitialState\n"));
+    for (size_t step = 0; step < trace.transitions.size(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        const std::string listed = stepReply(document, "getTransitions\n" + trace.states[step]);
+        const std::string record = "\n" + trace.transitions[step] + "\n.\n" + trace.states[step + 1];
+        EXPECT_NE(std::string::npos, listed.find(record)) << listed << "\nwithout\n" << record;
+    }
+    if (toDeadlock) {
+        // A deadlocked part of the zone is listed as a record of kind 1.
+        const std::string listed = stepReply(document, "getTransitions\n" + trace.states.back());
+        EXPECT_EQ(0u, listed.find("ok\n"));
+        EXPECT_NE(std::string::npos, listed.find("\n1\n")) << listed;
+    }
+}
+
+TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
+    struct Case {
+        const char* document;
+        const char* query;
+        const char* verdict;
+        bool traced;
+        bool toDeadlock;
+    };
+    const Case cases[] = {
+        {waitThenStop, "A[] v == 0", "F", true, false},
+        {waitThenStop, "E[] v < 2", "T", true, false},
+        {waitThenStop, "A<> v == 2", "F", true, false},
+        {waitThenStop, "P.a --> v == 2", "F", true, false},
+        {waitThenStop, "P.a --> P.b", "T", false, false},
+        {waitThenStop, "E<> deadlock", "T", true, true},
+        {waitThenStop, "A[] not deadlock", "F", true, true},
+        {waitThenStop, "E<> deadlock && v == 0", "F", false, false},
+        {waitThenStop, "sup{P.a}: x", "T", false, false},
+        {waitThenStop, "inf{P.b}: x", "T", false, false},
+        {waitThenStop, "E<>* P.b", "T", true, false},
+        {waitThenStop, "A[]* !P.b", "F", true, false},
+        // Through rounds of l0 and l1: loops, and deadlocks reached after them.
+        {roundOrStop, "A<> P.l2", "F", true, false},
+        {roundOrStop, "E[] !P.l2", "T", true, false},
+        {roundOrStop, "P.l0 --> P.l2", "F", true, false},
+        {roundOrStop, "E<> deadlock && v == 1", "T", true, true},
+        {roundOrStop, "A[] v == 0 imply not deadlock", "F", true, true},
+        {roundOrStop, "E<>* P.l2 && v == 1", "T", true, false},
+    };
+    // The trace option as the client sets it: some, shortest, fastest.
+    for (int traceOption : {1, 2, 3}) {
+        std::string request = "setOptions\ntrace " + std::to_string(traceOption) + "\n.\n";
+        const char* document = nullptr;
+        for (const Case& test : cases) {
+            if (test.document != document) request += newModelRequest(test.document);
+            document = test.document;
+            request += modelCheckRequest(test.query);
+        }
+        const SessionOutcome outcome = runServerSession(request);
+        EXPECT_EQ(0, outcome.status);
+        ReplyLines lines(outcome.reply);
+        document = nullptr;
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.query) + ", trace " + std::to_string(traceOption));
+            TraceText trace;
+            // The greeting and the options' reply, then each model's description up to its last line.
+            while (test.document != document && lines.next() != "0") {
+            }
+            if (test.document != document) lines.expect(".");
+            document = test.document;
+            ASSERT_NO_THROW(trace = readQueryReply(lines));
+            EXPECT_EQ(test.verdict, trace.verdict);
+            EXPECT_EQ(test.traced, !trace.states.empty());
+            if (test.traced) expectTraceReplays(test.document, trace, test.toDeadlock);
+        }
+    }
+}
+
+}  // namespace
