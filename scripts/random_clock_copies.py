@@ -13,28 +13,34 @@ never set to another plus an integer, which would leave the symbolic engine.
 Every run is bounded in time: a global clock `g` is never reset and `g <= H` (H from 10 to 24) is part
 of every location's invariant, so the search without extrapolation (`extrapolation 1`) ends and is
 exact. It is the reference: each query is also run under the default options (automatic
-extrapolation), `extrapolation 2`, `extrapolation 3`, `extrapolation 4` and `order 1`, one server
-process per query and option set with a timeout, and every verdict and every sup/inf bound must be the
-reference's. A sup/inf verdict M under `extrapolation 4` with the reference's bound counts as equal. An
-error reply on one side and an answer on the other is a disagreement, except the refusal of a clock
-difference in the query under `extrapolation 3` and `4`, which those options make by design and which
-is counted apart. Since no clock outgrows `g`, an answer that puts a clock above H (a supremum beyond it,
+extrapolation), `extrapolation 2`, `extrapolation 3`, `extrapolation 4`, `order 1`, `trace 1` (some
+trace) and `trace 3` (fastest trace), one server process per query and option set with a timeout, and
+every verdict and every sup/inf bound must be the reference's. A sup/inf verdict M under `extrapolation
+4` with the reference's bound counts as equal, and so does a deadlock verdict there that says maybe
+(N for the reference's F, M for its T): that extrapolation decides no deadlock. An error reply on one
+side and an answer on the other is a disagreement, except the refusal of a clock difference in the
+query under `extrapolation 3` and `4` and under `trace 3`, which those options make by design and
+which is counted apart. A fastest trace lost where some trace is given (`trace 3` answers the error
+"$Cannot_generate_trace", or no trace, where `trace 1` answers with a trace) is a failure of its own,
+a lost trace. Since no clock outgrows `g`, an answer that puts a clock above H (a supremum beyond it,
 `< inf`, or the error that a supremum lies beyond what zones hold) is wrong whatever the reference says;
 the summary counts such disagreements, and any reference answer of that kind.
 
 The queries mostly name copied clocks: `E<> phi` and `A[] phi` over locations, clock bounds and clock
-differences, `sup{phi}: clock` and `inf{phi}: clock`, with and without a condition. `--no-copies`
+differences, `sup{phi}: clock` and `inf{phi}: clock`, with and without a condition; the last query of
+every network is `A[] not deadlock`, which the horizon makes false wherever no edge is enabled once `g`
+reaches H. `--no-copies`
 generates the same kind of networks without any copy, on which no disagreement is expected.
 
 Every generated model is kept in OUT/models/. Every run is written as one JSON line to
-OUT/results.jsonl with the reference's answer beside it; the model of each disagreement is kept in
+OUT/results.jsonl with the reference's answer beside it; the model of each disagreement and lost trace is kept in
 OUT/failures/ with a note of the query, the options and both answers. A summary goes to standard output
 and OUT/summary.txt.
 
 Usage:
   python3 random_clock_copies.py --server SERVER [--models 50] [--seed 1] [--jobs 3] [--timeout 10]
                                  [--out DIR] [--no-copies]
-(six queries per model; OUT defaults to kalvex-clock-copies in the temporary directory)
+(seven queries per model; OUT defaults to kalvex-clock-copies in the temporary directory)
 """
 
 import argparse
@@ -57,6 +63,8 @@ OPTION_SETS = [
     ["extrapolation 3"],
     ["extrapolation 4"],
     ["order 1"],
+    ["trace 1"],
+    ["trace 3"],
 ]
 
 CLOCK_OPS = ["<", "<=", "==", ">=", ">"]
@@ -322,6 +330,8 @@ class Generator:
             out.append(self.bound(net, "sup"))
         else:
             out.append(self.bound(net, "inf"))
+        # Drawn from no random value, so that the other queries of a seed stay the same.
+        out.append("A[] not deadlock")
         return out
 
 
@@ -335,6 +345,7 @@ def shown(a):
 
 
 DIAGONAL_REFUSAL = "$Local_extrapolation_is_used_with_diagonal_constraints"
+FASTEST_DIAGONAL_REFUSAL = "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints"
 
 
 def beyond_horizon(a, horizon):
@@ -364,6 +375,10 @@ def compare(query, options, ref, got):
     if (options in (["extrapolation 3"], ["extrapolation 4"]) and " - " in query and got["kind"] == "error"
             and got["text"].startswith(DIAGONAL_REFUSAL)):
         return "refused"
+    # Nor does a fastest trace.
+    if (options == ["trace 3"] and " - " in query and got["kind"] == "error"
+            and got["text"].startswith(FASTEST_DIAGONAL_REFUSAL)):
+        return "refused"
     if ref["kind"] != got["kind"]:
         return "disagree"
     if ref["kind"] == "error":
@@ -376,7 +391,20 @@ def compare(query, options, ref, got):
     if (options == ["extrapolation 4"] and query.startswith(("sup", "inf")) and got["verdict"] == "M"
             and ref["verdict"] == "T"):
         return "agree"
+    if options == ["extrapolation 4"] and "deadlock" in query and (ref["verdict"], got["verdict"]) in (
+            ("F", "N"), ("T", "M")):
+        return "agree"
     return "disagree"
+
+
+def lost_trace(fastest, some):
+    """True where the fastest trace is missing although some trace is given: an error that no trace
+    could be generated, or an answer without a trace."""
+    if some["kind"] != "answer" or not some["traced"]:
+        return False
+    if fastest["kind"] == "error":
+        return fastest["text"].startswith("$Cannot_generate_trace")
+    return fastest["kind"] == "answer" and not fastest["traced"]
 
 
 # ---------------------------------------------------------------- the run
@@ -397,7 +425,7 @@ class Recorder:
             self.records.append(record)
             self.results.write(json.dumps(record) + "\n")
             self.results.flush()
-            if record["outcome"] in ("disagree", "broken"):
+            if record["outcome"] in ("disagree", "broken", "lost trace"):
                 stem = os.path.join(self.out, "failures", record["model"])
                 fresh = record["model"] not in self.noted
                 self.noted.add(record["model"])
@@ -435,8 +463,11 @@ def summarize(records, models, queries, out, seconds):
         f"  timeouts: {count(lambda r: r['outcome'] == 'timeout')}"
         f" (reference {sum(1 for a in refs if a['kind'] == 'timeout')},"
         f" others {sum(1 for a in runs if a['kind'] == 'timeout')})",
-        f"  refused (a clock difference under extrapolation 3 or 4): {count(lambda r: r['outcome'] == 'refused')}",
+        f"  refused (a clock difference under extrapolation 3 or 4 or trace 3):"
+        f" {count(lambda r: r['outcome'] == 'refused')}",
         f"  broken (crash or model not loaded): {count(lambda r: r['outcome'] == 'broken')}",
+        f"  lost traces (trace 3 without the trace that trace 1 gives):"
+        f" {count(lambda r: r['outcome'] == 'lost trace')}",
         f"errors: {sum(1 for a in everything if a['kind'] == 'error')} error replies"
         f" ({count(lambda r: r['outcome'] == 'refused')} refusals of a clock difference,"
         f" {count(lambda r: r['answer']['kind'] == 'error' and r['reference']['kind'] == 'error')}"
@@ -455,12 +486,13 @@ def summarize(records, models, queries, out, seconds):
         lines.append(f"  {' / '.join(options) or '(default)':17} {count(lambda r: r['outcome'] == 'disagree', rs)}"
                      f" of {len(rs)}")
     lines.append("disagreements by query kind:")
-    for kind in ("E<>", "A[]", "sup", "inf"):
-        rs = [r for r in records if r["query"].startswith(kind)]
+    for kind in ("E<>", "A[] not deadlock", "A[]", "sup", "inf"):
+        rs = [r for r in records if r["query"].startswith(kind)
+              and (kind == "A[] not deadlock" or r["query"] != "A[] not deadlock")]
         lines.append(f"  {kind:4} {count(lambda r: r['outcome'] == 'disagree', rs)} of {len(rs)}")
     one_error = count(lambda r: r["outcome"] == "disagree" and "error" in (r["answer"]["kind"], r["reference"]["kind"]))
     lines.append(f"disagreements by error on one side: {one_error}")
-    bad = [r for r in records if r["outcome"] in ("disagree", "broken")]
+    bad = [r for r in records if r["outcome"] in ("disagree", "broken", "lost trace")]
     if bad:
         lines.append("smallest disagreeing models (failures/):")
         seen = set()
@@ -513,13 +545,17 @@ def main():
                 pending.append((name, net, q, query, runs))
         for name, net, q, query, runs in pending:
             ref = runs[0].result()
-            for o, (options, run) in enumerate(zip(OPTION_SETS, runs[1:])):
-                got = run.result()
+            answers = [run.result() for run in runs[1:]]
+            some = answers[OPTION_SETS.index(["trace 1"])]
+            for o, (options, got) in enumerate(zip(OPTION_SETS, answers)):
+                outcome = compare(query, options, ref, got)
+                if options == ["trace 3"] and lost_trace(got, some):
+                    outcome = "lost trace"
                 rec.add({"id": f"{name}-q{q}-o{o}", "model": name, "query": query, "options": options,
                          "features": net.features, "size": len(net.xml), "answer": got, "reference": ref,
                          "horizon": net.horizon, "answer_beyond_horizon": beyond_horizon(got, net.horizon),
                          "reference_beyond_horizon": beyond_horizon(ref, net.horizon),
-                         "outcome": compare(query, options, ref, got)}, net)
+                         "outcome": outcome}, net)
 
     print(summarize(rec.records, len(nets), sum(len(n[2]) for n in nets), args.out, time.monotonic() - started))
 

@@ -5,8 +5,9 @@ Each random network has 2-3 processes of 3-5 locations, 1-2 local clocks per pro
 int[0,3] variables and up to two channels, with invariants, clock and integer guards, clock resets,
 integer assignments and some urgent and committed locations. Each network gets a handful of
 `sup`/`inf` queries (on a clock, with or without a condition, and now and then on an integer), and
-each query runs under every option set in OPTION_SETS on both binaries, one server process per query
-with a timeout.
+each query runs under every option set in OPTION_SETS (search orders, extrapolations, some trace and
+fastest trace) on both binaries, one server process per query with a timeout. A new answer that is
+the error "$Cannot_generate_trace" is a failure, a lost trace.
 
 A share of the models may also be given one or more of these (each off unless its flag is given):
   --copies       clock copies `y = x`: into and from local clocks, a global clock `g` and, with arrays,
@@ -70,7 +71,12 @@ OPTION_SETS = [
     ["extrapolation 4"],
     ["order 1"],
     ["trace 1"],
+    # A fastest trace: a supremum or infimum takes the shortest one instead, and carries none.
+    ["trace 3"],
 ]
+# The option sets whose sample values come from the models' generator; those after them draw from a
+# generator of their own, so that a seed's models and queries stay those it always gave.
+DRAWN_OPTION_SETS = 6
 
 CLOCK_OPS = ["<", "<=", "==", ">=", ">"]
 INT_OPS = ["==", "!=", "<", "<=", ">=", ">"]
@@ -477,6 +483,8 @@ def run_case(args, rec, case_id, net, kind, cond, expr, options, rng_value):
               "checked": None, "old_checked": None, "checks": [], "failure": None}
     if new["kind"] == "model" or old["kind"] == "model":
         record["failure"] = "model not loaded (generator fault)"
+    elif new["kind"] == "error" and new["text"].startswith("$Cannot_generate_trace"):
+        record["failure"] = "new binary: lost trace ($Cannot_generate_trace)"
     elif new["kind"] != "answer":
         record["failure"] = f"new binary: {new['kind']}"
     else:
@@ -577,6 +585,7 @@ def main():
               for f in FEATURES}
 
     rng = random.Random(args.seed)
+    later_sets = random.Random(args.seed)
     rec = Recorder(args.out)
     started = time.monotonic()
 
@@ -587,7 +596,8 @@ def main():
                 f.write(net.xml)
             for q, (kind, cond, expr) in enumerate(generate_queries(rng, net)):
                 for o, options in enumerate(OPTION_SETS):
-                    yield f"s{args.seed}-m{m}-q{q}-o{o}", net, kind, cond, expr, options, rng.random()
+                    sample = rng.random() if o < DRAWN_OPTION_SETS else later_sets.random()
+                    yield f"s{args.seed}-m{m}-q{q}-o{o}", net, kind, cond, expr, options, sample
 
     def guarded(*case):
         if args.time_limit is None or time.monotonic() - started < args.time_limit:

@@ -3,7 +3,8 @@
 `run_server` starts the binary, turns progress blocks on with getSystemInfo (as a graphical client
 does, so that the progress path runs in every comparison), loads the model with newXMLSystem2, sets
 the options and asks one query; the reply comes back as a dict: kind ("answer", "error", "model" for
-a model that did not load, "timeout" or "crash"), verdict (of an answer), text and seconds.
+a model that did not load, "timeout" or "crash"), verdict (of an answer), text, seconds and, for an
+answer, traced (whether its trace section holds a trace).
 """
 
 import subprocess
@@ -101,6 +102,8 @@ def run_server(binary, xml, options, query, timeout):
             return {"kind": "error", "text": r.escaped_text(), "seconds": seconds}
         verdict = r.next()
         body = r.until_dot()
+        # The trace section: "-1 0" without a trace, else the trace's lengths and its states.
+        traced = not r.next().startswith("-1")
     except ValueError as e:
         return {"kind": "crash", "text": f"unreadable reply ({e}): {done.stdout[-300:]}", "seconds": seconds}
-    return {"kind": "answer", "verdict": verdict, "text": " | ".join(body), "seconds": seconds}
+    return {"kind": "answer", "verdict": verdict, "text": " | ".join(body), "seconds": seconds, "traced": traced}

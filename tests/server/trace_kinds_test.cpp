@@ -137,6 +137,10 @@ TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
         {waitThenStop, "E<> deadlock", "T", true, true},
         {waitThenStop, "A[] not deadlock", "F", true, true},
         {waitThenStop, "E<> deadlock && v == 0", "F", false, false},
+        // A supremum or infimum has a trace where its value goes as far as it can: time passes for
+        // ever in b, and x is 0 at the start.
+        {waitThenStop, "sup: x", "T", true, false},
+        {waitThenStop, "inf: x", "T", true, false},
         {waitThenStop, "sup{P.a}: x", "T", false, false},
         {waitThenStop, "inf{P.b}: x", "T", false, false},
         {waitThenStop, "E<>* P.b", "T", true, false},
