@@ -41,15 +41,18 @@ void DeadlockPredicate::examine(SymbolicState& state) {
         helper->put(&state);
         return;
     }
-    // The helper takes the zone as closed under delay, as the search leaves it. A fastest search
-    // keeps only the earliest values of the time clock and cuts them at its cost bound, and through
-    // that clock the cut bounds the model's clocks too: a transition enabled only later would look
-    // disabled. No guard, invariant or reset reads the time clock, so with it free and time passing
-    // again the helper sees every delay the model allows, whatever time the state was reached at.
+    // No guard, invariant or reset reads the clock that times a trace, so the helper sees the zone with
+    // it free: whether a valuation is deadlocked depends on the model's clocks alone. The helper takes
+    // the zone as closed under delay, but a fastest search cuts the time clock at its cost bound, and
+    // through it the model's clocks, so that a transition enabled only after the cut would look
+    // disabled: where the zone holds that clock, as the states of a search do, time passes again (on a
+    // state no cut touched, that adds nothing). A state a client sends leaves the clock free, and is
+    // taken as it is.
     const dbm::fed_t timed = zone;
     try {
         dbm::freeClock(zone, static_cast<uint32_t>(tauClock));
-        if (!state.isUrgentOrCommitted(nullptr) && !state.hasUrgentSynchronisation(nullptr)) {
+        if (zone.relation(timed) != dbm::Equal && !state.isUrgentOrCommitted(nullptr) &&
+            !state.hasUrgentSynchronisation(nullptr)) {
             state.delay();
             system->checkInvariants(state, nullptr);
         }

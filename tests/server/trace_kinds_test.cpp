@@ -182,4 +182,20 @@ TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
     }
 }
 
+// The clock that times a fastest trace must not change what getTransitions says of a state a client
+// sends: x == 0 in a, taken as it is, has no transition and is deadlocked, whatever trace was asked.
+TEST(TraceKinds, ASentStateHasTheSameTransitionsAfterAFastestTrace) {
+    const std::string step = "getTransitions\n0 \n.\n1 0 0\n.\n.\n0 \n.\n";
+    std::string replies[2];
+    for (int traceOption : {0, 3}) {
+        const SessionOutcome outcome =
+            runServerSession("setOptions\ntrace " + std::to_string(traceOption) + "\n.\n" +
+                             newModelRequest(waitThenStop) + modelCheckRequest("E<> deadlock") + step);
+        EXPECT_EQ(0, outcome.status);
+        replies[traceOption / 3] = outcome.reply.substr(outcome.reply.rfind("\nok\n"));
+    }
+    EXPECT_EQ(replies[0], replies[1]);
+    EXPECT_NE(std::string::npos, replies[0].find("\n1\n0 \n.\n")) << replies[0];
+}
+
 }  // namespace
