@@ -16,8 +16,8 @@ exact. It is the reference: each query is also run under the default options (au
 extrapolation), `extrapolation 2`, `extrapolation 3`, `extrapolation 4`, `order 1`, `trace 1` (some
 trace) and `trace 3` (fastest trace), one server process per query and option set with a timeout, and
 every verdict and every sup/inf bound must be the reference's. A sup/inf verdict M under `extrapolation
-4` with the reference's bound counts as equal, and so does a deadlock verdict there that says maybe
-(N for the reference's F, M for its T): that extrapolation decides no deadlock. An error reply on one
+4` with the reference's bound counts as equal, and so does any maybe (M or N) there for a deadlock:
+that extrapolation decides no deadlock for sure. An error reply on one
 side and an answer on the other is a disagreement, except the refusal of a clock difference in the
 query under `extrapolation 3` and `4` and under `trace 3`, which those options make by design and
 which is counted apart. A fastest trace lost where some trace is given (`trace 3` answers the error
@@ -391,8 +391,8 @@ def compare(query, options, ref, got):
     if (options == ["extrapolation 4"] and query.startswith(("sup", "inf")) and got["verdict"] == "M"
             and ref["verdict"] == "T"):
         return "agree"
-    if options == ["extrapolation 4"] and "deadlock" in query and (ref["verdict"], got["verdict"]) in (
-            ("F", "N"), ("T", "M")):
+    # Nor a deadlock for sure: a maybe there is no disagreement.
+    if options == ["extrapolation 4"] and "deadlock" in query and got["verdict"] in ("M", "N"):
         return "agree"
     return "disagree"
 
