@@ -17,10 +17,9 @@ extrapolation), `extrapolation 2`, `extrapolation 3`, `extrapolation 4`, `order 
 trace) and `trace 3` (fastest trace), one server process per query and option set with a timeout, and
 every verdict and every sup/inf bound must be the reference's. A sup/inf verdict M under `extrapolation
 4` with the reference's bound counts as equal, and so does any maybe (M or N) there for a deadlock:
-that extrapolation decides no deadlock for sure. An error reply on one
-side and an answer on the other is a disagreement, except the refusal of a clock difference in the
-query under `extrapolation 3` and `4` and under `trace 3`, which those options make by design and
-which is counted apart. A fastest trace lost where some trace is given (`trace 3` answers the error
+that extrapolation decides no deadlock for sure. An error reply on one side and an answer on the other
+is a disagreement, except the refusal of a clock difference in the query under `extrapolation 3` and
+`4` and under `trace 3`, which those options make by design and which is counted apart. A fastest trace lost where some trace is given (`trace 3` answers the error
 "$Cannot_generate_trace", or no trace, where `trace 1` answers with a trace) is a failure of its own,
 a lost trace. Since no clock outgrows `g`, an answer that puts a clock above H (a supremum beyond it,
 `< inf`, or the error that a supremum lies beyond what zones hold) is wrong whatever the reference says;
