@@ -32,8 +32,8 @@ class DeadlockPredicate : public Expression {
 
     // The symbolic form of the state; Bug for a state without one.
     static SymbolicState& symbolicFormOf(PublicState& state, const char* expression);
-    // Runs the helper on the state with the clock that measures a trace's time free; the zone is the
-    // state's own again afterwards.
+    // Runs the helper on the state with the clock that measures a trace's time free, and with time
+    // passing again where the zone held that clock; the zone is the state's own again afterwards.
     void examine(SymbolicState& state);
     // False stops the helper: later transitions are not examined.
     virtual bool takeEnabledZone(const dbm::fed_t& enabled) = 0;
