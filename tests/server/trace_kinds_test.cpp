@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/query_job.h"
 #include "support/server_session.h"
 
 namespace {
@@ -121,8 +122,10 @@ void expectTraceReplays(const std::string& document, const TraceText& trace, boo
 }
 
 TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
+    const std::string oneGuard = sharedModel("fastest_trace_to_deadlock_after_one_guard.xml");
+    const std::string deadlocking = sharedModel("fastest_trace_to_deadlock_random_network.xml");
     struct Case {
-        const char* document;
+        std::string document;
         const char* query;
         const char* verdict;
         bool traced;
@@ -152,11 +155,14 @@ TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
         {roundOrStop, "E<> deadlock && v == 1", "T", true, true},
         {roundOrStop, "A[] v == 0 imply not deadlock", "F", true, true},
         {roundOrStop, "E<>* P.l2 && v == 1", "T", true, false},
+        // A deadlock reached once a guard lets time pass, alone and in a network of three processes.
+        {oneGuard, "A[] not deadlock", "F", true, true},
+        {deadlocking, "A[] not deadlock", "F", true, true},
     };
     // The trace option as the client sets it: some, shortest, fastest.
     for (int traceOption : {1, 2, 3}) {
         std::string request = "setOptions\ntrace " + std::to_string(traceOption) + "\n.\n";
-        const char* document = nullptr;
+        std::string document;
         for (const Case& test : cases) {
             if (test.document != document) request += newModelRequest(test.document);
             document = test.document;
@@ -165,7 +171,7 @@ TEST(TraceKinds, EveryQueryKindWithATraceSectionAnswersWithATraceThatReplays) {
         const SessionOutcome outcome = runServerSession(request);
         EXPECT_EQ(0, outcome.status);
         ReplyLines lines(outcome.reply);
-        document = nullptr;
+        document.clear();
         for (const Case& test : cases) {
             SCOPED_TRACE(std::string(test.query) + ", trace " + std::to_string(traceOption));
             TraceText trace;
