@@ -13,8 +13,12 @@
 #include "runtime/symbolic_state.h"
 
 DeadlockPredicate::DeadlockPredicate(FilterConfiguration& configuration, System* system,
-                                     uint32_t workingDimension)
-    : Expression(false, false), configuration(configuration), system(system), working(workingDimension) {
+                                     uint32_t workingDimension, bool searchStates)
+    : Expression(false, false),
+      configuration(configuration),
+      system(system),
+      searchStates(searchStates),
+      working(workingDimension) {
     auto take = [this](dbm::fed_t* enabled) { return takeEnabledZone(*enabled); };
     auto* adapter = new pipeline::FunctionToSinkAdapter<decltype(take), dbm::fed_t>(take);
     collection.add(adapter);
@@ -37,7 +41,7 @@ SymbolicState& DeadlockPredicate::symbolicFormOf(PublicState& state, const char*
 
 void DeadlockPredicate::examine(SymbolicState& state) {
     dbm::fed_t& zone = state.getZone();
-    if (tauClock < 0 || static_cast<uint32_t>(tauClock) >= zone.getDimension()) {
+    if (!searchStates || tauClock < 0 || static_cast<uint32_t>(tauClock) >= zone.getDimension()) {
         helper->put(&state);
         return;
     }
@@ -45,14 +49,13 @@ void DeadlockPredicate::examine(SymbolicState& state) {
     // it free: whether a valuation is deadlocked depends on the model's clocks alone. The helper takes
     // the zone as closed under delay, but a fastest search cuts the time clock at its cost bound, and
     // through it the model's clocks, so that a transition enabled only after the cut would look
-    // disabled: where the zone holds that clock, as the states of a search do, time passes again (on a
-    // state no cut touched, that adds nothing). A state a client sends leaves the clock free, and is
-    // taken as it is.
+    // disabled. The cut leaves no mark on the zone (the extrapolation may free the clock again), so
+    // time passes again on every state of a search; on a zone closed under delay, as an uncut state
+    // or a step of a trace is, that adds nothing.
     const dbm::fed_t timed = zone;
     try {
         dbm::freeClock(zone, static_cast<uint32_t>(tauClock));
-        if (zone.relation(timed) != dbm::Equal && !state.isUrgentOrCommitted(nullptr) &&
-            !state.hasUrgentSynchronisation(nullptr)) {
+        if (!state.isUrgentOrCommitted(nullptr) && !state.hasUrgentSynchronisation(nullptr)) {
             state.delay();
             system->checkInvariants(state, nullptr);
         }
@@ -64,15 +67,15 @@ void DeadlockPredicate::examine(SymbolicState& state) {
     zone = timed;
 }
 
-DeadlockExpr::DeadlockExpr(FilterConfiguration& configuration, System* system)
-    : DeadlockPredicate(configuration, system, 1) {}
+DeadlockExpr::DeadlockExpr(FilterConfiguration& configuration, System* system, bool searchStates)
+    : DeadlockPredicate(configuration, system, 1, searchStates) {}
 
 void DeadlockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitDeadlockExpr(this);
 }
 
 ExpressionHandle DeadlockExpr::negate() {
-    return ExpressionHandle(new NotDeadlockExpr(configuration, system.get()));
+    return ExpressionHandle(new NotDeadlockExpr(configuration, system.get(), searchStates));
 }
 
 int32_t DeadlockExpr::evaluate(PublicState& state) {
@@ -93,15 +96,16 @@ bool DeadlockExpr::takeEnabledZone(const dbm::fed_t& enabled) {
     return !working.isEmpty();
 }
 
-NotDeadlockExpr::NotDeadlockExpr(FilterConfiguration& configuration, System* system)
-    : DeadlockPredicate(configuration, system, static_cast<uint32_t>(system->getClockIndices().size())) {}
+NotDeadlockExpr::NotDeadlockExpr(FilterConfiguration& configuration, System* system, bool searchStates)
+    : DeadlockPredicate(configuration, system, static_cast<uint32_t>(system->getClockIndices().size()),
+                        searchStates) {}
 
 void NotDeadlockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitNotDeadlockExpr(this);
 }
 
 ExpressionHandle NotDeadlockExpr::negate() {
-    return ExpressionHandle(new DeadlockExpr(configuration, system.get()));
+    return ExpressionHandle(new DeadlockExpr(configuration, system.get(), searchStates));
 }
 
 int32_t NotDeadlockExpr::evaluate(PublicState& state) {

@@ -28,18 +28,22 @@ class DeadlockPredicate : public Expression {
 
   protected:
     // The configuration is not owned and must outlive the expression.
-    DeadlockPredicate(FilterConfiguration& configuration, System* system, uint32_t workingDimension);
+    DeadlockPredicate(FilterConfiguration& configuration, System* system, uint32_t workingDimension,
+                      bool searchStates);
 
     // The symbolic form of the state; Bug for a state without one.
     static SymbolicState& symbolicFormOf(PublicState& state, const char* expression);
-    // Runs the helper on the state with the clock that measures a trace's time free, and with time
-    // passing again where the zone held that clock; the zone is the state's own again afterwards.
+    // Runs the helper on the state; on the states of a search, with the clock that measures a trace's
+    // time free and time passing again. The zone is the state's own again afterwards.
     void examine(SymbolicState& state);
     // False stops the helper: later transitions are not examined.
     virtual bool takeEnabledZone(const dbm::fed_t& enabled) = 0;
 
     FilterConfiguration& configuration;
     SystemHandle system;
+    // Evaluated on the states of a search, which a fastest search may have cut in time; otherwise on
+    // states taken as they are (a client's).
+    const bool searchStates;
     dbm::fed_t working;
     DeadlockHelper* helper;
 
@@ -50,7 +54,7 @@ class DeadlockPredicate : public Expression {
 
 class DeadlockExpr : public DeadlockPredicate {
   public:
-    DeadlockExpr(FilterConfiguration& configuration, System* system);
+    DeadlockExpr(FilterConfiguration& configuration, System* system, bool searchStates = false);
 
     void accept(ExpressionVisitor& visitor) override;
     // A NotDeadlockExpr on the same configuration and System.
@@ -70,7 +74,7 @@ class DeadlockExpr : public DeadlockPredicate {
 
 class NotDeadlockExpr : public DeadlockPredicate {
   public:
-    NotDeadlockExpr(FilterConfiguration& configuration, System* system);
+    NotDeadlockExpr(FilterConfiguration& configuration, System* system, bool searchStates = false);
 
     void accept(ExpressionVisitor& visitor) override;
     // A DeadlockExpr on the same configuration and System.

@@ -103,7 +103,8 @@ void ModelChecker::compileSupInf(AbstractJob& job, const Ardun::expression_t& pr
 
 void ModelChecker::compileProperty(AbstractJob& job) {
     const KeepFloatingPointMark keepMark(*system);
-    ExpressionHandle deadlock(new DeadlockExpr(registry, system.get()));
+    // The query's searches hand it their states, which a fastest search may cut in time.
+    ExpressionHandle deadlock(new DeadlockExpr(registry, system.get(), true));
     job.clearExpressions();
     job.simulations.series.clear();
     const Ardun::expression_t property = job.property;

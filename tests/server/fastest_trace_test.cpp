@@ -172,12 +172,17 @@ TEST(FastestTraces, EverySearchEndsWithTheRightVerdictAndTheEarliestTrace) {
     // whose only edge is enabled after that bound must not count as deadlocked.
     const std::string oneGuard = sharedModel("fastest_trace_to_deadlock_after_one_guard.xml");
     const std::string deadlocking = sharedModel("fastest_trace_to_deadlock_random_network.xml");
+    // The earliest deadlock comes just after time 0: the bound cuts every clock to 0, and the
+    // extrapolation frees the time clock again, so the cut leaves no mark on the zone.
+    const std::string justAfterStart = sharedModel("fastest_trace_to_deadlock_just_after_the_start.xml");
     const std::vector<int> everyOrder = {0, 1, 2};
     const Case cases[] = {
         {oneGuard, "E<> deadlock", "deadlock", statusSatisfied, everyOrder, {0, 1, 2, 3}},
         {oneGuard, "A[] not deadlock", "deadlock", statusNotSatisfied, everyOrder, {0, 1, 2, 3}},
         {deadlocking, "E<> deadlock", "deadlock", statusSatisfied, everyOrder, {0, 1, 2, 3}},
         {deadlocking, "A[] not deadlock", "deadlock", statusNotSatisfied, everyOrder, {0, 1, 2, 3}},
+        {justAfterStart, "E<> deadlock", "deadlock", statusSatisfied, everyOrder, {0, 1, 2, 3}},
+        {justAfterStart, "A[] not deadlock", "deadlock", statusNotSatisfied, everyOrder, {0, 1, 2, 3}},
         {resetLoop, "E<> Cyc.l1", nullptr, statusNotSatisfied, everyOrder, {0, 1, 2, 3, 4}},
         {hull, "E<> P2.l3", "P2.l3", statusSatisfied, everyOrder, {0, 2, 3, 4}},
         // Without extrapolation only the cost bound bounds the clocks.
