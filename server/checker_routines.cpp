@@ -194,7 +194,7 @@ OwnedState ModelChecker::createSymbolicStart() {
 }
 
 bool ModelChecker::decidesBeforeOptimalTrace() const {
-    return options.traceKind == 2 && infCost != nullptr &&
+    return searchedTraceKind() == 2 && infCost != nullptr &&
            (options.representation == exactZones || options.representation == compactZones);
 }
 
@@ -224,7 +224,8 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     using namespace pipeline::property;
     const bool verdictFirst = decidesBeforeOptimalTrace();
     std::unique_ptr<StopSink> sink;
-    switch (options.traceKind) {
+    const int32_t traceKind = searchedTraceKind();
+    switch (traceKind) {
         case 0:
         case 1:
             sink = std::make_unique<StopSink>(*pipeline, infCost);
@@ -246,7 +247,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
     ExpressionHandle goal = job->getExpression(0);
     pipeline->setProperty(EXPRESSION, goal.get());
     // The over-approximation counts a goal only once its trace replays, and may leave one undecided.
-    const bool checkTrace = options.traceKind != 0 && options.representation == overApproximation;
+    const bool checkTrace = traceKind != 0 && options.representation == overApproximation;
     bool undecided = false;
     if (checkTrace) {
         pipeline->setProperty(CHECKTRACE, nullptr);
@@ -305,10 +306,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
         throw;
     }
     detach();
-    if (const SymbolicState* reached = sink->getReached()) {
-        // Bit-state hashing keeps no trace indices: the goal's trace does not lead back to the start.
-        return {true, options.representation == underApproximation ? -1 : reached->traceIndex, -1};
-    }
+    if (const SymbolicState* reached = sink->getReached()) return {true, reached->traceIndex, -1};
     return {supInf, -1, -1, undecided};
 }
 

@@ -108,6 +108,18 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     }
 }
 
+int32_t ModelChecker::searchedTraceKind() const noexcept {
+    // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum
+    // searches answer without a trace. What a trace needs would only change those searches: the
+    // transition count or the time that measures an optimal trace keeps apart states that cover one
+    // another without it (under a stack order that need not end), an optimal trace searches on past
+    // the first goal, and symmetry reduction is left out.
+    const int32_t kind = jobKind();
+    const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
+                           kind == kindInfimum;
+    return options.representation == underApproximation && traceless ? 0 : options.traceKind;
+}
+
 void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
     lastKind = jobKind();
     reset();
@@ -121,7 +133,8 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     // Only an optimal trace has a criterion. A supremum or infimum searches every state, and the clock
     // of a time criterion, which no extrapolation bounds, would keep that search from ending where time
     // can pass for ever: it takes the shortest trace instead.
-    int32_t criterion = options.traceKind == 2 ? options.traceCriterion : criterionNone;
+    const int32_t traceKind = searchedTraceKind();
+    int32_t criterion = traceKind == 2 ? options.traceCriterion : criterionNone;
     if (criterion == criterionTime && (lastKind == kindSupremum || lastKind == kindInfimum))
         criterion = criterionDepth;
     if (criterion == criterionTime) {
@@ -160,7 +173,7 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     compiledOptions = options;
     lastCompiledSystem = system;
 
-    traceStore = options.traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
+    traceStore = traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
 
     pipeline.reset(
         dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
@@ -199,7 +212,7 @@ void ModelChecker::configureFilters(int32_t kind) {
     // Reductions: the random depth-first order sorts each state's successors; symmetry reduction
     // renames states, so it is left out where a diagnostic trace must replay them.
     if (options.order == 2) registry.set("sorting-filter", createRandomSortingFilter);
-    if (compiler->hasScalarsets() && !disableSymmetry && options.traceKind == 0)
+    if (compiler->hasScalarsets() && !disableSymmetry && searchedTraceKind() == 0)
         registry.set("symmetry-filter", createSymmetryFilter);
     if (system->hasPriorities) registry.alias("copy-filter", "priority-filter");
     if (system->hasGuardedBroadcastReceivers)

@@ -235,6 +235,9 @@ class ModelChecker : public base::Object {
     // negation, so over them such a model's zone graph holds steps that no run takes.
     bool negatesGuards() const;
     int32_t jobKind() const noexcept { return job != nullptr ? job->getKind() : -1; }
+    // The trace kind the current job's search serves: the option's, or none where the representation
+    // answers the job's kind without a trace.
+    int32_t searchedTraceKind() const noexcept;
 
     Ardun::TimedAutomataSystem* document;
     base::Handle<Compiler> compiler;

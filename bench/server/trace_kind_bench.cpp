@@ -2,10 +2,10 @@
 // as the query command checks it (the model checker's preparation, checker routine and verdict, the
 // trace rebuilt from the trace store), with the server's options for the search order and the trace
 // (0 none, 1 some, 2 shortest, 3 fastest). Counters: the states the search expanded (both searches
-// where an optimal trace is looked for after the verdict), the states stored when it ended, the
-// verdict (2 satisfied, 3 not satisfied) and the length of the trace. A search that expands more
-// than five million states is stopped and reported as an error: before the change that the README
-// describes, some never ended.
+// where an optimal trace is looked for after the verdict), the states stored when it ended (-1 under
+// bit-state hashing, which keeps its passed states as bits), the verdict (2 satisfied, 3 not
+// satisfied) and the length of the trace. A search that expands more than five million states is
+// stopped and reported as an error: before the changes that the README describes, some never ended.
 //
 // BM_TrainGateTraceKinds: the train-gate controller with a circular buffer
 // (bench/models/train_gate_circular_queue.xml, four trains). Arguments: the order, the trace option and
@@ -14,6 +14,11 @@
 // BM_ResetsAtAnyTimeTraceKinds: bench/models/resets_at_any_time.xml, `E<> P1.l1`, which no state
 // satisfies. Arguments: the order, the trace option and the extrapolation (0 automatic, 2 difference,
 // 3 local, 4 lower and upper bounds).
+//
+// BM_RandomNetworkTraceKinds: bench/models/random_network_of_three.xml (three processes of random
+// edges), `E<> P1.l1`, which no state satisfies. Arguments: the order, the reduction, the
+// representation (2 bit-state hashing, 0 full zones), the extrapolation and the trace option. Bit-state
+// hashing gives no trace, so each trace option should cost what trace 0 costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "explorer/abstract_job.h"
 #include "explorer/statistics.h"
@@ -98,10 +104,12 @@ void checkQuery(benchmark::State& state, const std::string& model, const char* q
         }
         expanded = job->expanded;
         // The search leaves the job's statistics when it ends; its list, which the model checker keeps
-        // for the next query, still holds what it stored.
+        // for the next query, still holds what it stored. Bit-state hashing keeps its passed states as
+        // bits, not as states: it has no size.
         base::Handle<DefaultStatisticsCollector> sizes(new DefaultStatisticsCollector());
         checker->getPipeline()->setProperty(pipeline::property::STATISTICS, sizes.get());
-        stored = sizes->findStatistic("Size")->getValue();
+        const auto size = sizes->findStatistic("Size");
+        stored = size ? size->getValue() : -1;
         checker->getPipeline()->setProperty(pipeline::property::STATISTICS, nullptr);
         status = job->getStatus();
         traceLength = job->trace ? job->trace->length() : -1;
@@ -134,6 +142,33 @@ void BM_ResetsAtAnyTimeTraceKinds(benchmark::State& state) {
     checkQuery(state, modelText("resets_at_any_time.xml"), "E<> P1.l1", options);
 }
 
+void BM_RandomNetworkTraceKinds(benchmark::State& state) {
+    Options options = traceOptions(state.range(0), state.range(4));
+    options.reduction = static_cast<int>(state.range(1));
+    options.representation = static_cast<int>(state.range(2));
+    options.extrapolation = static_cast<int>(state.range(3));
+    checkQuery(state, modelText("random_network_of_three.xml"), "E<> P1.l1", options);
+}
+
+// Every trace option on depth-first bit-state hashing with the difference extrapolation; no trace
+// against the shortest one on the other reductions and orders, on the other extrapolation and on full
+// zones.
+void randomNetworkRows(benchmark::internal::Benchmark* benchmark) {
+    for (int64_t trace : {0, 1, 2, 3})
+        benchmark->Args({1, 1, 2, 2, trace});
+    const std::vector<std::vector<int64_t>> others = {
+        {1, 0, 2, 2}, {1, 2, 2, 2}, {1, 3, 2, 2}, {2, 0, 2, 2}, {2, 1, 2, 2}, {2, 2, 2, 2},
+        {2, 3, 2, 2}, {0, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 2},
+    };
+    for (const std::vector<int64_t>& options : others) {
+        for (int64_t trace : {0, 2}) {
+            std::vector<int64_t> row = options;
+            row.push_back(trace);
+            benchmark->Args(row);
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TrainGateTraceKinds)
@@ -145,5 +180,11 @@ BENCHMARK(BM_TrainGateTraceKinds)
 BENCHMARK(BM_ResetsAtAnyTimeTraceKinds)
     ->ArgsProduct({{0, 1}, {0, 2, 3}, {0, 2, 3, 4}})
     ->ArgNames({"order", "trace", "extrapolation"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_RandomNetworkTraceKinds)
+    ->Apply(randomNetworkRows)
+    ->ArgNames({"order", "reduction", "representation", "extrapolation", "trace"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
