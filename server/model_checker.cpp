@@ -115,8 +115,8 @@ int32_t ModelChecker::searchedTraceKind() const noexcept {
     // another without it (under a stack order that need not end), an optimal trace searches on past
     // the first goal, and symmetry reduction is left out.
     const int32_t kind = jobKind();
-    const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
-                           kind == kindInfimum;
+    const bool traceless =
+        kind == kindAlways || kind == kindReachable || kind == kindSupremum || kind == kindInfimum;
     return options.representation == underApproximation && traceless ? 0 : options.traceKind;
 }
 

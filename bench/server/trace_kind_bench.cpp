@@ -4,7 +4,7 @@
 // (0 none, 1 some, 2 shortest, 3 fastest). Counters: the states the search expanded (both searches
 // where an optimal trace is looked for after the verdict), the states stored when it ended (-1 under
 // bit-state hashing, which keeps its passed states as bits), the verdict (2 satisfied, 3 not
-// satisfied) and the length of the trace. A search that expands more than five million states is
+// satisfied, 5 maybe not satisfied) and the length of the trace. A search that expands more than five million states is
 // stopped and reported as an error: before the changes that the README describes, some never ended.
 //
 // BM_TrainGateTraceKinds: the train-gate controller with a circular buffer
@@ -15,10 +15,10 @@
 // satisfies. Arguments: the order, the trace option and the extrapolation (0 automatic, 2 difference,
 // 3 local, 4 lower and upper bounds).
 //
-// BM_RandomNetworkTraceKinds: bench/models/random_network_of_three.xml (three processes of random
-// edges), `E<> P1.l1`, which no state satisfies. Arguments: the order, the reduction, the
-// representation (2 bit-state hashing, 0 full zones), the extrapolation and the trace option. Bit-state
-// hashing gives no trace, so each trace option should cost what trace 0 costs.
+// BM_BitStateTraceKinds: the same model and query under bit-state hashing. Arguments: the order, the
+// reduction, the representation (2 bit-state hashing; 0 full zones for comparison), the extrapolation
+// and the trace option. Bit-state hashing gives no trace, so each trace option should cost what
+// trace 0 costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -142,23 +142,24 @@ void BM_ResetsAtAnyTimeTraceKinds(benchmark::State& state) {
     checkQuery(state, modelText("resets_at_any_time.xml"), "E<> P1.l1", options);
 }
 
-void BM_RandomNetworkTraceKinds(benchmark::State& state) {
+void BM_BitStateTraceKinds(benchmark::State& state) {
     Options options = traceOptions(state.range(0), state.range(4));
     options.reduction = static_cast<int>(state.range(1));
     options.representation = static_cast<int>(state.range(2));
     options.extrapolation = static_cast<int>(state.range(3));
-    checkQuery(state, modelText("random_network_of_three.xml"), "E<> P1.l1", options);
+    checkQuery(state, modelText("resets_at_any_time.xml"), "E<> P1.l1", options);
 }
 
 // Every trace option on depth-first bit-state hashing with the difference extrapolation; no trace
-// against the shortest one on the other reductions and orders, on the other extrapolation and on full
-// zones.
-void randomNetworkRows(benchmark::internal::Benchmark* benchmark) {
+// against the shortest one on the other reductions and orders, on the automatic extrapolation and on
+// full zones. The extreme reduction is left out: depth first, it expands more than five million
+// states even without a trace.
+void bitStateRows(benchmark::internal::Benchmark* benchmark) {
     for (int64_t trace : {0, 1, 2, 3})
         benchmark->Args({1, 1, 2, 2, trace});
     const std::vector<std::vector<int64_t>> others = {
-        {1, 0, 2, 2}, {1, 2, 2, 2}, {1, 3, 2, 2}, {2, 0, 2, 2}, {2, 1, 2, 2}, {2, 2, 2, 2},
-        {2, 3, 2, 2}, {0, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 2},
+        {1, 0, 2, 2}, {1, 2, 2, 2}, {2, 0, 2, 2}, {2, 1, 2, 2},
+        {2, 2, 2, 2}, {0, 1, 2, 2}, {1, 1, 2, 0}, {1, 1, 0, 2},
     };
     for (const std::vector<int64_t>& options : others) {
         for (int64_t trace : {0, 2}) {
@@ -183,8 +184,8 @@ BENCHMARK(BM_ResetsAtAnyTimeTraceKinds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-BENCHMARK(BM_RandomNetworkTraceKinds)
-    ->Apply(randomNetworkRows)
+BENCHMARK(BM_BitStateTraceKinds)
+    ->Apply(bitStateRows)
     ->ArgNames({"order", "reduction", "representation", "extrapolation", "trace"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

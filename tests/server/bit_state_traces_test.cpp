@@ -37,7 +37,8 @@ Outcome check(const std::string& model, const std::string& query, const Options&
         return {};
     }
     EXPECT_NO_THROW(checked.checker->run(*job));
-    return {job->getStatus(), job->progressCalls, checked.checker->getResultText(), static_cast<bool>(job->trace)};
+    return {job->getStatus(), job->progressCalls, checked.checker->getResultText(),
+            static_cast<bool>(job->trace)};
 }
 
 // Three stations of a scalar set, at most two at work at a time: symmetry reduction, which a replayed
@@ -62,11 +63,8 @@ TEST(BitStateHashingTraces, AskingForATraceLeavesTheSearchAsItIsWithout) {
     // multiplied the states expanded, depth first without end on larger networks.
     const std::string random = sharedModel("two_random_processes_goal_unreachable.xml");
     const Case cases[] = {
-        {random, "E<> P1.l1"},
-        {random, "A[] !P2.l4"},
-        {random, "sup: P1.x1"},
-        {random, "inf{P2.l3}: P2.x0"},
-        {stations, "A[] busy <= 2"},
+        {random, "E<> P1.l1"},         {random, "A[] !P2.l4"},      {random, "sup: P1.x1"},
+        {random, "inf{P2.l3}: P2.x0"}, {stations, "A[] busy <= 2"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.query);
@@ -74,10 +72,12 @@ TEST(BitStateHashingTraces, AskingForATraceLeavesTheSearchAsItIsWithout) {
             for (int extrapolation : {0, 2}) {
                 SCOPED_TRACE("order " + std::to_string(order) + " extrapolation " +
                              std::to_string(extrapolation));
-                const Outcome without = check(test.model, test.query, bitStateOptions(order, extrapolation, 0));
+                const Outcome without =
+                    check(test.model, test.query, bitStateOptions(order, extrapolation, 0));
                 for (int trace : {1, 2, 3}) {
                     SCOPED_TRACE("trace " + std::to_string(trace));
-                    const Outcome with = check(test.model, test.query, bitStateOptions(order, extrapolation, trace));
+                    const Outcome with =
+                        check(test.model, test.query, bitStateOptions(order, extrapolation, trace));
                     EXPECT_EQ(with.status, without.status);
                     EXPECT_EQ(with.resultText, without.resultText);
                     EXPECT_FALSE(with.traced);
