@@ -1,5 +1,6 @@
 // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum searches
-// answer without a trace: asking for one must leave the search as it is without, state for state.
+// answer without a trace: asking for one must leave the search as it is without, state for state. The
+// liveness, leads-to and robust searches take their traces from their own stacks and still give them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,9 +59,9 @@ TEST(BitStateHashingTraces, AskingForATraceLeavesTheSearchAsItIsWithout) {
         std::string model;
         const char* query;
     };
-    // A transition count kept for the shortest trace let a waiting state cover only what is reached
-    // by as long a path; the time kept for the fastest set apart states reached at other times. Both
-    // multiplied the states expanded, depth first without end on larger networks.
+    // A transition count kept for the shortest trace would let a waiting state cover only what is
+    // reached by as long a path, and the time kept for the fastest would set apart states reached at
+    // other times: both multiply the states expanded, depth first without end on larger networks.
     const std::string random = sharedModel("two_random_processes_goal_unreachable.xml");
     const Case cases[] = {
         {random, "E<> P1.l1"},         {random, "A[] !P2.l4"},      {random, "sup: P1.x1"},
@@ -87,6 +88,26 @@ TEST(BitStateHashingTraces, AskingForATraceLeavesTheSearchAsItIsWithout) {
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(BitStateHashingTraces, TheSearchesWithTracesOfTheirOwnStillGiveThem) {
+    // l0 (x <= 5) to l1 once x >= 2, then to l2.
+    const std::string steps =
+        "<nta><declaration>clock x;</declaration><template><name>T</name>"
+        "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+        "<location id=\"l1\"><name>l1</name></location><location id=\"l2\"><name>l2</name></location>"
+        "<init ref=\"l0\"/><transition><source ref=\"l0\"/><target ref=\"l1\"/>"
+        "<label kind=\"guard\">x &gt;= 2</label></transition>"
+        "<transition><source ref=\"l1\"/><target ref=\"l2\"/></transition></template>"
+        "<system>P = T(); system P;</system></nta>";
+    for (const char* query : {"E[] !P.l2", "P.l1 --> P.l2", "E<>* P.l2"}) {
+        SCOPED_TRACE(query);
+        for (int trace : {1, 2, 3}) {
+            SCOPED_TRACE("trace " + std::to_string(trace));
+            const Outcome outcome = check(steps, query, bitStateOptions(0, 0, trace));
+            EXPECT_TRUE(outcome.traced);
         }
     }
 }
