@@ -4,8 +4,9 @@
 // (0 none, 1 some, 2 shortest, 3 fastest). Counters: the states the search expanded (both searches
 // where an optimal trace is looked for after the verdict), the states stored when it ended (-1 under
 // bit-state hashing, which keeps its passed states as bits), the verdict (2 satisfied, 3 not
-// satisfied, 5 maybe not satisfied) and the length of the trace. A search that expands more than five million states is
-// stopped and reported as an error: before the changes that the README describes, some never ended.
+// satisfied, 5 maybe not satisfied) and the length of the trace. A search that expands more than
+// five million states is stopped and reported as an error: before the changes that the README
+// describes, some never ended.
 //
 // BM_TrainGateTraceKinds: the train-gate controller with a circular buffer
 // (bench/models/train_gate_circular_queue.xml, four trains). Arguments: the order, the trace option and
