@@ -43,16 +43,14 @@ Usage:
 """
 
 import argparse
-import json
 import os
 import random
-import sys
 import tempfile
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
+from comparison_records import Recorder, shown, summary_tail, write_summary
 from server_replies import run_server
 
 REFERENCE = ["extrapolation 1"]
@@ -337,14 +335,9 @@ class Generator:
 # ---------------------------------------------------------------- the server protocol
 
 
-def shown(a):
-    if a["kind"] == "answer":
-        return f"{a['verdict']} {a['text']}".strip()
-    return f"{a['kind']}: {a['text']}"
-
-
 DIAGONAL_REFUSAL = "$Local_extrapolation_is_used_with_diagonal_constraints"
 FASTEST_DIAGONAL_REFUSAL = "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints"
+FAILING = ("disagree", "broken", "lost trace")
 
 
 def beyond_horizon(a, horizon):
@@ -361,6 +354,10 @@ def beyond_horizon(a, horizon):
         return float(words[-1]) > horizon
     except ValueError:
         return False
+
+
+def beyond_horizon_remark(record):
+    return "  (the answer puts a clock beyond the horizon)\n" if record["answer_beyond_horizon"] else ""
 
 
 def compare(query, options, ref, got):
@@ -407,41 +404,6 @@ def lost_trace(fastest, some):
 
 
 # ---------------------------------------------------------------- the run
-
-
-class Recorder:
-    def __init__(self, out):
-        self.lock = threading.Lock()
-        self.out = out
-        os.makedirs(os.path.join(out, "failures"), exist_ok=True)
-        os.makedirs(os.path.join(out, "models"), exist_ok=True)
-        self.results = open(os.path.join(out, "results.jsonl"), "w")
-        self.records = []
-        self.noted = set()  # models whose note this run has begun, so a reused OUT gets fresh notes
-
-    def add(self, record, net):
-        with self.lock:
-            self.records.append(record)
-            self.results.write(json.dumps(record) + "\n")
-            self.results.flush()
-            if record["outcome"] in ("disagree", "broken", "lost trace"):
-                stem = os.path.join(self.out, "failures", record["model"])
-                fresh = record["model"] not in self.noted
-                self.noted.add(record["model"])
-                if fresh:
-                    with open(stem + ".xml", "w") as f:
-                        f.write(net.xml)
-                with open(stem + ".txt", "w" if fresh else "a") as f:
-                    f.write(f"{record['id']} ({record['outcome']})\n"
-                            f"  query:     {record['query']}\n"
-                            f"  options:   {' / '.join(record['options']) or '(default)'}\n"
-                            f"  answer:    {shown(record['answer'])}\n"
-                            f"  reference: {shown(record['reference'])}\n"
-                            + ("  (the answer puts a clock beyond the horizon)\n"
-                               if record["answer_beyond_horizon"] else ""))
-                print(f"{record['outcome'].upper()} {record['id']}: {record['query']}"
-                      f" [{' / '.join(record['options']) or 'default'}] {shown(record['answer'])}"
-                      f" vs reference {shown(record['reference'])}", file=sys.stderr, flush=True)
 
 
 def summarize(records, models, queries, out, seconds):
@@ -491,24 +453,7 @@ def summarize(records, models, queries, out, seconds):
         lines.append(f"  {kind:4} {count(lambda r: r['outcome'] == 'disagree', rs)} of {len(rs)}")
     one_error = count(lambda r: r["outcome"] == "disagree" and "error" in (r["answer"]["kind"], r["reference"]["kind"]))
     lines.append(f"disagreements by error on one side: {one_error}")
-    bad = [r for r in records if r["outcome"] in ("disagree", "broken", "lost trace")]
-    if bad:
-        lines.append("smallest disagreeing models (failures/):")
-        seen = set()
-        for r in sorted(bad, key=lambda r: (r["size"], r["id"])):
-            if r["model"] in seen:
-                continue
-            seen.add(r["model"])
-            lines.append(f"  {r['model']}.xml ({r['size']} bytes): {r['query']}"
-                         f" [{' / '.join(r['options']) or 'default'}] {shown(r['answer'])}"
-                         f" vs reference {shown(r['reference'])}")
-            if len(seen) == 10:
-                break
-    text = "\n".join(lines)
-    with open(os.path.join(out, "summary.txt"), "w") as f:
-        f.write(text + "\n")
-    return text
-
+    return write_summary(out, lines + summary_tail(records, FAILING))
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -523,7 +468,7 @@ def main():
 
     rng = random.Random(args.seed)
     gen = Generator(rng, not args.no_copies)
-    rec = Recorder(args.out)
+    rec = Recorder(args.out, FAILING, beyond_horizon_remark)
     started = time.monotonic()
     tag = f"s{args.seed}{'n' if args.no_copies else ''}"
 

@@ -33,16 +33,14 @@ Usage:
 """
 
 import argparse
-import json
 import os
 import random
-import sys
 import tempfile
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
+from comparison_records import Recorder, shown, summary_tail, write_summary
 from server_replies import run_server
 
 REFERENCE = ["extrapolation 1"]
@@ -53,6 +51,7 @@ INT_OPS = ["==", "!=", "<", "<=", ">=", ">"]
 # Query kinds whose witness is a found state or run: an over-approximation may only make it a maybe "M".
 EXISTENTIAL = ("E<>", "E[]")
 UNIVERSAL = ("A[]", "A<>", "-->")
+FAILING = ("disagree", "broken")
 
 
 class Network:
@@ -290,12 +289,6 @@ class Generator:
 # ---------------------------------------------------------------- comparing
 
 
-def shown(a):
-    if a["kind"] == "answer":
-        return f"{a['verdict']} {a['text']}".strip()
-    return f"{a['kind']}: {a['text']}"
-
-
 def kind_of(query):
     if query.startswith(("sup", "inf")):
         return query[:3]
@@ -332,40 +325,6 @@ def compare(query, ref, got):
 
 
 # ---------------------------------------------------------------- the run
-
-
-class Recorder:
-    def __init__(self, out):
-        self.lock = threading.Lock()
-        self.out = out
-        os.makedirs(os.path.join(out, "failures"), exist_ok=True)
-        os.makedirs(os.path.join(out, "models"), exist_ok=True)
-        self.results = open(os.path.join(out, "results.jsonl"), "w")
-        self.records = []
-        self.noted = set()
-
-    def add(self, record, net):
-        with self.lock:
-            self.records.append(record)
-            self.results.write(json.dumps(record) + "\n")
-            self.results.flush()
-            if record["outcome"] not in ("disagree", "broken"):
-                return
-            stem = os.path.join(self.out, "failures", record["model"])
-            fresh = record["model"] not in self.noted
-            self.noted.add(record["model"])
-            if fresh:
-                with open(stem + ".xml", "w") as f:
-                    f.write(net.xml)
-            with open(stem + ".txt", "w" if fresh else "a") as f:
-                f.write(f"{record['id']} ({record['outcome']})\n"
-                        f"  query:     {record['query']}\n"
-                        f"  options:   {' / '.join(record['options'])}\n"
-                        f"  answer:    {shown(record['answer'])}\n"
-                        f"  reference: {shown(record['reference'])}\n")
-            print(f"{record['outcome'].upper()} {record['id']}: {record['query']}"
-                  f" [{' / '.join(record['options'])}] {shown(record['answer'])}"
-                  f" vs reference {shown(record['reference'])}", file=sys.stderr, flush=True)
 
 
 def summarize(records, models, queries, out, seconds):
@@ -405,23 +364,7 @@ def summarize(records, models, queries, out, seconds):
     features = sorted({f for r in records for f in r["features"]})
     for feature in features:
         lines.append(f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}")
-    bad = [r for r in records if r["outcome"] in ("disagree", "broken")]
-    if bad:
-        lines.append("smallest failing models (failures/):")
-        seen = set()
-        for r in sorted(bad, key=lambda r: (r["size"], r["id"])):
-            if r["model"] in seen:
-                continue
-            seen.add(r["model"])
-            lines.append(f"  {r['model']}.xml ({r['size']} bytes): {r['query']}"
-                         f" [{' / '.join(r['options'])}] {shown(r['answer'])} vs reference {shown(r['reference'])}")
-            if len(seen) == 10:
-                break
-    text = "\n".join(lines)
-    with open(os.path.join(out, "summary.txt"), "w") as f:
-        f.write(text + "\n")
-    return text
-
+    return write_summary(out, lines + summary_tail(records, FAILING))
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -435,7 +378,7 @@ def main():
 
     rng = random.Random(args.seed)
     gen = Generator(rng)
-    rec = Recorder(args.out)
+    rec = Recorder(args.out, FAILING)
     started = time.monotonic()
 
     nets = []

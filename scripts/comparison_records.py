@@ -1,0 +1,85 @@
+"""Records of a random comparison against a reference, shared by the comparison scripts.
+
+Each comparison is a dict with at least id, model, query, options, size, answer, reference and
+outcome; answer and reference are the dicts of server_replies.run_server. `Recorder` writes every
+comparison as one JSON line to OUT/results.jsonl and keeps the model of each failing one in
+OUT/failures/ with a note; `summary_tail` lists the smallest failing models and `write_summary` saves
+the summary as OUT/summary.txt.
+"""
+
+import json
+import os
+import sys
+import threading
+
+
+def shown(a):
+    if a["kind"] == "answer":
+        return f"{a['verdict']} {a['text']}".strip()
+    return f"{a['kind']}: {a['text']}"
+
+
+def options_text(record):
+    return " / ".join(record["options"]) or "(default)"
+
+
+class Recorder:
+    def __init__(self, out, failing, remark=lambda record: ""):
+        """failing: the outcomes that are failures; remark: an extra line for a failure's note."""
+        self.lock = threading.Lock()
+        self.out = out
+        self.failing = failing
+        self.remark = remark
+        os.makedirs(os.path.join(out, "failures"), exist_ok=True)
+        os.makedirs(os.path.join(out, "models"), exist_ok=True)
+        self.results = open(os.path.join(out, "results.jsonl"), "w")
+        self.records = []
+        self.noted = set()  # models whose note this run has begun, so a reused OUT gets fresh notes
+
+    def add(self, record, net):
+        with self.lock:
+            self.records.append(record)
+            self.results.write(json.dumps(record) + "\n")
+            self.results.flush()
+            if record["outcome"] not in self.failing:
+                return
+            stem = os.path.join(self.out, "failures", record["model"])
+            fresh = record["model"] not in self.noted
+            self.noted.add(record["model"])
+            if fresh:
+                with open(stem + ".xml", "w") as f:
+                    f.write(net.xml)
+            with open(stem + ".txt", "w" if fresh else "a") as f:
+                f.write(f"{record['id']} ({record['outcome']})\n"
+                        f"  query:     {record['query']}\n"
+                        f"  options:   {options_text(record)}\n"
+                        f"  answer:    {shown(record['answer'])}\n"
+                        f"  reference: {shown(record['reference'])}\n" + self.remark(record))
+            print(f"{record['outcome'].upper()} {record['id']}: {record['query']}"
+                  f" [{options_text(record)}] {shown(record['answer'])}"
+                  f" vs reference {shown(record['reference'])}", file=sys.stderr, flush=True)
+
+
+def summary_tail(records, failing):
+    """The lines that list the ten smallest models with a failure, one failure each."""
+    bad = [r for r in records if r["outcome"] in failing]
+    if not bad:
+        return []
+    lines = ["smallest failing models (failures/):"]
+    seen = set()
+    for r in sorted(bad, key=lambda r: (r["size"], r["id"])):
+        if r["model"] in seen:
+            continue
+        seen.add(r["model"])
+        lines.append(f"  {r['model']}.xml ({r['size']} bytes): {r['query']}"
+                     f" [{options_text(r)}] {shown(r['answer'])} vs reference {shown(r['reference'])}")
+        if len(seen) == 10:
+            break
+    return lines
+
+
+def write_summary(out, lines):
+    text = "\n".join(lines)
+    with open(os.path.join(out, "summary.txt"), "w") as f:
+        f.write(text + "\n")
+    return text
