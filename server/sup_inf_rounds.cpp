@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <typeinfo>
 #include <vector>
 
 #include "explorer/unbounded_clock_proof.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/clock_scale.h"
 #include "server/model_checker.h"
@@ -40,6 +42,34 @@ int32_t largestConstant(const ExtrapolationInfo& info) {
         }
     }
     return largest;
+}
+
+// The tightest bound, in the zone unit, that conjuncts of the condition comparing the clock with a
+// constant set above it; infinity where none does. Every state that meets the condition keeps the
+// clock within it, so a supremum that reaches it is final.
+dbm::RawBound conditionUpperBound(const Expression& condition, uint32_t clock) {
+    if (const auto* conjunction = dynamic_cast<const AndExpr*>(&condition))
+        return std::min(conditionUpperBound(*conjunction->getLeft(), clock),
+                        conditionUpperBound(*conjunction->getRight(), clock));
+    dbm::RawBound bound = dbm::infinity;
+    if (const auto* simple = dynamic_cast<const SimpleConstraintExpr*>(&condition)) {
+        const dbm::ClockConstraint& constraint = simple->getConstraint();
+        if (constraint.i == clock && constraint.j == 0) bound = scaledBound(constraint.value);
+    } else if (const auto* terms = dynamic_cast<const ClockExpr*>(&condition)) {
+        const auto constant = [](const ExpressionHandle& operand) -> std::optional<int32_t> {
+            const Expression& object = *operand;
+            if (typeid(object) != typeid(Constant)) return std::nullopt;
+            return static_cast<const Constant&>(object).getValue();
+        };
+        for (const ClockExpr::Term& term : terms->getTerms()) {
+            const std::optional<int32_t> x = constant(term.x);
+            const std::optional<int32_t> y = constant(term.y);
+            const std::optional<int32_t> value = constant(term.bound);
+            if (x && y && value && *x == static_cast<int32_t>(clock) && *y == 0)
+                bound = std::min(bound, scaledBound(dbm::makeBound(*value, term.strict)));
+        }
+    }
+    return bound;
 }
 
 // The bound of the next round: doubled, and at least the one asked for, never past the largest.
@@ -93,6 +123,7 @@ CheckResult ModelChecker::checkSupInf() {
             "of the model and the query",
             firstWatch);
     const std::vector<SupInfBound> initial = boundTable;
+    ExpressionHandle condition = job->getExpression(0);
     const bool supremum = job->getKind() == kindSupremum;
     int32_t watch = firstWatch;
     // Once the test has run: per record beyond the first bound, whether it is infinite; none where the
@@ -115,6 +146,14 @@ CheckResult ModelChecker::checkSupInf() {
             dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
         configurePipeline(*pipeline);
         boundTable = initial;
+        // A supremum at the bound its condition sets is final: the search ends once every record is at
+        // its end, as where every integer is at an end of its range. In the zone unit of the round.
+        if (supremum) {
+            for (size_t i = 0; i < clockRecords.size(); ++i)
+                if (recordClocks[i].size() == 1)
+                    boundTable[i].high =
+                        conditionUpperBound(*condition, static_cast<uint32_t>(*recordClocks[i].begin()));
+        }
         const CheckResult result = checkReachability(true);
 
         // The records still beyond the bound after this round.

@@ -287,4 +287,46 @@ TEST(SupInfConditions, ATraceEndsWhereTheLastValueReachedItsEnd) {
     }
 }
 
+// g is never reset and stays within 10 (6 in l1, entered once g >= 2); x is reset each unit or later.
+const char* const boundedTimeBesideResets =
+    "<nta><declaration>clock g, x;</declaration><template><name>P</name>"
+    "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">g &lt;= 10</label></location>"
+    "<location id=\"l1\"><name>l1</name><label kind=\"invariant\">g &lt;= 6</label></location>"
+    "<init ref=\"l0\"/><transition><source ref=\"l0\"/><target ref=\"l0\"/>"
+    "<label kind=\"guard\">x &gt;= 1</label><label kind=\"assignment\">x = 0</label></transition>"
+    "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"guard\">g &gt;= 2</label>"
+    "</transition></template><system>system P;</system></nta>";
+
+// A supremum that reaches the bound its condition's conjuncts set on the clock is final: the search
+// ends there and the trace leads to that state. A bound not reached, one under a disjunction, a
+// condition that bounds another clock and a clock beside one without such a bound search on to the end
+// (no trace). The fraction puts the zones in halves: the bound is taken in that unit.
+TEST(SupInfConditions, ASupremumAtTheBoundItsConditionSetsEndsTheSearch) {
+    struct Case {
+        const char* query;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"sup{g == 2}: g", "T\nM sup{g == 2}:\ng <= 2\n\\\n.\n0 0\n"},
+        {"sup{g < 2}: g", "T\nM sup{g < 2}:\ng < 2\n\\\n.\n0 0\n"},
+        {"sup{P.l1 && g <= 4}: g", "T\nM sup{P..l1 && g <= 4}:\ng <= 4\n\\\n.\n1 0\n"},
+        {"sup{g <= 3 && x < 0.5}: g", "T\nM sup{g <= 3 && x < 0..500000}:\ng <= 3\n\\\n.\n1 0\n"},
+        {"sup{P.l1 && g <= 9}: g", "T\nM sup{P..l1 && g <= 9}:\ng <= 6\n\\\n.\n-1 0 \n"},
+        {"sup{g <= 3 || P.l1}: g", "T\nM sup{g <= 3 || P..l1}:\ng <= 6\n\\\n.\n-1 0 \n"},
+        {"sup{x <= 3}: g", "T\nM sup{x <= 3}:\ng <= 10\n\\\n.\n-1 0 \n"},
+        {"sup{g <= 3}: g, x", "T\nM sup{g <= 3}:\ng <= 3\nx <= 3\n\\\n.\n-1 0 \n"},
+    };
+    for (const char* kind : {"1", "2", "3"}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string("trace ") + kind + ": " + test.query);
+            const SessionOutcome outcome =
+                runServerSession(newModelRequest(boundedTimeBesideResets) + "setOptions\ntrace " + kind +
+                                 "\n.\n" + modelCheckRequest(test.query));
+            EXPECT_EQ(0, outcome.status);
+            EXPECT_NE(std::string::npos, outcome.reply.find(std::string("\nok\n") + test.reply))
+                << outcome.reply;
+        }
+    }
+}
+
 }  // namespace
