@@ -21,7 +21,9 @@
 // others go round cycles that meet the condition; 21 `sup: P2.x0`, bounded at 14 in a model whose
 // graph of maximal constants is large unless clocks no location reads again are freed; 22 `sup: P.x`
 // and 23 `sup: x`, clocks assigned themselves beside a loop that resets another; 24 `sup: Obs.y`,
-// beside a dynamic template never spawned; 25 `sup: xs[i]`, an array element by a variable index.
+// beside a dynamic template never spawned; 25 `sup: xs[i]`, an array element by a variable index; 26
+// `sup: P0.x1` beside clocks that stop; 27 `sup{g == 2}: g`, a bound the condition sets, reached at
+// once in a model whose plain search is long.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -67,6 +69,7 @@ const SupremumCase supremumCases[] = {
     {"clock_growing_beside_a_template_never_spawned.xml", "sup: Obs.y", "Obs.y < inf"},
     {"clock_array_element_growing_by_a_variable_index.xml", "sup: xs[i]", "xs[i] < inf"},
     {"clock_bounded_beside_stopped_clocks.xml", "sup: P0.x1", "P0.x1 < 9"},
+    {"time_bounded_beside_broadcasts_and_clock_copies.xml", "sup{g == 2}: g", "g <= 2"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -107,5 +110,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->Iterations(1);
