@@ -24,6 +24,8 @@
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/clock_scale.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "server/model_checker.h"
 
 namespace {
@@ -44,18 +46,17 @@ int32_t largestConstant(const ExtrapolationInfo& info) {
     return largest;
 }
 
-// The tightest bound, in the zone unit, that conjuncts of the condition comparing the clock with a
-// constant set above it; infinity where none does. Every state that meets the condition keeps the
-// clock within it, so a supremum that reaches it is final.
-dbm::RawBound conditionUpperBound(const Expression& condition, uint32_t clock) {
-    if (const auto* conjunction = dynamic_cast<const AndExpr*>(&condition))
-        return std::min(conditionUpperBound(*conjunction->getLeft(), clock),
-                        conditionUpperBound(*conjunction->getRight(), clock));
+// The tightest bound, in the zone unit, that conjuncts of the expression comparing the clock with a
+// constant set above it; infinity where none does.
+dbm::RawBound conjunctUpperBound(const Expression& expression, uint32_t clock) {
+    if (const auto* conjunction = dynamic_cast<const AndExpr*>(&expression))
+        return std::min(conjunctUpperBound(*conjunction->getLeft(), clock),
+                        conjunctUpperBound(*conjunction->getRight(), clock));
     dbm::RawBound bound = dbm::infinity;
-    if (const auto* simple = dynamic_cast<const SimpleConstraintExpr*>(&condition)) {
+    if (const auto* simple = dynamic_cast<const SimpleConstraintExpr*>(&expression)) {
         const dbm::ClockConstraint& constraint = simple->getConstraint();
         if (constraint.i == clock && constraint.j == 0) bound = scaledBound(constraint.value);
-    } else if (const auto* terms = dynamic_cast<const ClockExpr*>(&condition)) {
+    } else if (const auto* terms = dynamic_cast<const ClockExpr*>(&expression)) {
         const auto constant = [](const ExpressionHandle& operand) -> std::optional<int32_t> {
             const Expression& object = *operand;
             if (typeid(object) != typeid(Constant)) return std::nullopt;
@@ -68,6 +69,24 @@ dbm::RawBound conditionUpperBound(const Expression& condition, uint32_t clock) {
             if (x && y && value && *x == static_cast<int32_t>(clock) && *y == 0)
                 bound = std::min(bound, scaledBound(dbm::makeBound(*value, term.strict)));
         }
+    }
+    return bound;
+}
+
+// A bound above the clock in every reachable state that meets the condition, in the zone unit: the one
+// the condition's conjuncts set, or the largest that the invariants of a static process set in its
+// locations (every state keeps within the invariants of its locations). A supremum that reaches it is
+// final.
+dbm::RawBound upperBoundUnder(const Expression& condition, const System& system, uint32_t clock) {
+    dbm::RawBound bound = conjunctUpperBound(condition, clock);
+    for (const ProcessHandle& process : system.getStaticProcesses()) {
+        if (process->getLocations().empty()) continue;
+        dbm::RawBound loosest = dbm::lessZero;
+        for (const Location* location : process->getLocations()) {
+            const ExpressionHandle& invariant = location->getInvariant();
+            loosest = std::max(loosest, invariant ? conjunctUpperBound(*invariant, clock) : dbm::infinity);
+        }
+        bound = std::min(bound, loosest);
     }
     return bound;
 }
@@ -146,13 +165,14 @@ CheckResult ModelChecker::checkSupInf() {
             dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
         configurePipeline(*pipeline);
         boundTable = initial;
-        // A supremum at the bound its condition sets is final: the search ends once every record is at
-        // its end, as where every integer is at an end of its range. In the zone unit of the round.
+        // A supremum at a bound that the condition or the invariants set is final: the search ends once
+        // every record is at its end, as where every integer is at an end of its range. In the zone
+        // unit of the round.
         if (supremum) {
             for (size_t i = 0; i < clockRecords.size(); ++i)
                 if (recordClocks[i].size() == 1)
                     boundTable[i].high =
-                        conditionUpperBound(*condition, static_cast<uint32_t>(*recordClocks[i].begin()));
+                        upperBoundUnder(*condition, *system, static_cast<uint32_t>(*recordClocks[i].begin()));
         }
         const CheckResult result = checkReachability(true);
 

@@ -297,11 +297,12 @@ const char* const boundedTimeBesideResets =
     "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"guard\">g &gt;= 2</label>"
     "</transition></template><system>system P;</system></nta>";
 
-// A supremum that reaches the bound its condition's conjuncts set on the clock is final: the search
-// ends there and the trace leads to that state. A bound not reached, one under a disjunction, a
-// condition that bounds another clock and a clock beside one without such a bound search on to the end
-// (no trace). The fraction puts the zones in halves: the bound is taken in that unit.
-TEST(SupInfConditions, ASupremumAtTheBoundItsConditionSetsEndsTheSearch) {
+// A supremum that reaches the bound its condition's conjuncts set on the clock, or the largest that the
+// invariants of a process set in its locations, is final: the search ends there and the trace leads to
+// that state. A bound not reached, one under a disjunction and a clock beside one without such a bound
+// search on to the end (no trace). The fraction puts the zones in halves: the bound is taken in that
+// unit.
+TEST(SupInfConditions, ASupremumAtTheBoundItsConditionOrTheInvariantsSetEndsTheSearch) {
     struct Case {
         const char* query;
         const char* reply;
@@ -313,7 +314,9 @@ TEST(SupInfConditions, ASupremumAtTheBoundItsConditionSetsEndsTheSearch) {
         {"sup{g <= 3 && x < 0.5}: g", "T\nM sup{g <= 3 && x < 0..500000}:\ng <= 3\n\\\n.\n1 0\n"},
         {"sup{P.l1 && g <= 9}: g", "T\nM sup{P..l1 && g <= 9}:\ng <= 6\n\\\n.\n-1 0 \n"},
         {"sup{g <= 3 || P.l1}: g", "T\nM sup{g <= 3 || P..l1}:\ng <= 6\n\\\n.\n-1 0 \n"},
-        {"sup{x <= 3}: g", "T\nM sup{x <= 3}:\ng <= 10\n\\\n.\n-1 0 \n"},
+        {"sup: g", "T\nM sup{true}:\ng <= 10\n\\\n.\n0 0\n"},
+        {"sup{x <= 3}: g", "T\nM sup{x <= 3}:\ng <= 10\n\\\n.\n1 0\n"},
+        {"sup{P.l1}: g", "T\nM sup{P..l1}:\ng <= 6\n\\\n.\n-1 0 \n"},
         {"sup{g <= 3}: g, x", "T\nM sup{g <= 3}:\ng <= 3\nx <= 3\n\\\n.\n-1 0 \n"},
     };
     for (const char* kind : {"1", "2", "3"}) {
