@@ -22,8 +22,9 @@
 // graph of maximal constants is large unless clocks no location reads again are freed; 22 `sup: P.x`
 // and 23 `sup: x`, clocks assigned themselves beside a loop that resets another; 24 `sup: Obs.y`,
 // beside a dynamic template never spawned; 25 `sup: xs[i]`, an array element by a variable index; 26
-// `sup: P0.x1` beside clocks that stop; 27 `sup{g == 2}: g`, a bound the condition sets, reached at
-// once in a model whose plain search is long.
+// `sup: P0.x1` beside clocks that stop; 27 `sup{g == 2}: g`, a bound the condition sets, and 28
+// `sup: g`, one that every location's invariant sets, each reached at once in a model whose plain
+// search is long.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -70,6 +71,7 @@ const SupremumCase supremumCases[] = {
     {"clock_array_element_growing_by_a_variable_index.xml", "sup: xs[i]", "xs[i] < inf"},
     {"clock_bounded_beside_stopped_clocks.xml", "sup: P0.x1", "P0.x1 < 9"},
     {"time_bounded_beside_broadcasts_and_clock_copies.xml", "sup{g == 2}: g", "g <= 2"},
+    {"time_bounded_beside_broadcasts_and_clock_copies.xml", "sup: g", "g <= 8"},
 };
 
 std::string testModelText(const std::string& name) {
@@ -110,5 +112,5 @@ void BM_EmptyGoalThroughServer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SupremumThroughServer)->DenseRange(0, 28)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmptyGoalThroughServer)->DenseRange(0, 28)->Unit(benchmark::kMillisecond)->Iterations(1);
