@@ -13,8 +13,9 @@ array, or a value assigned), and some locations are urgent or committed.
 Every run is bounded in time: a global clock `g` is never reset and `g <= H` (H from 6 to 14) is part
 of every location's invariant, so the search without extrapolation (`extrapolation 1`) ends and is
 exact. It is the reference: each query is also run under `extrapolation 0` (automatic), `2`, `3` and
-`4`, one server process per query and option set, each sending getSystemInfo first, so that progress
-lines are on. The queries are `E<>`, `A[]`, `E[]`, `A<>`, leads-to (`-->`), `sup` and `inf`.
+`4`, and with a trace asked for, some under `0`, the shortest under `3` and the fastest under `4`, one
+server process per query and option set, each sending getSystemInfo first, so that progress lines
+are on. The queries are `E<>`, `A[]`, `E[]`, `A<>`, leads-to (`-->`), `sup` and `inf`.
 
 A definite verdict (T or F, and for sup/inf a T with its bounds) that differs from a definite reference
 is a failure; so is an error reply on one side only, a crash or a model that did not load. A maybe
@@ -44,7 +45,8 @@ from comparison_records import Recorder, shown, summary_tail, write_summary
 from server_replies import run_server
 
 REFERENCE = ["extrapolation 1"]
-OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"]]
+OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"],
+               ["extrapolation 0", "trace 1"], ["extrapolation 3", "trace 2"], ["extrapolation 4", "trace 3"]]
 
 CLOCK_OPS = ["<", "<=", "==", ">=", ">"]
 INT_OPS = ["==", "!=", "<", "<=", ">=", ">"]
