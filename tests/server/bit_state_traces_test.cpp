@@ -13,13 +13,8 @@ namespace {
 
 // The client's options under bit-state hashing, with progress, which counts the expanded states.
 Options bitStateOptions(int order, int extrapolation, int trace) {
-    Options options;
+    Options options = searchOptions(order, extrapolation, trace);
     options.representation = underApproximation;
-    options.progress = true;
-    options.order = order;
-    options.extrapolation = extrapolation;
-    options.traceKind = trace == 3 ? 2 : trace;
-    options.traceCriterion = trace == 3 ? 1 : trace == 2 ? 3 : 0;
     return options;
 }
 

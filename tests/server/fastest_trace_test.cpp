@@ -19,17 +19,6 @@
 
 namespace {
 
-// Options as the client sets them, with progress, which reaches the job and bounds the search.
-Options searchOptions(int order, int extrapolation, int trace) {
-    Options options;
-    options.progress = true;
-    options.order = order;
-    options.extrapolation = extrapolation;
-    options.traceKind = trace == 3 ? 2 : trace;
-    options.traceCriterion = trace == 3 ? 1 : trace == 2 ? 3 : 0;
-    return options;
-}
-
 // The status of the query, checked to its end.
 int32_t status(const std::string& model, const std::string& query, const Options& options) {
     QueryModel checked(model, options);

@@ -67,6 +67,16 @@ std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& que
     return std::make_unique<BoundedJob>(builder->getProperties().front());
 }
 
+Options searchOptions(int order, int extrapolation, int trace) {
+    Options options;
+    options.progress = true;
+    options.order = order;
+    options.extrapolation = extrapolation;
+    options.traceKind = trace == 3 ? 2 : trace;
+    options.traceCriterion = trace == 3 ? 1 : trace == 2 ? 3 : 0;
+    return options;
+}
+
 std::string sharedModel(const std::string& name) {
     std::ifstream file("../models/" + name);
     EXPECT_TRUE(file.good()) << name;

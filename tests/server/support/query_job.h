@@ -54,6 +54,11 @@ struct QueryModel {
 // A bounded job for the only property of the query text; null on a query error.
 std::unique_ptr<BoundedJob> boundedJob(QueryModel& model, const std::string& query);
 
+// Options as the client sets them for a search order, an extrapolation and a trace option (0 none,
+// 1 some, 2 shortest, 3 fastest), with progress on, which reaches the job and lets a bounded job stop
+// a search.
+Options searchOptions(int order, int extrapolation, int trace);
+
 // The text of a model of tests/models/.
 std::string sharedModel(const std::string& name);
 
