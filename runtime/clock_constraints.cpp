@@ -94,10 +94,17 @@ void ClockExpr::accept(ExpressionVisitor& visitor) {
     visitor.visitClockExpr(this);
 }
 
+std::optional<dbm::ClockConstraint> ClockExpr::Term::constantConstraint() const {
+    if (!isPlainConstant(x) || !isPlainConstant(y) || !isPlainConstant(bound)) return std::nullopt;
+    const auto value = [](const ExpressionHandle& constant) {
+        return static_cast<const Constant&>(*constant).getValue();
+    };
+    return makeConstraint(value(x), value(y), value(bound), strict);
+}
+
 bool ClockExpr::hasConstantTerms() const {
     for (const Term& term : terms)
-        if (!isPlainConstant(term.x) || !isPlainConstant(term.y) || !isPlainConstant(term.bound))
-            return false;
+        if (!term.constantConstraint()) return false;
     return true;
 }
 

@@ -47,6 +47,8 @@ class ClockExpr : public Expression {
 
         // The term's negation y - x bounded by -bound, with the strictness flipped.
         Term negated() const;
+        // The term as one constraint where its clocks and bound are plain constants; none otherwise.
+        std::optional<dbm::ClockConstraint> constantConstraint() const;
 
         // Evaluate to clock numbers (y is 0 for a plain upper bound).
         ExpressionHandle x;

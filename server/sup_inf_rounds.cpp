@@ -14,14 +14,12 @@
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <typeinfo>
 #include <vector>
 
 #include "explorer/unbounded_clock_proof.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/property_keys.h"
-#include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
 #include "runtime/clock_scale.h"
 #include "runtime/location.h"
@@ -57,17 +55,10 @@ dbm::RawBound conjunctUpperBound(const Expression& expression, uint32_t clock) {
         const dbm::ClockConstraint& constraint = simple->getConstraint();
         if (constraint.i == clock && constraint.j == 0) bound = scaledBound(constraint.value);
     } else if (const auto* terms = dynamic_cast<const ClockExpr*>(&expression)) {
-        const auto constant = [](const ExpressionHandle& operand) -> std::optional<int32_t> {
-            const Expression& object = *operand;
-            if (typeid(object) != typeid(Constant)) return std::nullopt;
-            return static_cast<const Constant&>(object).getValue();
-        };
         for (const ClockExpr::Term& term : terms->getTerms()) {
-            const std::optional<int32_t> x = constant(term.x);
-            const std::optional<int32_t> y = constant(term.y);
-            const std::optional<int32_t> value = constant(term.bound);
-            if (x && y && value && *x == static_cast<int32_t>(clock) && *y == 0)
-                bound = std::min(bound, scaledBound(dbm::makeBound(*value, term.strict)));
+            const std::optional<dbm::ClockConstraint> constraint = term.constantConstraint();
+            if (constraint && constraint->i == clock && constraint->j == 0)
+                bound = std::min(bound, scaledBound(constraint->value));
         }
     }
     return bound;
