@@ -250,6 +250,26 @@ TEST(SupInfConditions, EveryTraceKindEndsOnALoopThatLetsTimePassForEver) {
     }
 }
 
+// A query and its reply after "ok", the trace section included.
+struct TracedReply {
+    const char* query;
+    const char* reply;
+};
+
+// Each query on the model answers its reply under every trace kind, each in a session of its own.
+void expectTracedReplies(const char* model, const std::vector<TracedReply>& cases) {
+    for (const char* kind : {"1", "2", "3"}) {
+        for (const TracedReply& test : cases) {
+            SCOPED_TRACE(std::string("trace ") + kind + ": " + test.query);
+            const SessionOutcome outcome = runServerSession(newModelRequest(model) + "setOptions\ntrace " +
+                                                            kind + "\n.\n" + modelCheckRequest(test.query));
+            EXPECT_EQ(0, outcome.status);
+            EXPECT_NE(std::string::npos, outcome.reply.find(std::string("\nok\n") + test.reply))
+                << outcome.reply;
+        }
+    }
+}
+
 // a becomes 1 on the first edge, then 0 again as b becomes 1 on the second; x is never reset.
 const char* const oneAfterTheOther =
     "<nta><declaration>int[0,1] a, b; clock x;</declaration><template><name>P</name>"
@@ -263,28 +283,14 @@ const char* const oneAfterTheOther =
 // A trace ends at the first state by which every value has reached its end, under every trace kind:
 // the search for a shorter trace must not take the start for a goal on the records of the first search.
 TEST(SupInfConditions, ATraceEndsWhereTheLastValueReachedItsEnd) {
-    struct Case {
-        const char* query;
-        const char* reply;
-    };
-    const Case cases[] = {
+    const std::vector<TracedReply> cases = {
         {"sup: a", "T\nM sup{true}:\na <= 1\n\\\n.\n1 0\n"},
         {"sup: a, b", "T\nM sup{true}:\na <= 1\nb <= 1\n\\\n.\n2 0\n"},
         {"inf{P.l1}: a", "T\nM inf{P..l1}:\na >= 1\n\\\n.\n-1 0 \n"},
         {"inf: x, a", "T\nM inf{true}:\nx >= 0\na >= 0\n\\\n.\n0 0\n"},
         {"sup: x, b", "T\nM sup{true}:\nx < inf\nb <= 1\n\\\n.\n2 0\n"},
     };
-    for (const char* kind : {"1", "2", "3"}) {
-        for (const Case& test : cases) {
-            SCOPED_TRACE(std::string("trace ") + kind + ": " + test.query);
-            const SessionOutcome outcome =
-                runServerSession(newModelRequest(oneAfterTheOther) + "setOptions\ntrace " + kind + "\n.\n" +
-                                 modelCheckRequest(test.query));
-            EXPECT_EQ(0, outcome.status);
-            EXPECT_NE(std::string::npos, outcome.reply.find(std::string("\nok\n") + test.reply))
-                << outcome.reply;
-        }
-    }
+    expectTracedReplies(oneAfterTheOther, cases);
 }
 
 // g is never reset and stays within 10 (6 in l1, entered once g >= 2); x is reset each unit or later.
@@ -303,11 +309,7 @@ const char* const boundedTimeBesideResets =
 // search on to the end (no trace). The fraction puts the zones in halves: the bound is taken in that
 // unit.
 TEST(SupInfConditions, ASupremumAtTheBoundItsConditionOrTheInvariantsSetEndsTheSearch) {
-    struct Case {
-        const char* query;
-        const char* reply;
-    };
-    const Case cases[] = {
+    const std::vector<TracedReply> cases = {
         {"sup{g == 2}: g", "T\nM sup{g == 2}:\ng <= 2\n\\\n.\n0 0\n"},
         {"sup{g < 2}: g", "T\nM sup{g < 2}:\ng < 2\n\\\n.\n0 0\n"},
         {"sup{P.l1 && g <= 4}: g", "T\nM sup{P..l1 && g <= 4}:\ng <= 4\n\\\n.\n1 0\n"},
@@ -319,17 +321,7 @@ TEST(SupInfConditions, ASupremumAtTheBoundItsConditionOrTheInvariantsSetEndsTheS
         {"sup{P.l1}: g", "T\nM sup{P..l1}:\ng <= 6\n\\\n.\n-1 0 \n"},
         {"sup{g <= 3}: g, x", "T\nM sup{g <= 3}:\ng <= 3\nx <= 3\n\\\n.\n-1 0 \n"},
     };
-    for (const char* kind : {"1", "2", "3"}) {
-        for (const Case& test : cases) {
-            SCOPED_TRACE(std::string("trace ") + kind + ": " + test.query);
-            const SessionOutcome outcome =
-                runServerSession(newModelRequest(boundedTimeBesideResets) + "setOptions\ntrace " + kind +
-                                 "\n.\n" + modelCheckRequest(test.query));
-            EXPECT_EQ(0, outcome.status);
-            EXPECT_NE(std::string::npos, outcome.reply.find(std::string("\nok\n") + test.reply))
-                << outcome.reply;
-        }
-    }
+    expectTracedReplies(boundedTimeBesideResets, cases);
 }
 
 }  // namespace
