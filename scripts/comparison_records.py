@@ -1,7 +1,9 @@
 """Records of a random comparison against a reference, shared by the comparison scripts.
 
-Each comparison is a dict with at least id, model, query, options, size, answer, reference and
-outcome; answer and reference are the dicts of server_replies.run_server. `Recorder` writes every
+`draw_networks` draws the random networks with their queries and keeps each model in OUT/models/;
+`start_runs` starts one server per query and option set, the reference first. Each comparison is a
+dict with at least id, model, query, options, size, answer, reference and outcome; answer and
+reference are the dicts of server_replies.run_server. `Recorder` writes every
 comparison as one JSON line to OUT/results.jsonl and keeps the model of each failing one in
 OUT/failures/ with a note; `summary_tail` lists the smallest failing models and `write_summary` saves
 the summary as OUT/summary.txt.
@@ -11,6 +13,32 @@ import json
 import os
 import sys
 import threading
+
+from server_replies import run_server
+
+
+def draw_networks(gen, models, tag, out):
+    """Draws the networks with gen.network() and their queries with gen.queries(net); each model is
+    kept as OUT/models/TAG-mN.xml. Returns (name, net, queries) per network."""
+    nets = []
+    for m in range(models):
+        net = gen.network()
+        name = f"{tag}-m{m}"
+        with open(os.path.join(out, "models", name + ".xml"), "w") as f:
+            f.write(net.xml)
+        nets.append((name, net, gen.queries(net)))
+    return nets
+
+
+def start_runs(pool, server, nets, option_sets, timeout):
+    """Submits one server run per query and option set to the pool, the reference's options first.
+    Returns (name, net, q, query, runs) per query, runs the futures in the order of option_sets."""
+    pending = []
+    for name, net, queries in nets:
+        for q, query in enumerate(queries):
+            runs = [pool.submit(run_server, server, net.xml, o, query, timeout) for o in option_sets]
+            pending.append((name, net, q, query, runs))
+    return pending
 
 
 def shown(a):

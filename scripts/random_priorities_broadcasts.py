@@ -41,8 +41,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, shown, summary_tail, write_summary
-from server_replies import run_server
+from comparison_records import Recorder, draw_networks, shown, start_runs, summary_tail, write_summary
 
 REFERENCE = ["extrapolation 1"]
 OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"],
@@ -383,21 +382,10 @@ def main():
     rec = Recorder(args.out, FAILING)
     started = time.monotonic()
 
-    nets = []
-    for m in range(args.models):
-        net = gen.network()
-        name = f"s{args.seed}-m{m}"
-        with open(os.path.join(args.out, "models", name + ".xml"), "w") as f:
-            f.write(net.xml)
-        nets.append((name, net, gen.queries(net)))
+    nets = draw_networks(gen, args.models, f"s{args.seed}", args.out)
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        pending = []
-        for name, net, queries in nets:
-            for q, query in enumerate(queries):
-                runs = [pool.submit(run_server, args.server, net.xml, o, query, args.timeout)
-                        for o in [REFERENCE] + OPTION_SETS]
-                pending.append((name, net, q, query, runs))
+        pending = start_runs(pool, args.server, nets, [REFERENCE] + OPTION_SETS, args.timeout)
         for name, net, q, query, runs in pending:
             ref = runs[0].result()
             for o, (options, run) in enumerate(zip(OPTION_SETS, runs[1:])):
