@@ -351,21 +351,38 @@ CheckResult ModelChecker::checkLeadsTo() {
 
 CheckResult ModelChecker::checkRobustReachability() {
     using namespace pipeline::property;
-    std::unique_ptr<pipeline::Filter<Successor, Successor>> checker(
-        dynamic_cast<pipeline::Filter<Successor, Successor>*>(
-            createRobustReachabilityChecker(registry, "robust-reachability-checker")));
-    StopSink sink(*checker, infCost);
-    checker->setProperty(STATISTICS, &job->getStatistics());
-    configurePipeline(*checker);
-    // Its trace is not an optimal one: no cost prunes, and time, kept, would only keep states apart.
-    checker->setProperty(PRUNING, nullptr);
-    checker->setSink(&sink);
-    checker->setProperty(JOB, job);
-    ExpressionHandle goal = job->getExpression(0);
-    checker->setProperty(EXPRESSION, goal.get());
-    runOnce(*checker, createSymbolicStart());
-    if (const SymbolicState* reached = sink.getReached()) return {true, reached->traceIndex, -1};
-    return {false, -1, -1};
+    // The verdict comes from the search without a trace, whatever trace is asked for. With one, that
+    // search would have to follow each zone as it comes instead of the unions of the zones reached
+    // without acceleration (a union holds valuations its own trace does not lead to), and a cost would
+    // keep states apart that meet without it: a loop that resets a clock makes a new depth at every
+    // round. Either can take hundreds of times as long, or not end.
+    bool found = false;
+    {
+        std::unique_ptr<pipeline::Filter<Successor, Successor>> checker(
+            dynamic_cast<pipeline::Filter<Successor, Successor>*>(
+                createRobustReachabilityChecker(registry, "robust-reachability-checker")));
+        StopSink sink(*checker, nullptr);
+        checker->setProperty(STATISTICS, &job->getStatistics());
+        configurePipeline(*checker);
+        checker->setProperty(TRACESTORE, nullptr);
+        const CostsLeftOut costsLeftOut(*checker, pruningCost);
+        checker->setSink(&sink);
+        checker->setProperty(JOB, job);
+        ExpressionHandle goal = job->getExpression(0);
+        checker->setProperty(EXPRESSION, goal.get());
+        runOnce(*checker, OwnedState(createStartState()));
+        found = sink.getReached() != nullptr;
+    }
+    if (!found || !traceStore) return {found, -1, -1};
+    // A run without drift is a run under every drift, so the trace is that of the plain search for the
+    // goal, of the kind asked for: a real run, which replays. Where only drift reaches the goal, no run
+    // does, and the verdict comes without a trace; over convex hulls it then stays a maybe, since no
+    // trace confirms that the goal was not one of a hull.
+    const CheckResult exact = checkReachability(false);
+    if (exact.found) return exact;
+    CheckResult driftOnly{true, -1, -1};
+    driftOnly.unconfirmed = options.representation == overApproximation;
+    return driftOnly;
 }
 
 // Probability estimates and hypothesis tests, kinds 7 to 10.

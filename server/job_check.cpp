@@ -71,7 +71,7 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
             checkedJob.setTraces(traceStore->getTrace(result.traceStart),
                                  traceStore->createTrace(result.traceStart, result.traceEnd));
         }
-        bool maybe = approximation.maybe;
+        bool maybe = approximation.maybe || result.unconfirmed;
         if (!statistical && system->clockStopped) maybe = true;
 
         // A goal given up undecided leaves its absence uncertain, as an under-approximation does.

@@ -110,14 +110,32 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 
 int32_t ModelChecker::searchedTraceKind() const noexcept {
     // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum
-    // searches answer without a trace. What a trace needs would only change those searches: the
+    // searches answer without a trace, and so do the robust forms, whose trace is that of such a
+    // search. What a trace needs would only change those searches: the
     // transition count or the time that measures an optimal trace keeps apart states that cover one
     // another without it (under a stack order that need not end), an optimal trace searches on past
     // the first goal, and symmetry reduction is left out.
     const int32_t kind = jobKind();
-    const bool traceless =
-        kind == kindAlways || kind == kindReachable || kind == kindSupremum || kind == kindInfimum;
+    const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
+                           kind == kindInfimum || kind == kindRobustAlways || kind == kindRobustReachable;
     return options.representation == underApproximation && traceless ? 0 : options.traceKind;
+}
+
+int32_t ModelChecker::searchedCriterion() const noexcept {
+    if (searchedTraceKind() != 2) return criterionNone;
+    const int32_t kind = jobKind();
+    // Only the searches for a state look for a cheaper trace. The checks of E[], A<>, leads-to and
+    // scenarios give the first trace they find, and a cost would only keep apart the states that meet
+    // without it: the clock that measures time, which nothing resets, keeps every round of a cycle new
+    // wherever the extrapolation keeps it exact, so such a check need not end.
+    if (kind == kindExistsAlways || kind == kindEventually || kind == kindLeadsTo || kind == kindScenario)
+        return criterionNone;
+    // A supremum or infimum searches every state, and the clock of a time criterion, which no
+    // extrapolation bounds, would keep that search from ending where time can pass for ever: it takes
+    // the shortest trace instead.
+    if (options.traceCriterion == criterionTime && (kind == kindSupremum || kind == kindInfimum))
+        return criterionDepth;
+    return options.traceCriterion;
 }
 
 void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed) {
@@ -130,13 +148,8 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     // The composition replaced the property: its formulas are compiled for the extended model.
     if (lastKind == kindScenario) compileProperty(*job);
 
-    // Only an optimal trace has a criterion. A supremum or infimum searches every state, and the clock
-    // of a time criterion, which no extrapolation bounds, would keep that search from ending where time
-    // can pass for ever: it takes the shortest trace instead.
     const int32_t traceKind = searchedTraceKind();
-    int32_t criterion = traceKind == 2 ? options.traceCriterion : criterionNone;
-    if (criterion == criterionTime && (lastKind == kindSupremum || lastKind == kindInfimum))
-        criterion = criterionDepth;
+    const int32_t criterion = searchedCriterion();
     if (criterion == criterionTime) {
         tauClock = static_cast<int32_t>(system->getClockIndices().size());
         system->addClock("#tau", 0.0, false);

@@ -46,6 +46,8 @@ struct CheckResult {
     // Nothing was found, but a goal of the over-approximation was given up undecided: its trace did
     // not replay and the search could not refine the states along it.
     bool undecided = false;
+    // A goal was found, but only by a search over convex hulls that no trace confirms: a maybe.
+    bool unconfirmed = false;
 };
 
 class ModelChecker : public base::Object {
@@ -238,6 +240,8 @@ class ModelChecker : public base::Object {
     // The trace kind the current job's search serves: the option's, or none where the representation
     // answers the job's kind without a trace.
     int32_t searchedTraceKind() const noexcept;
+    // The criterion of the optimal trace that the job's search looks for: 0 none, 1 time, 3 depth.
+    int32_t searchedCriterion() const noexcept;
 
     Ardun::TimedAutomataSystem* document;
     base::Handle<Compiler> compiler;

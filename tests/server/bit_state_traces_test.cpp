@@ -1,10 +1,12 @@
 // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum searches
-// answer without a trace: asking for one must leave the search as it is without, state for state. The
-// liveness, leads-to and robust searches take their traces from their own stacks and still give them.
+// answer without a trace: asking for one must leave the search as it is without, state for state. So
+// do the robust forms, whose trace is that of the plain search for their goal. The liveness and
+// leads-to searches take their traces from their own stacks and still give them.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "server/model_checker.h"
 #include "support/query_job.h"
@@ -87,22 +89,37 @@ TEST(BitStateHashingTraces, AskingForATraceLeavesTheSearchAsItIsWithout) {
     }
 }
 
+// l0 (x <= 5) to l1 once x >= 2, then to l2.
+const char* const steps =
+    "<nta><declaration>clock x;</declaration><template><name>T</name>"
+    "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+    "<location id=\"l1\"><name>l1</name></location><location id=\"l2\"><name>l2</name></location>"
+    "<init ref=\"l0\"/><transition><source ref=\"l0\"/><target ref=\"l1\"/>"
+    "<label kind=\"guard\">x &gt;= 2</label></transition>"
+    "<transition><source ref=\"l1\"/><target ref=\"l2\"/></transition></template>"
+    "<system>P = T(); system P;</system></nta>";
+
 TEST(BitStateHashingTraces, TheSearchesWithTracesOfTheirOwnStillGiveThem) {
-    // l0 (x <= 5) to l1 once x >= 2, then to l2.
-    const std::string steps =
-        "<nta><declaration>clock x;</declaration><template><name>T</name>"
-        "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">x &lt;= 5</label></location>"
-        "<location id=\"l1\"><name>l1</name></location><location id=\"l2\"><name>l2</name></location>"
-        "<init ref=\"l0\"/><transition><source ref=\"l0\"/><target ref=\"l1\"/>"
-        "<label kind=\"guard\">x &gt;= 2</label></transition>"
-        "<transition><source ref=\"l1\"/><target ref=\"l2\"/></transition></template>"
-        "<system>P = T(); system P;</system></nta>";
-    for (const char* query : {"E[] !P.l2", "P.l1 --> P.l2", "E<>* P.l2"}) {
+    for (const char* query : {"E[] !P.l2", "P.l1 --> P.l2"}) {
         SCOPED_TRACE(query);
         for (int trace : {1, 2, 3}) {
             SCOPED_TRACE("trace " + std::to_string(trace));
             const Outcome outcome = check(steps, query, bitStateOptions(0, 0, trace));
             EXPECT_TRUE(outcome.traced);
+        }
+    }
+}
+
+TEST(BitStateHashingTraces, RobustVerdictsComeWithoutATrace) {
+    const std::pair<const char*, int32_t> cases[] = {{"E<>* P.l2", statusSatisfied},
+                                                     {"A[]* !P.l2", statusNotSatisfied}};
+    for (const auto& [query, status] : cases) {
+        SCOPED_TRACE(query);
+        for (int trace : {1, 2, 3}) {
+            SCOPED_TRACE("trace " + std::to_string(trace));
+            const Outcome outcome = check(steps, query, bitStateOptions(0, 0, trace));
+            EXPECT_EQ(status, outcome.status);
+            EXPECT_FALSE(outcome.traced);
         }
     }
 }
