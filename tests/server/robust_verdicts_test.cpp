@@ -1,6 +1,7 @@
-// Robust queries through the real command loop. Without a trace the robust search first finds the
-// zones reachable without acceleration breadth first and follows the cycles on their unions; with a
-// trace it follows each zone as it comes. Both give the verdicts the models have by hand.
+// Robust queries through the real command loop. The robust search first finds the zones reachable
+// without acceleration breadth first and follows the cycles on their unions, whatever trace is asked
+// for: a trace comes from the plain search for the goal. The verdicts are those the models have by
+// hand under every trace kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -166,9 +167,13 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
         {"E<>* S(0).a && S(0).x < 1 && R.y > 5", "F"},
         {"A[]* S(0).a && S(0).x < 1 imply R.y < 1", "T"},
     };
-    // A trace is not rebuilt through an accelerated cycle: the drifting pair is asked without.
-    expectVerdicts(driftingPair, 0, pair);
-    for (int trace : {0, 1}) {
+    // Where only drift reaches the goal the verdict comes without a trace. The pair's queries compare
+    // its clocks, for which no fastest trace is searched.
+    for (int trace : {0, 1, 2}) {
+        SCOPED_TRACE(trace);
+        expectVerdicts(driftingPair, trace, pair);
+    }
+    for (int trace : {0, 1, 2, 3}) {
         SCOPED_TRACE(trace);
         expectVerdicts(resettingProcesses(0), trace, resetting);
     }
@@ -179,12 +184,12 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
         {"A[]* P.y == 0 imply P.x == 0", "T"}, {"E<>* P.x == 1 && P.y == 1", "T"},
         {"E<>* P.x == 1 && P.y > 7", "T"},
     };
-    for (int trace : {0, 1}) {
+    for (int trace : {0, 1, 2, 3}) {
         SCOPED_TRACE(trace);
         expectVerdicts(loopBesideAClockNeverReset, trace, loop);
+        // Two rings, on which a search that followed each zone as it comes met too many to end.
+        expectVerdicts(resettingProcesses(1), trace, {resetting[0], resetting[1], resetting[5]});
     }
-    // Two rings: the search that follows each zone as it comes meets too many to end.
-    expectVerdicts(resettingProcesses(1), 0, {resetting[0], resetting[1], resetting[5]});
     // Two loops beside one ring: the maximal constants keep their clocks apart in far more
     // zones than the lower and upper bounds the search takes.
     expectVerdicts(resettingProcesses(0, true), 0,
@@ -194,6 +199,25 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
                     resetting[5],
                     {"E<>* R.y > 1 && R2.y < 1", "T"},
                     {"E<>* S(0).a && S(0).x < 1 && R2.y > 5", "F"}});
+}
+
+// Over convex hulls a goal found is a maybe until a trace confirms it. A goal that a run without drift
+// reaches gets that run's trace and is certain; one that only drift reaches has no such trace and stays
+// a maybe, as without a trace.
+TEST(RobustVerdicts, OverConvexHullsOnlyAGoalWithATraceIsCertain) {
+    const std::vector<RobustCase> withoutTrace = {
+        {"E<>* x == 1 && y == 0", "M"},
+        {"E<>* x > y && y > 0", "M"},
+        {"A[]* x == y || x == 0 || y == 0", "N"},
+    };
+    const std::vector<RobustCase> withTrace = {
+        {"E<>* x == 1 && y == 0", "T"},
+        {"E<>* x > y && y > 0", "M"},
+        {"A[]* x == y || x == 0 || y == 0", "N"},
+    };
+    expectVerdicts(driftingPair, "representation 3\ntrace 0", withoutTrace);
+    for (const char* trace : {"trace 1", "trace 2"})
+        expectVerdicts(driftingPair, std::string("representation 3\n") + trace, withTrace);
 }
 
 TEST(RobustVerdicts, LowerUpperAndMaximalBoundsGiveTheSameVerdictsOnBoundariesAndOneSidedClocks) {

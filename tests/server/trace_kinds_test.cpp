@@ -5,6 +5,7 @@
 // a deadlocked part.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +203,92 @@ TEST(TraceKinds, ASentStateHasTheSameTransitionsAfterAFastestTrace) {
     }
     EXPECT_EQ(replies[0], replies[1]);
     EXPECT_NE(std::string::npos, replies[0].find("\n1\n0 \n.\n")) << replies[0];
+}
+
+std::string benchModel(const std::string& name) {
+    std::ifstream file("../../bench/models/" + name);
+    EXPECT_TRUE(file.good()) << name;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Searches that answer at once without a trace answer the same with every trace kind. Robust queries
+// beside loops that reset clocks: followed zone by zone instead of on the unions of the zones reached,
+// or kept apart by the depth of a shortest trace, their searches took hundreds of times as long, or
+// did not end. E[] and A<> beside two timed loops under the extrapolations that keep a clock that
+// nothing resets exact: the clock that times a fastest run made every round of the loops new.
+TEST(TraceKinds, EveryTraceKindGivesTheVerdictOfTheSearchWithoutATrace) {
+    const std::string resetting = sharedModel("three_processes_resetting_two_clocks_on_self_loops.xml");
+    const std::string random = sharedModel("random_network_robust_goal_unreachable.xml");
+    const std::string loops = sharedModel("two_timed_loops_side_by_side.xml");
+    // a (x <= 2) loops at x >= 1, resetting x, and may leave for b once y - x >= 3: a comparison of two
+    // clocks, beside which no fastest trace is searched; E[] and A<> search for none anyway.
+    const std::string comparedClocks =
+        "<nta><declaration>clock x, y;</declaration><template><name>T</name>"
+        "<location id=\"a\"><name>a</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+        "<location id=\"b\"><name>b</name></location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">x &gt;= 1</label>"
+        "<label kind=\"assignment\">x = 0</label></transition>"
+        "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">y - x &gt;= 3</label>"
+        "</transition></template><system>P = T(); system P;</system></nta>";
+    struct Row {
+        std::string document;
+        const char* query;
+        const char* verdict;
+        std::vector<const char*> optionSets;
+        bool traced;
+    };
+    const std::vector<const char*> bothOrders = {"extrapolation 2\norder 0\n", "extrapolation 3\norder 1\n"};
+    const std::vector<const char*> keptClock = {"extrapolation 1\norder 0\n", "extrapolation 2\norder 1\n"};
+    const Row rows[] = {
+        {resetting, "E<>* P0.l1", "F", bothOrders, false},
+        {resetting, "A[]* not P0.l1", "T", bothOrders, false},
+        // y is reset only while x <= 2, so x - y > 1 takes a reset of y first.
+        {resetting, "E<>* P0.x > 3 && P0.y < 2", "T", bothOrders, true},
+        {resetting, "A[]* not (P0.x > 3 && P0.y < 2)", "F", bothOrders, true},
+        {random,
+         "E<>* P3.l2 && 7.625 >= P0.x0 && P2.x1 <= 4.75 && 6.875 >= P1.x0",
+         "F",
+         {"extrapolation 2\n", "extrapolation 3\n"},
+         false},
+        {benchModel("resets_at_any_time.xml"), "E<>* false", "F", {""}, false},
+        {benchModel("resets_at_any_time.xml"), "A[]* true", "T", {""}, false},
+        {benchModel("resetting_loops.xml"), "E<>* false", "F", {""}, false},
+        {benchModel("resetting_loops.xml"), "A[]* true", "T", {""}, false},
+        {loops, "E[] true", "T", keptClock, true},
+        {loops, "A<> false", "F", keptClock, true},
+        {comparedClocks, "E[] P.a", "T", {""}, true},
+        {comparedClocks, "A<> P.b", "F", {""}, true},
+    };
+    for (const Row& row : rows) {
+        for (const char* options : row.optionSets) {
+            SCOPED_TRACE(std::string(row.query) + " under " + options);
+            std::string request = newModelRequest(row.document);
+            for (int traceOption : {0, 1, 2, 3})
+                request += "setOptions\n" + std::string(options) + "trace " + std::to_string(traceOption) +
+                           "\n.\n" + modelCheckRequest(row.query);
+            const SessionOutcome outcome = runServerSession(request);
+            EXPECT_EQ(0, outcome.status);
+            ReplyLines lines(outcome.reply);
+            while (lines.next() != "0") {
+            }
+            lines.expect(".");
+            std::vector<TraceText> traces;
+            for (int traceOption : {0, 1, 2, 3}) {
+                SCOPED_TRACE("trace " + std::to_string(traceOption));
+                lines.expect("ok");
+                lines.expect(".");
+                TraceText trace;
+                ASSERT_NO_THROW(trace = readQueryReply(lines));
+                EXPECT_EQ(row.verdict, trace.verdict);
+                EXPECT_EQ(row.traced && traceOption != 0, !trace.states.empty());
+                if (!trace.states.empty()) expectTraceReplays(row.document, trace, false);
+                traces.push_back(trace);
+            }
+            EXPECT_LE(traces[2].transitions.size(), traces[1].transitions.size());
+        }
+    }
 }
 
 }  // namespace
