@@ -99,6 +99,20 @@ class BreadthFirst {
     int32_t stateOrder;
 };
 
+// While it lives, the verdict keeps the certainty it has: a search for its trace alone that meets a
+// stopped clock, and so an approximated zone, does not make it a maybe.
+class StoppedClocksKept {
+  public:
+    explicit StoppedClocksKept(System& system) : system(system), stopped(system.clockStopped) {}
+    ~StoppedClocksKept() { system.clockStopped = stopped; }
+    StoppedClocksKept(const StoppedClocksKept&) = delete;
+    StoppedClocksKept& operator=(const StoppedClocksKept&) = delete;
+
+  private:
+    System& system;
+    bool stopped;
+};
+
 // While it lives, the model checker's search reports its load to the job. The search's list outlives
 // the run (the next query may reuse it) but its load goes with the run: the progress line written
 // after it, and the cycle test of a supremum or infimum after a round's search, find no load of it.
@@ -278,6 +292,9 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
+                // The verdict is decided: a stopped clock that only the search for a cheaper trace meets
+                // leaves it as certain as it is.
+                const StoppedClocksKept stoppedClocks(*system);
                 const std::vector<SupInfBound> decided = boundTable;
                 std::copy(recordsBefore.begin(), recordsBefore.end(), boundTable.begin());
                 if (infCost == timeCost) {
@@ -378,6 +395,7 @@ CheckResult ModelChecker::checkRobustReachability() {
     // goal, of the kind asked for: a real run, which replays. Where only drift reaches the goal, no run
     // does, and the verdict comes without a trace; over convex hulls it then stays a maybe, since no
     // trace confirms that the goal was not one of a hull.
+    const StoppedClocksKept stoppedClocks(*system);
     const CheckResult exact = checkReachability(false);
     if (exact.found) return exact;
     CheckResult driftOnly{true, -1, -1};

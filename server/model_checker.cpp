@@ -188,8 +188,15 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 
     traceStore = traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
 
+    // A robust query takes its trace from the plain search for its goal, which must end wherever the
+    // robust search does; without extrapolation the zones of a clock that nothing resets grow for ever.
+    // The maximal constants keep that search exact and finite; the robust search keeps the option.
+    const bool robust = lastKind == kindRobustAlways || lastKind == kindRobustReachable;
+    const bool extrapolatedTraceSearch = robust && traceKind != 0 && extrapolationKind == extrapolationNone;
+    if (extrapolatedTraceSearch) registry.alias("extrapolation-filter", "difference-extrapolation-filter");
     pipeline.reset(
         dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
+    if (extrapolatedTraceSearch) registry.erase("extrapolation-filter");
     if (pipeline) configurePipeline(*pipeline);
 }
 
