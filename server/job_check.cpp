@@ -53,9 +53,9 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
         // of the symbolic state space does not approximate.
         Approximation approximation{false, false};
         if (!statistical) {
-            approximation =
-                assessApproximation({options.representation, hasDifferenceConstraints, nonZeroClockAssignment,
-                                     options.extrapolation, luAllowed, traceStore.get() != nullptr});
+            approximation = assessApproximation({options.representation, hasDifferenceConstraints,
+                                                 nonZeroClockAssignment, options.extrapolation, luAllowed,
+                                                 traceStore && confirmsGoalsByTrace(kind)});
             if (options.representation == underApproximation && approximation.approximate) {
                 checkedJob.error(
                     "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_"
@@ -67,18 +67,22 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
         }
 
         const CheckResult result = checkProperty();
-        if (result.traceStart != -1 && !approximation.approximate && traceStore) {
+        // A run that the over-approximation found and no replay confirmed may be one of its hulls only.
+        if (result.traceStart != -1 && !approximation.maybe && traceStore) {
             checkedJob.setTraces(traceStore->getTrace(result.traceStart),
                                  traceStore->createTrace(result.traceStart, result.traceEnd));
         }
         bool maybe = approximation.maybe || result.unconfirmed;
         if (!statistical && system->clockStopped) maybe = true;
+        // Bit-state hashing may leave out a state that goes further than every bound it found.
+        const bool supInf = kind == kindSupremum || kind == kindInfimum;
+        if (supInf && options.representation == underApproximation) maybe = true;
 
         // A goal given up undecided leaves its absence uncertain, as an under-approximation does.
         const bool absenceUncertain =
             (!statistical && options.representation == underApproximation) || result.undecided;
         const Outcome outcome = outcomeForKind(kind, outcomeOf(result.found, maybe, absenceUncertain));
-        if (kind == kindSupremum || kind == kindInfimum) {
+        if (supInf) {
             resultText = supInfResultText(checkedJob, boundTable.data());
         } else if (statistical && kind != kindSimulate && kind != kindSimulateFiltered) {
             appendStatisticalResultText(resultText, checkedJob, options, outcome);

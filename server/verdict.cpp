@@ -29,8 +29,13 @@ Approximation assessApproximation(const ApproximationInputs& inputs) noexcept {
         approximate = inputs.differenceConstraints;
     }
     // Without a trace to replay, the convex hull cannot tell a real goal from one of its hull.
-    bool maybe = inputs.representation == overApproximation && !inputs.traceStore ? true : approximate;
+    bool maybe = inputs.representation == overApproximation && !inputs.traceConfirms ? true : approximate;
     return {approximate, maybe};
+}
+
+bool confirmsGoalsByTrace(int32_t kind) noexcept {
+    return kind == kindAlways || kind == kindReachable || kind == kindSupremum || kind == kindInfimum ||
+           kind == kindRobustAlways || kind == kindRobustReachable;
 }
 
 Outcome outcomeOf(bool found, bool maybe, bool absenceUncertain) noexcept {

@@ -37,10 +37,13 @@ struct ApproximationInputs {
     bool nonZeroClockAssignment;  // some edge may set a clock to a value other than 0
     int32_t extrapolation;        // the extrapolation option: 3 local, 4 lower/upper
     bool luAllowed;               // the job allows lower/upper extrapolation
-    bool traceStore;              // a trace was asked for
+    bool traceConfirms;           // the search replays the trace of each goal it finds before it counts it
 };
 
 Approximation assessApproximation(const ApproximationInputs& inputs) noexcept;
+// Whether, with a trace asked for, the kind's search counts a goal over convex hulls only once its
+// trace replays: the searches for a state do, the checks of runs (E[], A<>, leads-to) do not.
+bool confirmsGoalsByTrace(int32_t kind) noexcept;
 
 // Found or not, maybe or not; the absence of a witness is uncertain under an under-approximation.
 Outcome outcomeOf(bool found, bool maybe, bool absenceUncertain) noexcept;

@@ -239,6 +239,37 @@ TEST(TraceKinds, EveryTraceKindGivesTheVerdictOfTheSearchWithoutATrace) {
         std::vector<const char*> optionSets;
         bool traced;
     };
+    // a leaves for b at x >= 5, or through d and c, where y stands still, from x >= 1: the first goal
+    // found, the verdict's, meets no stopped clock; the search for a faster trace does.
+    const std::string stopwatchOnAFasterWay =
+        "<nta><declaration>clock x, y;</declaration><template><name>T</name>"
+        "<location id=\"a\"><name>a</name></location><location id=\"b\"><name>b</name></location>"
+        "<location id=\"c\"><name>c</name><label kind=\"invariant\">y' == 0</label></location>"
+        "<location id=\"d\"><name>d</name></location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">x &gt;= "
+        "5</label></transition>"
+        "<transition><source ref=\"a\"/><target ref=\"d\"/></transition>"
+        "<transition><source ref=\"d\"/><target ref=\"c\"/></transition>"
+        "<transition><source ref=\"c\"/><target ref=\"b\"/><label kind=\"guard\">x &gt;= "
+        "1</label></transition>"
+        "</template><system>P = T(); system P;</system></nta>";
+    // start (x <= 4) goes to the urgent l while x <= 1 or once x >= 3, l on to done under the same
+    // guards or to bad at x == 2: the convex hull of l's two zones meets x == 2, where l is stuck.
+    const std::string hullGap =
+        "<nta><declaration>clock x;</declaration><template><name>H</name>"
+        "<location id=\"s\"><name>start</name><label kind=\"invariant\">x &lt;= 4</label></location>"
+        "<location id=\"l\"><name>l</name><urgent/></location><location id=\"b\"><name>bad</name></location>"
+        "<location id=\"d\"><name>done</name></location><init ref=\"s\"/>"
+        "<transition><source ref=\"s\"/><target ref=\"l\"/><label kind=\"guard\">x &lt;= "
+        "1</label></transition>"
+        "<transition><source ref=\"s\"/><target ref=\"l\"/><label kind=\"guard\">x &gt;= "
+        "3</label></transition>"
+        "<transition><source ref=\"l\"/><target ref=\"d\"/><label kind=\"guard\">x &lt;= "
+        "1</label></transition>"
+        "<transition><source ref=\"l\"/><target ref=\"d\"/><label kind=\"guard\">x &gt;= "
+        "3</label></transition>"
+        "<transition><source ref=\"l\"/><target ref=\"b\"/><label kind=\"guard\">x == 2</label></transition>"
+        "</template><system>P = H(); system P;</system></nta>";
     const std::vector<const char*> bothOrders = {"extrapolation 2\norder 0\n", "extrapolation 3\norder 1\n"};
     const std::vector<const char*> keptClock = {"extrapolation 1\norder 0\n", "extrapolation 2\norder 1\n"};
     const Row rows[] = {
@@ -258,6 +289,20 @@ TEST(TraceKinds, EveryTraceKindGivesTheVerdictOfTheSearchWithoutATrace) {
         {benchModel("resetting_loops.xml"), "A[]* true", "T", {""}, false},
         {loops, "E[] true", "T", keptClock, true},
         {loops, "A<> false", "F", keptClock, true},
+        {stopwatchOnAFasterWay, "E<> P.b", "T", {""}, true},
+        {stopwatchOnAFasterWay, "E<>* P.b", "T", {""}, true},
+        {stopwatchOnAFasterWay, "A[] not P.b", "F", {""}, true},
+        // Depth first and without extrapolation, the plain search for the trace never reaches the goal
+        // that the robust search finds: it searches with the maximal constants instead.
+        {sharedModel("random_network_with_a_stopwatch.xml"),
+         "E<>* P0.l3",
+         "M",
+         {"extrapolation 1\norder 1\n"},
+         true},
+        // Over convex hulls the run found may be one of the hulls only: no trace replays to confirm it.
+        {hullGap, "E[] not P.done", "M", {"representation 3\n"}, false},
+        {hullGap, "A<> P.done", "N", {"representation 3\n"}, false},
+        {hullGap, "P.l --> P.done", "N", {"representation 3\n"}, false},
         {comparedClocks, "E[] P.a", "T", {""}, true},
         {comparedClocks, "A<> P.b", "F", {""}, true},
     };

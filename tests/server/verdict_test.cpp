@@ -48,7 +48,7 @@ TEST(Verdict, ApproximationFollowsRepresentationExtrapolationAndModel) {
         bool maybe;
     };
     // representation, difference constraints, non-zero clock assignment, extrapolation, lu allowed,
-    // trace store
+    // a trace that confirms each goal
     const Case cases[] = {
         {{1, false, false, 0, true, false}, false, false},
         {{1, true, true, 0, true, false}, true, true},
