@@ -230,7 +230,9 @@ def compare(trace, ref, got):
         return "broken"
     if got["kind"] == "timeout":
         return "timeout"
-    if trace == 3 and ref["kind"] == "answer" and got["kind"] == "error" and got["text"] == FASTEST_REFUSED:
+    # Refused for the fastest trace where the reference answers, or is refused for another reason
+    # (a clock comparison under the local extrapolations) that the fastest trace's refusal comes before.
+    if trace == 3 and got["kind"] == "error" and got["text"] == FASTEST_REFUSED:
         return "refused-fastest"
     if ref["kind"] != got["kind"] or ref["text"] != got["text"] or ref.get("verdict") != got.get("verdict"):
         return "disagree"
