@@ -1,6 +1,7 @@
 """Records of a random comparison against a reference, shared by the comparison scripts.
 
 `draw_networks` draws the random networks with their queries and keeps each model in OUT/models/;
+`location_xml` writes a location of a random template;
 `start_runs` starts one server per query and option set, the reference first. Each comparison is a
 dict with at least id, model, query, options, size, answer, reference and outcome; answer and
 reference are the dicts of server_replies.run_server. `Recorder` writes every
@@ -13,6 +14,7 @@ import json
 import os
 import sys
 import threading
+from xml.sax.saxutils import escape
 
 from server_replies import run_server
 
@@ -28,6 +30,23 @@ def draw_networks(gen, models, tag, out):
             f.write(net.xml)
         nets.append((name, net, gen.queries(net)))
     return nets
+
+
+def location_xml(rng, template, name, invariants, features, first):
+    """A location of the template with the conjunction of its invariants (none when empty); one but the
+    first is committed one time in ten and urgent one time in ten, which features records."""
+    out = [f'<location id="{template}{name}"><name>{name}</name>']
+    if invariants:
+        out.append(f'<label kind="invariant">{escape(" && ".join(invariants))}</label>')
+    kind = rng.random()
+    if not first and kind < 0.1:
+        out.append("<committed/>")
+        features.add("committed")
+    elif not first and kind < 0.2:
+        out.append("<urgent/>")
+        features.add("urgent")
+    out.append("</location>")
+    return "".join(out)
 
 
 def start_runs(pool, server, nets, option_sets, timeout):

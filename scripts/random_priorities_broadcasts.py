@@ -41,7 +41,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, draw_networks, shown, start_runs, summary_tail, write_summary
+from comparison_records import (Recorder, draw_networks, location_xml, shown, start_runs, summary_tail,
+                                write_summary)
 
 REFERENCE = ["extrapolation 1"]
 OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"],
@@ -169,16 +170,7 @@ class Generator:
             if rng.random() < 0.35:
                 inv.append(f"{rng.choice(list(guarded))} {rng.choice(['<=', '<'])} {rng.randint(1, 5)}")
             rng.shuffle(inv)
-            out.append(f'<location id="{name}{loc}"><name>{loc}</name>'
-                       f'<label kind="invariant">{escape(" && ".join(inv))}</label>')
-            kind = rng.random()
-            if i > 0 and kind < 0.1:
-                out.append("<committed/>")
-                features.add("committed")
-            elif i > 0 and kind < 0.2:
-                out.append("<urgent/>")
-                features.add("urgent")
-            out.append("</location>")
+            out.append(location_xml(rng, name, loc, inv, features, i == 0))
         out.append(f'<init ref="{name}{locations[0]}"/>')
         # Each location but the first gets one arc from an earlier one, so that most are reachable.
         arcs = [(rng.choice(locations[:i]), locations[i]) for i in range(1, len(locations))]

@@ -42,7 +42,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, draw_networks, summary_tail, write_summary
+from comparison_records import Recorder, draw_networks, location_xml, summary_tail, write_summary
 from server_replies import run_server, trace_replays
 
 EXTRAPOLATIONS = range(5)
@@ -126,17 +126,7 @@ class Generator:
             if rng.random() < 0.06:
                 inv.append(f"{rng.choice(locals_)}' == 0")
                 features.add("stopwatch")
-            out.append(f'<location id="{name}{loc}"><name>{loc}</name>')
-            if inv:
-                out.append(f'<label kind="invariant">{escape(" && ".join(inv))}</label>')
-            kind = rng.random()
-            if i > 0 and kind < 0.1:
-                out.append("<committed/>")
-                features.add("committed")
-            elif i > 0 and kind < 0.2:
-                out.append("<urgent/>")
-                features.add("urgent")
-            out.append("</location>")
+            out.append(location_xml(rng, name, loc, inv, features, i == 0))
         out.append(f'<init ref="{name}{locations[0]}"/>')
         arcs = [(rng.choice(locations[:i]), locations[i]) for i in range(1, len(locations))]
         arcs += [(rng.choice(locations), rng.choice(locations)) for _ in range(rng.randint(0, len(locations)))]

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,14 +116,6 @@ int32_t traceCost(QueryModel& model, const AbstractJob& job) {
     // The goal narrows the zone to where it holds.
     goal->evaluate(*reached);
     return timeCost(*reached);
-}
-
-std::string benchModel(const std::string& name) {
-    std::ifstream file("../../bench/models/" + name);
-    EXPECT_TRUE(file.good()) << name;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // l0 (x <= 2) resets x as often as it likes; l1 needs x > 3, which the invariant never lets come.

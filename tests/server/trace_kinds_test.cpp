@@ -5,7 +5,6 @@
 // a deadlocked part.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,14 +202,6 @@ TEST(TraceKinds, ASentStateHasTheSameTransitionsAfterAFastestTrace) {
     }
     EXPECT_EQ(replies[0], replies[1]);
     EXPECT_NE(std::string::npos, replies[0].find("\n1\n0 \n.\n")) << replies[0];
-}
-
-std::string benchModel(const std::string& name) {
-    std::ifstream file("../../bench/models/" + name);
-    EXPECT_TRUE(file.good()) << name;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Searches that answer at once without a trace answer the same with every trace kind. Robust queries

@@ -77,10 +77,22 @@ Options searchOptions(int order, int extrapolation, int trace) {
     return options;
 }
 
-std::string sharedModel(const std::string& name) {
-    std::ifstream file("../models/" + name);
-    EXPECT_TRUE(file.good()) << name;
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file.good()) << path;
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+}  // namespace
+
+std::string sharedModel(const std::string& name) {
+    return fileText("../models/" + name);
+}
+
+std::string benchModel(const std::string& name) {
+    return fileText("../../bench/models/" + name);
 }

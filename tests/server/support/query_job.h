@@ -61,5 +61,7 @@ Options searchOptions(int order, int extrapolation, int trace);
 
 // The text of a model of tests/models/.
 std::string sharedModel(const std::string& name);
+// The text of a model of bench/models/.
+std::string benchModel(const std::string& name);
 
 #endif
