@@ -1,7 +1,7 @@
 """Records of a random comparison against a reference, shared by the comparison scripts.
 
 `draw_networks` draws the random networks with their queries and keeps each model in OUT/models/;
-`location_xml` writes a location of a random template;
+`location_xml` and `transition_xml` write the locations and edges of a random template;
 `start_runs` starts one server per query and option set, the reference first. Each comparison is a
 dict with at least id, model, query, options, size, answer, reference and outcome; answer and
 reference are the dicts of server_replies.run_server. `Recorder` writes every
@@ -46,6 +46,22 @@ def location_xml(rng, template, name, invariants, features, first):
         out.append("<urgent/>")
         features.add("urgent")
     out.append("</location>")
+    return "".join(out)
+
+
+def transition_xml(template, source, target, guard, sync, assign, select=None):
+    """An edge of the template: the conjunction of the guards, the synchronisation and the updates, each
+    only where there is one."""
+    out = [f'<transition><source ref="{template}{source}"/><target ref="{template}{target}"/>']
+    if select:
+        out.append(f'<label kind="select">{select}</label>')
+    if guard:
+        out.append(f'<label kind="guard">{escape(" && ".join(guard))}</label>')
+    if sync:
+        out.append(f'<label kind="synchronisation">{sync}</label>')
+    if assign:
+        out.append(f'<label kind="assignment">{escape(", ".join(assign))}</label>')
+    out.append("</transition>")
     return "".join(out)
 
 

@@ -42,7 +42,7 @@ from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
 from comparison_records import (Recorder, draw_networks, location_xml, shown, start_runs, summary_tail,
-                                write_summary)
+                                transition_xml, write_summary)
 
 REFERENCE = ["extrapolation 1"]
 OPTION_SETS = [["extrapolation 0"], ["extrapolation 2"], ["extrapolation 3"], ["extrapolation 4"],
@@ -142,17 +142,7 @@ class Generator:
             assign.append(self.int_assignment())
         if has_array and rng.random() < 0.15:
             assign.insert(rng.randint(0, len(assign)), f"i0 = {rng.randint(0, 1)}")
-        out = [f'<transition><source ref="{name}{src}"/><target ref="{name}{dst}"/>']
-        if select:
-            out.append(f'<label kind="select">{select}</label>')
-        if guard:
-            out.append(f'<label kind="guard">{escape(" && ".join(guard))}</label>')
-        if sync:
-            out.append(f'<label kind="synchronisation">{sync}</label>')
-        if assign:
-            out.append(f'<label kind="assignment">{escape(", ".join(assign))}</label>')
-        out.append("</transition>")
-        return "".join(out)
+        return transition_xml(name, src, dst, guard, sync, assign, select)
 
     def template(self, name, globals_, channels, horizon, features, has_array):
         rng = self.rng

@@ -42,7 +42,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, draw_networks, location_xml, summary_tail, write_summary
+from comparison_records import Recorder, draw_networks, location_xml, summary_tail, transition_xml, write_summary
 from server_replies import run_server, trace_replays
 
 EXTRAPOLATIONS = range(5)
@@ -103,15 +103,7 @@ class Generator:
         if rng.random() < 0.25:
             v = f"v{rng.randint(0, 1)}"
             assign.append(f"{v} = ({v} + 1) % 4" if rng.random() < 0.5 else f"{v} = {rng.randint(0, 3)}")
-        out = [f'<transition><source ref="{name}{src}"/><target ref="{name}{dst}"/>']
-        if guard:
-            out.append(f'<label kind="guard">{escape(" && ".join(guard))}</label>')
-        if sync:
-            out.append(f'<label kind="synchronisation">{sync}</label>')
-        if assign:
-            out.append(f'<label kind="assignment">{escape(", ".join(assign))}</label>')
-        out.append("</transition>")
-        return "".join(out)
+        return transition_xml(name, src, dst, guard, sync, assign)
 
     def template(self, name, globals_, channels, features):
         rng = self.rng
