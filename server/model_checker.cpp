@@ -111,10 +111,10 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 int32_t ModelChecker::searchedTraceKind() const noexcept {
     // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum
     // searches answer without a trace, and so do the robust forms, whose trace is that of such a
-    // search. What a trace needs would only change those searches: the
-    // transition count or the time that measures an optimal trace keeps apart states that cover one
-    // another without it (under a stack order that need not end), an optimal trace searches on past
-    // the first goal, and symmetry reduction is left out.
+    // search. What a trace needs would only change those searches: the transition count or the time
+    // that measures an optimal trace keeps apart states that cover one another without it (under a
+    // stack order that need not end), an optimal trace searches on past the first goal, and symmetry
+    // reduction is left out.
     const int32_t kind = jobKind();
     const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
                            kind == kindInfimum || kind == kindRobustAlways || kind == kindRobustReachable;
