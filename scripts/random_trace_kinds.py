@@ -22,7 +22,8 @@ reply within that time plus a margin is a "timeout"), when its trace does not re
 state must be the initial state and each transition must be among those getTransitions lists for the
 state before, with the next state as the target), or when a server crashes or a model does not load
 ("broken"). A fastest trace refused on a model with clock differences is counted apart, as designed;
-so is a reference that gives no reply within the timeout, whose runs with a trace are not made.
+so is a reference that gives no reply within the timeout or whose model does not load, whose runs with
+a trace are not made.
 
 Every generated model is kept in OUT/models/, every run written as one JSON line to OUT/results.jsonl,
 and the model of each failure is kept in OUT/failures/ with a note. A summary goes to standard output
@@ -206,6 +207,11 @@ class FileModel:
 # ---------------------------------------------------------------- comparing
 
 
+def processor_time(run):
+    """The processor time of the server, or the wall time where no progress block gave it."""
+    return run["cpu"] if run.get("cpu") is not None else run["seconds"]
+
+
 def compare(trace, ref, got):
     """The outcome of a run with a trace against the reference without one."""
     if "model" in (ref["kind"], got["kind"]) or "crash" in (ref["kind"], got["kind"]):
@@ -218,9 +224,7 @@ def compare(trace, ref, got):
         return "refused-fastest"
     if ref["kind"] != got["kind"] or ref["text"] != got["text"] or ref.get("verdict") != got.get("verdict"):
         return "disagree"
-    ref_cpu = ref["cpu"] if ref["cpu"] is not None else ref["seconds"]
-    got_cpu = got["cpu"] if got["cpu"] is not None else got["seconds"]
-    if got_cpu > 3 * ref_cpu + 1:
+    if processor_time(got) > 3 * processor_time(ref) + 1:
         return "slow"
     return "agree"
 
@@ -229,9 +233,9 @@ def check_query(server, xml, query, extrapolation, order, timeout):
     """The reference run, then the runs with each trace kind; [(trace, answer, outcome, replay)]."""
     options = [f"extrapolation {extrapolation}", f"order {order}"]
     ref = run_server(server, xml, options + ["trace 0"], query, timeout)
-    if ref["kind"] == "timeout":
+    if ref["kind"] in ("timeout", "model"):
         return ref, []
-    allowed = 3 * (ref["cpu"] if ref["cpu"] is not None else ref["seconds"]) + 1
+    allowed = 3 * processor_time(ref) + 1
     runs = []
     for trace in TRACES:
         got = run_server(server, xml, options + [f"trace {trace}"], query, allowed + MARGIN)
@@ -259,7 +263,8 @@ def summarize(records, models, queries, references, out, seconds):
         f"models: {models}",
         f"queries: {queries}",
         f"references (trace 0): {len(references)}, of which no reply within the timeout:"
-        f" {sum(1 for ref in references if ref['kind'] == 'timeout')}",
+        f" {sum(1 for ref in references if ref['kind'] == 'timeout')}, on a model that does not load:"
+        f" {sum(1 for ref in references if ref['kind'] == 'model')}",
         f"comparisons: {len(records)}",
         f"  agree: {count(outcome('agree'))} (with a trace that replays: {count(lambda r: r['replayed'])})",
         f"  definite disagreements: {count(outcome('disagree'))}",
