@@ -33,6 +33,8 @@ constexpr int32_t unboundedClock = 1073741823;
 
 enum TraceCriterion : int32_t { criterionNone = 0, criterionTime = 1, criterionDepth = 3 };
 
+enum Reduction : int32_t { aggressiveReduction = 2, extremeReduction = 3 };
+
 enum Extrapolation : int32_t {
     extrapolationAutomatic = 0,
     extrapolationNone = 1,
@@ -189,15 +191,23 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     traceStore = traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
 
     // A robust query takes its trace from the plain search for its goal, which must end wherever the
-    // robust search does; without extrapolation the zones of a clock that nothing resets grow for ever.
-    // The maximal constants keep that search exact and finite; the robust search keeps the option.
-    const bool robust = lastKind == kindRobustAlways || lastKind == kindRobustReachable;
-    const bool extrapolatedTraceSearch = robust && traceKind != 0 && extrapolationKind == extrapolationNone;
+    // robust search does. Without extrapolation the zones of a clock that nothing resets grow for ever,
+    // and the extreme reduction forgets the states of every cycle that avoids the initial one: that
+    // search takes the maximal constants and the aggressive reduction instead, both exact. The robust
+    // search keeps the options.
+    const bool robustTrace =
+        (lastKind == kindRobustAlways || lastKind == kindRobustReachable) && traceKind != 0;
+    const bool extrapolatedTraceSearch = robustTrace && extrapolationKind == extrapolationNone;
     if (extrapolatedTraceSearch) registry.alias("extrapolation-filter", "difference-extrapolation-filter");
     pipeline.reset(
         dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
     if (extrapolatedTraceSearch) registry.erase("extrapolation-filter");
-    if (pipeline) configurePipeline(*pipeline);
+    if (!pipeline) return;
+    configurePipeline(*pipeline);
+    if (robustTrace && options.reduction == extremeReduction) {
+        int32_t aggressive = aggressiveReduction;
+        pipeline->setProperty(pipeline::property::SPACEOPT, &aggressive);
+    }
 }
 
 int32_t ModelChecker::resolveExtrapolation() const {

@@ -116,6 +116,28 @@ const char* const periodicWithLateExit =
     "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">y &gt;= 3</label>"
     "</transition></template><system>system P;</system></nta>";
 
+// The drifting pair beside two processes each going round two locations, a step every 1 to 2 time
+// units: no cycle of the two comes back to a state that the initial one includes.
+const char* const pairBesideTwoLoops =
+    "<nta><declaration>clock x, y;</declaration>"
+    "<template><name>T</name><declaration>clock z;</declaration>"
+    "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">z &lt;= 2</label></location>"
+    "<location id=\"l1\"><name>l1</name><label kind=\"invariant\">z &lt;= 2</label></location><init "
+    "ref=\"l0\"/>"
+    "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"guard\">z &gt;= 1</label>"
+    "<label kind=\"assignment\">z = 0</label></transition>"
+    "<transition><source ref=\"l1\"/><target ref=\"l0\"/><label kind=\"guard\">z &gt;= 1</label>"
+    "<label kind=\"assignment\">z = 0</label></transition></template>"
+    "<template><name>P</name><location id=\"l\"><name>l</name>"
+    "<label kind=\"invariant\">x &lt;= 1</label></location><init ref=\"l\"/>"
+    "<transition><source ref=\"l\"/><target ref=\"l\"/><label kind=\"guard\">x == 1</label>"
+    "<label kind=\"assignment\">x = 0</label></transition></template>"
+    "<template><name>Q</name><location id=\"m\"><name>m</name>"
+    "<label kind=\"invariant\">y &lt;= 1</label></location><init ref=\"m\"/>"
+    "<transition><source ref=\"m\"/><target ref=\"m\"/><label kind=\"guard\">y == 1</label>"
+    "<label kind=\"assignment\">y = 0</label></transition></template>"
+    "<system>A = T(); B = T(); system A, B, P, Q;</system></nta>";
+
 struct RobustCase {
     const char* query;
     const char* verdict;
@@ -172,6 +194,10 @@ TEST(RobustVerdicts, WithAndWithoutATraceTheSearchGivesTheVerdictsOfDrift) {
     for (int trace : {0, 1, 2}) {
         SCOPED_TRACE(trace);
         expectVerdicts(driftingPair, trace, pair);
+        // The extreme reduction forgets the states of the loops' cycles, on which a plain search for
+        // the trace of a goal that only drift reaches would never end.
+        expectVerdicts(pairBesideTwoLoops, "reduction 3\ntrace " + std::to_string(trace),
+                       {{"E<>* x > y && y > 0", "T"}, {"A[]* x <= y || y == 0", "F"}});
     }
     for (int trace : {0, 1, 2, 3}) {
         SCOPED_TRACE(trace);
