@@ -11,9 +11,10 @@ guarded by clocks, on which the robust forms and the deadlock predicate are refu
 
 The queries are `E<>*`, `A[]*`, `E[]`, `A<>`, leads-to (`-->`), an `E<>` or an `A[]`, `A[] not
 deadlock`, and a `sup` or an `inf`. Each is asked under every `extrapolation` (0 to 4) and `order` (0,
-1, 2), first with `trace 0`, the reference, then with `trace 1`, `2` and `3`, one server process per
-run, each sending getSystemInfo first, so that progress lines are on. With `--files`, the given models
-are asked `E[] true`, `A<> false`, `E<>* false` and `A[]* true` under the same options instead.
+1, 2), and under `reduction 3`, `representation 2` and `representation 3`, first with `trace 0`, the
+reference, then with `trace 1`, `2` and `3`, one server process per run, each sending getSystemInfo
+first, so that progress lines are on. With `--files`, the given models are asked `E[] true`, `A<>
+false`, `E<>* false` and `A[]* true` under the same options instead.
 
 A run with a trace fails when its verdict (and for sup/inf its bounds), or its error, is not the
 reference's ("disagree"), when it takes more than three times the reference's processor time plus one
@@ -21,7 +22,9 @@ second ("slow"; the processor time is the one the last progress block gives, and
 reply within that time plus a margin is a "timeout"), when its trace does not replay ("trace": its first
 state must be the initial state and each transition must be among those getTransitions lists for the
 state before, with the next state as the target), or when a server crashes or a model does not load
-("broken"). A fastest trace refused on a model with clock differences is counted apart, as designed;
+("broken"). Over convex hulls a search for a state counts a goal only once its trace replays, so a
+maybe of the reference may become a definite verdict with a trace: that is counted apart, and so is a
+fastest trace refused on a model with clock differences, as designed;
 so is a reference that gives no reply within the timeout or whose model does not load, whose runs with
 a trace are not made.
 
@@ -46,8 +49,9 @@ from xml.sax.saxutils import escape
 from comparison_records import Recorder, draw_networks, location_xml, summary_tail, transition_xml, write_summary
 from server_replies import run_server, trace_replays
 
-EXTRAPOLATIONS = range(5)
-ORDERS = range(3)
+# Every extrapolation under every order, then the extreme reduction, bit-state hashing and convex hulls.
+OPTION_SETS = [[f"extrapolation {e}", f"order {o}"] for e in range(5) for o in range(3)] + [
+    ["reduction 3"], ["representation 2"], ["representation 3"]]
 TRACES = (1, 2, 3)
 FILE_QUERIES = ["E[] true", "A<> false", "E<>* false", "A[]* true"]
 FASTEST_REFUSED = "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints"
@@ -212,7 +216,7 @@ def processor_time(run):
     return run["cpu"] if run.get("cpu") is not None else run["seconds"]
 
 
-def compare(trace, ref, got):
+def compare(trace, ref, got, hulls):
     """The outcome of a run with a trace against the reference without one."""
     if "model" in (ref["kind"], got["kind"]) or "crash" in (ref["kind"], got["kind"]):
         return "broken"
@@ -222,16 +226,23 @@ def compare(trace, ref, got):
     # (a clock comparison under the local extrapolations) that the fastest trace's refusal comes before.
     if trace == 3 and got["kind"] == "error" and got["text"] == FASTEST_REFUSED:
         return "refused-fastest"
-    if ref["kind"] != got["kind"] or ref["text"] != got["text"] or ref.get("verdict") != got.get("verdict"):
+    # Over convex hulls a search for a state replays the trace of each goal it finds: a maybe without a
+    # trace may become a definite verdict with one.
+    sharpened = (hulls and ref["kind"] == got["kind"] == "answer" and ref["verdict"] in ("M", "N")
+                 and got["verdict"] in ("T", "F"))
+    if sharpened:
+        outcome = "sharpened"
+    elif ref["kind"] != got["kind"] or ref["text"] != got["text"] or ref.get("verdict") != got.get("verdict"):
         return "disagree"
+    else:
+        outcome = "agree"
     if processor_time(got) > 3 * processor_time(ref) + 1:
         return "slow"
-    return "agree"
+    return outcome
 
 
-def check_query(server, xml, query, extrapolation, order, timeout):
+def check_query(server, xml, query, options, timeout):
     """The reference run, then the runs with each trace kind; [(trace, answer, outcome, replay)]."""
-    options = [f"extrapolation {extrapolation}", f"order {order}"]
     ref = run_server(server, xml, options + ["trace 0"], query, timeout)
     if ref["kind"] in ("timeout", "model"):
         return ref, []
@@ -239,9 +250,9 @@ def check_query(server, xml, query, extrapolation, order, timeout):
     runs = []
     for trace in TRACES:
         got = run_server(server, xml, options + [f"trace {trace}"], query, allowed + MARGIN)
-        outcome = compare(trace, ref, got)
+        outcome = compare(trace, ref, got, "representation 3" in options)
         replay = None
-        if outcome == "agree" and got.get("trace"):
+        if outcome in ("agree", "sharpened") and got.get("trace"):
             replay = trace_replays(server, xml, got["trace"], timeout)
             if replay is not None:
                 outcome = "trace"
@@ -267,6 +278,7 @@ def summarize(records, models, queries, references, out, seconds):
         f" {sum(1 for ref in references if ref['kind'] == 'model')}",
         f"comparisons: {len(records)}",
         f"  agree: {count(outcome('agree'))} (with a trace that replays: {count(lambda r: r['replayed'])})",
+        f"  a maybe over convex hulls made definite by a trace: {count(outcome('sharpened'))}",
         f"  definite disagreements: {count(outcome('disagree'))}",
         f"  slower than 3x + 1 s: {count(outcome('slow'))}",
         f"  timeouts: {count(outcome('timeout'))}",
@@ -322,20 +334,19 @@ def main():
 
     references = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        pending = [(name, net, q, query, e, o,
-                    pool.submit(check_query, args.server, net.xml, query, e, o, args.timeout))
+        pending = [(name, net, q, query, k, pool.submit(check_query, args.server, net.xml, query, options,
+                                                        args.timeout))
                    for name, net, queries in nets for q, query in enumerate(queries)
-                   for e in EXTRAPOLATIONS for o in ORDERS]
-        for name, net, q, query, e, o, future in pending:
+                   for k, options in enumerate(OPTION_SETS)]
+        for name, net, q, query, k, future in pending:
             ref, runs = future.result()
             references.append(ref)
             for trace, got, outcome, replay in runs:
-                rec.add({"id": f"{name}-q{q}-e{e}-o{o}-t{trace}", "model": name, "query": query,
-                         "kind": query_kind(query), "trace": trace,
-                         "options": [f"extrapolation {e}", f"order {o}", f"trace {trace}"],
+                rec.add({"id": f"{name}-q{q}-o{k}-t{trace}", "model": name, "query": query,
+                         "kind": query_kind(query), "trace": trace, "options": OPTION_SETS[k] + [f"trace {trace}"],
                          "features": net.features, "size": len(net.xml), "answer": got, "reference": ref,
                          "outcome": outcome, "replay": replay,
-                         "replayed": outcome == "agree" and bool(got.get("trace"))}, net)
+                         "replayed": outcome in ("agree", "sharpened") and bool(got.get("trace"))}, net)
 
     queries = sum(len(n[2]) for n in nets)
     print(summarize(rec.records, len(nets), queries, references, args.out, time.monotonic() - started))
