@@ -37,9 +37,16 @@ function(kalvex_add_tests target)
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   kalvex_lighten_test_build(${target})
   # Under the sanitizers a test process takes most of a second to start, so there each executable
-  # is one CTest test rather than one process per test case.
+  # is a few CTest tests, each running one shard of its test cases, rather than one process per test
+  # case; the shards of a long executable run side by side.
   if(KALVEX_SANITIZE)
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set(shards 4)
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.shard${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+      set_tests_properties(${target}.shard${shard} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   else()
     gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
   endif()

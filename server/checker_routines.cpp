@@ -113,6 +113,26 @@ class StoppedClocksKept {
     bool stopped;
 };
 
+// While it lives, the search keeps at least the states the aggressive reduction keeps. A search for a
+// trace alone must end wherever the search that decided the verdict did, and the extreme reduction,
+// which forgets the states of every cycle that avoids the initial one, does not end on such a cycle:
+// not on a goal that it cannot reach, and not under a cost bound on a cycle that takes no time.
+class ReductionForTrace {
+  public:
+    ReductionForTrace(pipeline::Connectable& pipeline, int32_t reduction)
+        : pipeline(pipeline), reduction(reduction) {
+        int32_t kept = reduction == extremeReduction ? aggressiveReduction : reduction;
+        pipeline.setProperty(pipeline::property::SPACEOPT, &kept);
+    }
+    ~ReductionForTrace() { pipeline.setProperty(pipeline::property::SPACEOPT, &reduction); }
+    ReductionForTrace(const ReductionForTrace&) = delete;
+    ReductionForTrace& operator=(const ReductionForTrace&) = delete;
+
+  private:
+    pipeline::Connectable& pipeline;
+    int32_t reduction;
+};
+
 // While it lives, the model checker's search reports its load to the job. The search's list outlives
 // the run (the next query may reuse it) but its load goes with the run: the progress line written
 // after it, and the cycle test of a supremum or infimum after a round's search, find no load of it.
@@ -295,6 +315,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                 // The verdict is decided: a stopped clock that only the search for a cheaper trace meets
                 // leaves it as certain as it is.
                 const StoppedClocksKept stoppedClocks(*system);
+                const ReductionForTrace reduction(*pipeline, options.reduction);
                 const std::vector<SupInfBound> decided = boundTable;
                 std::copy(recordsBefore.begin(), recordsBefore.end(), boundTable.begin());
                 if (infCost == timeCost) {
@@ -396,6 +417,7 @@ CheckResult ModelChecker::checkRobustReachability() {
     // does, and the verdict comes without a trace; over convex hulls it then stays a maybe, since no
     // trace confirms that the goal was not one of a hull.
     const StoppedClocksKept stoppedClocks(*system);
+    const ReductionForTrace reduction(*pipeline, options.reduction);
     const CheckResult exact = checkReachability(false);
     if (exact.found) return exact;
     CheckResult driftOnly{true, -1, -1};

@@ -33,8 +33,6 @@ constexpr int32_t unboundedClock = 1073741823;
 
 enum TraceCriterion : int32_t { criterionNone = 0, criterionTime = 1, criterionDepth = 3 };
 
-enum Reduction : int32_t { aggressiveReduction = 2, extremeReduction = 3 };
-
 enum Extrapolation : int32_t {
     extrapolationAutomatic = 0,
     extrapolationNone = 1,
@@ -113,13 +111,15 @@ void ModelChecker::prepare(const ExtrapolationInfo& jobBounds, bool newLuAllowed
 int32_t ModelChecker::searchedTraceKind() const noexcept {
     // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum
     // searches answer without a trace, and so do the robust forms, whose trace is that of such a
-    // search. What a trace needs would only change those searches: the transition count or the time
-    // that measures an optimal trace keeps apart states that cover one another without it (under a
-    // stack order that need not end), an optimal trace searches on past the first goal, and symmetry
-    // reduction is left out.
+    // search, and leads-to, whose trace starts with such a search for its left side. What a trace
+    // needs would only change those searches: the transition count or the time that measures an
+    // optimal trace keeps apart states that cover one another without it (under a stack order that
+    // need not end), an optimal trace searches on past the first goal, and symmetry reduction is left
+    // out.
     const int32_t kind = jobKind();
     const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
-                           kind == kindInfimum || kind == kindRobustAlways || kind == kindRobustReachable;
+                           kind == kindInfimum || kind == kindRobustAlways || kind == kindRobustReachable ||
+                           kind == kindLeadsTo || kind == kindScenario;
     return options.representation == underApproximation && traceless ? 0 : options.traceKind;
 }
 
@@ -191,23 +191,15 @@ void ModelChecker::compile(const ExtrapolationInfo& jobBounds, bool newLuAllowed
     traceStore = traceKind != 0 ? TraceStoreHandle(new MemoryTraceStore()) : TraceStoreHandle();
 
     // A robust query takes its trace from the plain search for its goal, which must end wherever the
-    // robust search does. Without extrapolation the zones of a clock that nothing resets grow for ever,
-    // and the extreme reduction forgets the states of every cycle that avoids the initial one: that
-    // search takes the maximal constants and the aggressive reduction instead, both exact. The robust
-    // search keeps the options.
-    const bool robustTrace =
-        (lastKind == kindRobustAlways || lastKind == kindRobustReachable) && traceKind != 0;
-    const bool extrapolatedTraceSearch = robustTrace && extrapolationKind == extrapolationNone;
+    // robust search does; without extrapolation the zones of a clock that nothing resets grow for ever.
+    // The maximal constants keep that search exact and finite; the robust search keeps the option.
+    const bool robust = lastKind == kindRobustAlways || lastKind == kindRobustReachable;
+    const bool extrapolatedTraceSearch = robust && traceKind != 0 && extrapolationKind == extrapolationNone;
     if (extrapolatedTraceSearch) registry.alias("extrapolation-filter", "difference-extrapolation-filter");
     pipeline.reset(
         dynamic_cast<pipeline::Filter<Successor, Successor>*>(registry.create("reachability-filter")));
     if (extrapolatedTraceSearch) registry.erase("extrapolation-filter");
-    if (!pipeline) return;
-    configurePipeline(*pipeline);
-    if (robustTrace && options.reduction == extremeReduction) {
-        int32_t aggressive = aggressiveReduction;
-        pipeline->setProperty(pipeline::property::SPACEOPT, &aggressive);
-    }
+    if (pipeline) configurePipeline(*pipeline);
 }
 
 int32_t ModelChecker::resolveExtrapolation() const {

@@ -12,6 +12,14 @@ enum Representation : int {
     overApproximation = 3,   // convex hulls of a discrete state's zones
 };
 
+// The values of the reduction option.
+enum Reduction : int {
+    noReduction = 0,
+    conservativeReduction = 1,
+    aggressiveReduction = 2,
+    extremeReduction = 3,  // keeps only the initial state
+};
+
 struct Options {
     // A Representation.
     int representation = compactZones;

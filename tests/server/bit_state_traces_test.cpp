@@ -1,7 +1,8 @@
 // Bit-state hashing keeps no predecessors, so its reachability, safety, supremum and infimum searches
 // answer without a trace: asking for one must leave the search as it is without, state for state. So
-// do the robust forms, whose trace is that of the plain search for their goal. The liveness and
-// leads-to searches take their traces from their own stacks and still give them.
+// do the robust forms, whose trace is that of the plain search for their goal, and leads-to, whose
+// trace begins with the plain search for its left side. The liveness searches of E[] and A<> take
+// their traces from their own stacks and still give them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,7 +101,7 @@ const char* const steps =
     "<system>P = T(); system P;</system></nta>";
 
 TEST(BitStateHashingTraces, TheSearchesWithTracesOfTheirOwnStillGiveThem) {
-    for (const char* query : {"E[] !P.l2", "P.l1 --> P.l2"}) {
+    for (const char* query : {"E[] !P.l2", "A<> P.l2"}) {
         SCOPED_TRACE(query);
         for (int trace : {1, 2, 3}) {
             SCOPED_TRACE("trace " + std::to_string(trace));
@@ -110,9 +111,12 @@ TEST(BitStateHashingTraces, TheSearchesWithTracesOfTheirOwnStillGiveThem) {
     }
 }
 
-TEST(BitStateHashingTraces, RobustVerdictsComeWithoutATrace) {
+// A trace from a state that the plain search reached would start where that state's predecessors were
+// forgotten, not at the initial state.
+TEST(BitStateHashingTraces, RobustAndLeadsToVerdictsComeWithoutATrace) {
     const std::pair<const char*, int32_t> cases[] = {{"E<>* P.l2", statusSatisfied},
-                                                     {"A[]* !P.l2", statusNotSatisfied}};
+                                                     {"A[]* !P.l2", statusNotSatisfied},
+                                                     {"P.l1 --> P.l0", statusNotSatisfied}};
     for (const auto& [query, status] : cases) {
         SCOPED_TRACE(query);
         for (int trace : {1, 2, 3}) {

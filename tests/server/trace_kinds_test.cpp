@@ -261,6 +261,24 @@ TEST(TraceKinds, EveryTraceKindGivesTheVerdictOfTheSearchWithoutATrace) {
         "3</label></transition>"
         "<transition><source ref=\"l\"/><target ref=\"b\"/><label kind=\"guard\">x == 2</label></transition>"
         "</template><system>P = H(); system P;</system></nta>";
+    // Two processes go round two locations each, a step every 1 to 2 time units, while R loops in l
+    // without a guard and may leave for done once y >= 3. The extreme reduction forgets the states of
+    // every cycle that avoids the initial one, and a cost bound does not cut a cycle that takes no time.
+    const std::string loopsBesideAZeroTimeLoop =
+        "<nta><template><name>T</name><declaration>clock x;</declaration>"
+        "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+        "<location id=\"l1\"><name>l1</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+        "<init ref=\"l0\"/><transition><source ref=\"l0\"/><target ref=\"l1\"/>"
+        "<label kind=\"guard\">x &gt;= 1</label><label kind=\"assignment\">x = 0</label></transition>"
+        "<transition><source ref=\"l1\"/><target ref=\"l0\"/><label kind=\"guard\">x &gt;= 1</label>"
+        "<label kind=\"assignment\">x = 0</label></transition></template>"
+        "<template><name>R</name><declaration>clock y;</declaration><location "
+        "id=\"l\"><name>l</name></location>"
+        "<location id=\"d\"><name>done</name></location><init ref=\"l\"/>"
+        "<transition><source ref=\"l\"/><target ref=\"l\"/></transition>"
+        "<transition><source ref=\"l\"/><target ref=\"d\"/><label kind=\"guard\">y &gt;= "
+        "3</label></transition>"
+        "</template><system>P = T(); Q = T(); system P, Q, R;</system></nta>";
     const std::vector<const char*> bothOrders = {"extrapolation 2\norder 0\n", "extrapolation 3\norder 1\n"};
     const std::vector<const char*> keptClock = {"extrapolation 1\norder 0\n", "extrapolation 2\norder 1\n"};
     const Row rows[] = {
@@ -290,6 +308,8 @@ TEST(TraceKinds, EveryTraceKindGivesTheVerdictOfTheSearchWithoutATrace) {
          "M",
          {"extrapolation 1\norder 1\n"},
          true},
+        {loopsBesideAZeroTimeLoop, "E<> R.done", "T", {"reduction 3\n"}, true},
+        {loopsBesideAZeroTimeLoop, "E<>* R.done", "T", {"reduction 3\n"}, true},
         // Over convex hulls the run found may be one of the hulls only: no trace replays to confirm it.
         {hullGap, "E[] not P.done", "M", {"representation 3\n"}, false},
         {hullGap, "A<> P.done", "N", {"representation 3\n"}, false},
