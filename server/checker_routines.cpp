@@ -99,36 +99,29 @@ class BreadthFirst {
     int32_t stateOrder;
 };
 
-// While it lives, the verdict keeps the certainty it has: a search for its trace alone that meets a
-// stopped clock, and so an approximated zone, does not make it a maybe.
-class StoppedClocksKept {
+// While it lives, the search looks for a trace alone, another having decided the verdict. It leaves
+// the verdict as certain as it is: a stopped clock, and so an approximated zone, that only this search
+// meets does not make it a maybe. And it must end wherever the deciding search did, so it keeps at
+// least the states the aggressive reduction keeps: the extreme reduction, which forgets the states of
+// every cycle that avoids the initial one, does not end on such a cycle, not on a goal that it cannot
+// reach and not under a cost bound on a cycle that takes no time.
+class TraceOnlySearch {
   public:
-    explicit StoppedClocksKept(System& system) : system(system), stopped(system.clockStopped) {}
-    ~StoppedClocksKept() { system.clockStopped = stopped; }
-    StoppedClocksKept(const StoppedClocksKept&) = delete;
-    StoppedClocksKept& operator=(const StoppedClocksKept&) = delete;
+    TraceOnlySearch(System& system, pipeline::Connectable& pipeline, int32_t reduction)
+        : system(system), stopped(system.clockStopped), pipeline(pipeline), reduction(reduction) {
+        int32_t kept = reduction == extremeReduction ? aggressiveReduction : reduction;
+        pipeline.setProperty(pipeline::property::SPACEOPT, &kept);
+    }
+    ~TraceOnlySearch() {
+        system.clockStopped = stopped;
+        pipeline.setProperty(pipeline::property::SPACEOPT, &reduction);
+    }
+    TraceOnlySearch(const TraceOnlySearch&) = delete;
+    TraceOnlySearch& operator=(const TraceOnlySearch&) = delete;
 
   private:
     System& system;
     bool stopped;
-};
-
-// While it lives, the search keeps at least the states the aggressive reduction keeps. A search for a
-// trace alone must end wherever the search that decided the verdict did, and the extreme reduction,
-// which forgets the states of every cycle that avoids the initial one, does not end on such a cycle:
-// not on a goal that it cannot reach, and not under a cost bound on a cycle that takes no time.
-class ReductionForTrace {
-  public:
-    ReductionForTrace(pipeline::Connectable& pipeline, int32_t reduction)
-        : pipeline(pipeline), reduction(reduction) {
-        int32_t kept = reduction == extremeReduction ? aggressiveReduction : reduction;
-        pipeline.setProperty(pipeline::property::SPACEOPT, &kept);
-    }
-    ~ReductionForTrace() { pipeline.setProperty(pipeline::property::SPACEOPT, &reduction); }
-    ReductionForTrace(const ReductionForTrace&) = delete;
-    ReductionForTrace& operator=(const ReductionForTrace&) = delete;
-
-  private:
     pipeline::Connectable& pipeline;
     int32_t reduction;
 };
@@ -312,10 +305,7 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
-                // The verdict is decided: a stopped clock that only the search for a cheaper trace meets
-                // leaves it as certain as it is.
-                const StoppedClocksKept stoppedClocks(*system);
-                const ReductionForTrace reduction(*pipeline, options.reduction);
+                const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction);
                 const std::vector<SupInfBound> decided = boundTable;
                 std::copy(recordsBefore.begin(), recordsBefore.end(), boundTable.begin());
                 if (infCost == timeCost) {
@@ -416,8 +406,7 @@ CheckResult ModelChecker::checkRobustReachability() {
     // goal, of the kind asked for: a real run, which replays. Where only drift reaches the goal, no run
     // does, and the verdict comes without a trace; over convex hulls it then stays a maybe, since no
     // trace confirms that the goal was not one of a hull.
-    const StoppedClocksKept stoppedClocks(*system);
-    const ReductionForTrace reduction(*pipeline, options.reduction);
+    const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction);
     const CheckResult exact = checkReachability(false);
     if (exact.found) return exact;
     CheckResult driftOnly{true, -1, -1};
