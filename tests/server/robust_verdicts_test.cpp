@@ -14,8 +14,7 @@ namespace {
 // Two clocks, each reset by its own process exactly when it reaches 1. Without drift x and y stay
 // equal, or one is 0 while the other is 1; drift around the cycle moves them apart until every point
 // of the unit square is reached.
-const char* const driftingPair =
-    "<nta><declaration>clock x, y;</declaration>"
+const std::string driftingPairTemplates =
     "<template><name>P</name><location id=\"l\"><name>l</name>"
     "<label kind=\"invariant\">x &lt;= 1</label></location><init ref=\"l\"/>"
     "<transition><source ref=\"l\"/><target ref=\"l\"/><label kind=\"guard\">x == 1</label>"
@@ -23,8 +22,9 @@ const char* const driftingPair =
     "<template><name>Q</name><location id=\"m\"><name>m</name>"
     "<label kind=\"invariant\">y &lt;= 1</label></location><init ref=\"m\"/>"
     "<transition><source ref=\"m\"/><target ref=\"m\"/><label kind=\"guard\">y == 1</label>"
-    "<label kind=\"assignment\">y = 0</label></transition></template>"
-    "<system>system P, Q;</system></nta>";
+    "<label kind=\"assignment\">y = 0</label></transition></template>";
+const std::string driftingPair = "<nta><declaration>clock x, y;</declaration>" + driftingPairTemplates +
+                                 "<system>system P, Q;</system></nta>";
 
 // Processes whose cycles reset clocks at any time: P waits more than 5 before looping, or resets; R
 // resets x and y on one loop and, with x above 0 and y below 1, y on the other; rings S(0) up to
@@ -118,7 +118,7 @@ const char* const periodicWithLateExit =
 
 // The drifting pair beside two processes each going round two locations, a step every 1 to 2 time
 // units: no cycle of the two comes back to a state that the initial one includes.
-const char* const pairBesideTwoLoops =
+const std::string pairBesideTwoLoops =
     "<nta><declaration>clock x, y;</declaration>"
     "<template><name>T</name><declaration>clock z;</declaration>"
     "<location id=\"l0\"><name>l0</name><label kind=\"invariant\">z &lt;= 2</label></location>"
@@ -127,16 +127,8 @@ const char* const pairBesideTwoLoops =
     "<transition><source ref=\"l0\"/><target ref=\"l1\"/><label kind=\"guard\">z &gt;= 1</label>"
     "<label kind=\"assignment\">z = 0</label></transition>"
     "<transition><source ref=\"l1\"/><target ref=\"l0\"/><label kind=\"guard\">z &gt;= 1</label>"
-    "<label kind=\"assignment\">z = 0</label></transition></template>"
-    "<template><name>P</name><location id=\"l\"><name>l</name>"
-    "<label kind=\"invariant\">x &lt;= 1</label></location><init ref=\"l\"/>"
-    "<transition><source ref=\"l\"/><target ref=\"l\"/><label kind=\"guard\">x == 1</label>"
-    "<label kind=\"assignment\">x = 0</label></transition></template>"
-    "<template><name>Q</name><location id=\"m\"><name>m</name>"
-    "<label kind=\"invariant\">y &lt;= 1</label></location><init ref=\"m\"/>"
-    "<transition><source ref=\"m\"/><target ref=\"m\"/><label kind=\"guard\">y == 1</label>"
-    "<label kind=\"assignment\">y = 0</label></transition></template>"
-    "<system>A = T(); B = T(); system A, B, P, Q;</system></nta>";
+    "<label kind=\"assignment\">z = 0</label></transition></template>" +
+    driftingPairTemplates + "<system>A = T(); B = T(); system A, B, P, Q;</system></nta>";
 
 struct RobustCase {
     const char* query;
