@@ -119,6 +119,7 @@ bool Compiler::layoutGlobalDeclarations() {
 }
 
 bool Compiler::hasNonZeroClockAssignment() {
+    if (callsFunctionSettingClocks) return true;
     for (instance_t& process : document->processes) {
         Symbol* processSymbol = rootSymbol->resolve(process.uid);
         if (processSymbol == nullptr) continue;
@@ -151,6 +152,25 @@ bool Compiler::isNonZeroClockAssignment(const expression_t& expression) {
         if (isNonZeroClockAssignment(expression[i])) return true;
     }
     return false;
+}
+
+// An edge update's own assignments are read from the parsed model; those inside a function body are
+// noted as the body compiles, and count where an update calls the function.
+void Compiler::noteClockSetting(const expression_t& value) {
+    if (compilingFunction == nullptr) return;
+    const type_t valueType = value.getType();
+    const bool nonZero = valueType.is(DOUBLE) || valueType.is(CLOCK) || valueType.is(DIFF) ||
+                         analyser->getRange(value).upper > 0;
+    if (nonZero) functionsSettingClocks.insert(compilingFunction);
+}
+
+void Compiler::noteCall(Symbol* function) {
+    if (functionsSettingClocks.count(function) == 0) return;
+    if (compilingFunction != nullptr) {
+        functionsSettingClocks.insert(compilingFunction);
+    } else {
+        callsFunctionSettingClocks = true;
+    }
 }
 
 int32_t Compiler::visitEmptyStatement(EmptyStatement*) {

@@ -82,7 +82,8 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
 
     ScalarsetInfo& getScalarsetInfo() noexcept { return scalarsets; }
     bool hasScalarsets() const noexcept { return !scalarsets.empty(); }
-    // Whether some edge update gives a clock a value other than 0 or another clock's value.
+    // Whether some edge update gives a clock a value other than 0 or another clock's value, itself or
+    // through a function it calls.
     bool hasNonZeroClockAssignment();
     ProgramHandle getProgram() const { return program; }
     SystemHandle getSystem() const { return system; }
@@ -286,6 +287,13 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // its reference parameters.
     Symbol* compilingFunction = nullptr;
     std::map<Symbol*, std::vector<std::pair<CopyPlaces, CopyPlaces>>> functionCopies;
+    // The functions whose bodies may give a clock a value other than 0 or another clock's value, by
+    // themselves or through the functions they call, and whether code outside every function (an
+    // edge update) calls one of them.
+    std::set<Symbol*> functionsSettingClocks;
+    bool callsFunctionSettingClocks = false;
+    void noteClockSetting(const Ardun::expression_t& value);
+    void noteCall(Symbol* function);
     void bindParameter(const Ardun::position_t& span, Symbol* parameter, Symbol* argument);
     void compileStatement(const std::unique_ptr<Ardun::Statement>& statement);
     void initialiseLocal(Symbol* local);

@@ -130,6 +130,7 @@ Symbol* Compiler::compileCall(const expression_t& expression) {
     for (auto pending = arguments.rbegin(); pending != arguments.rend(); ++pending)
         bindParameter(span, pending->parameter, pending->argument);
     bindClockCopies(function, result->getNextSibling(), expression);
+    noteCall(function);
     program->append(span.start, span.end, Opcode::Call);
     if (!returnsValue) {
         program->append(span.start, span.end, Opcode::Push, {0});

@@ -365,12 +365,15 @@ Symbol* Compiler::compileAssignment(const expression_t& expression) {
                 recordClockCopy(copyPlaces(expression[0]), copyPlaces(value));
                 emit(Opcode::ClockCopy);
             }
-        } else if (valueType.is(CLOCK) || valueType.is(DIFF) || valueType.is(DOUBLE)) {
-            compileDoubleValue(value, false);
-            emit(targetType.is(CLOCK) ? Opcode::ClockStore : Opcode::DoubleStore);
         } else {
-            compileRValue(value);
-            emit(Opcode::Store);
+            if (targetType.is(CLOCK)) noteClockSetting(value);
+            if (valueType.is(CLOCK) || valueType.is(DIFF) || valueType.is(DOUBLE)) {
+                compileDoubleValue(value, false);
+                emit(targetType.is(CLOCK) ? Opcode::ClockStore : Opcode::DoubleStore);
+            } else {
+                compileRValue(value);
+                emit(Opcode::Store);
+            }
         }
     } else if (targetType.is(BOOL)) {
         compileRValue(value);

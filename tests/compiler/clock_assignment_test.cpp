@@ -6,6 +6,7 @@
 
 #include "compiler/compiler.h"
 #include "support/compiled_model.h"
+#include "support/compiled_system.h"
 
 using namespace compiler_testing;
 
@@ -27,5 +28,34 @@ TEST(NonZeroClockAssignment, OnlyResetsToZeroAndClockCopiesDoNotCount) {
         EXPECT_EQ(assignmentCase.nonZero, model.compiler->hasNonZeroClockAssignment())
             << assignmentCase.update;
         EXPECT_EQ(model.compiler->getRootSymbol(), model.compiler->getFrame());
+    }
+}
+
+// A function an update calls sets clocks for it: a value other than 0 there counts as well, through
+// reference parameters and calls of further functions, while a function no update calls does not.
+TEST(NonZeroClockAssignment, FunctionsCountWhereAnUpdateCallsThem) {
+    struct Case {
+        const char* functions;
+        const char* update;
+        bool nonZero;
+    };
+    const std::vector<Case> cases = {
+        {"void set() { y = 1; }", "set()", true},
+        {"void reset() { y = 0; }", "reset()", false},
+        {"void copy() { y = x; }", "copy()", false},
+        {"void put(clock &c, int v) { c = v; }", "put(y, n)", true},
+        {"void set() { y = 1; } void outer() { set(); }", "outer()", true},
+        {"void set() { y = 1; } int count() { return n + 1; }", "n = count()", false},
+        {"void set(int v) { y = v; }", "n = 1", false},
+    };
+    for (const Case& assignmentCase : cases) {
+        const std::string declarations = std::string("clock x, y; int[0,3] n; ") + assignmentCase.functions;
+        CompiledSystem model(nta(
+            declarations,
+            templ("P", "", "",
+                  location("a") + init("a") + transition("a", "a", {{"assignment", assignmentCase.update}})),
+            "system P;"));
+        EXPECT_EQ(assignmentCase.nonZero, model.compiler->hasNonZeroClockAssignment())
+            << assignmentCase.functions << " / " << assignmentCase.update;
     }
 }
