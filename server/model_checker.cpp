@@ -120,7 +120,12 @@ int32_t ModelChecker::searchedTraceKind() const noexcept {
     const bool traceless = kind == kindAlways || kind == kindReachable || kind == kindSupremum ||
                            kind == kindInfimum || kind == kindRobustAlways || kind == kindRobustReachable ||
                            kind == kindLeadsTo || kind == kindScenario;
-    return options.representation == underApproximation && traceless ? 0 : options.traceKind;
+    if (options.representation == underApproximation && traceless) return 0;
+    // A supremum's or infimum's bounds come from every state the convex hulls hold, which no trace
+    // confirms: over the hulls they stay maybes, and a trace would lead to no state that shows them.
+    if (options.representation == overApproximation && (kind == kindSupremum || kind == kindInfimum))
+        return 0;
+    return options.traceKind;
 }
 
 int32_t ModelChecker::searchedCriterion() const noexcept {

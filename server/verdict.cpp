@@ -34,8 +34,8 @@ Approximation assessApproximation(const ApproximationInputs& inputs) noexcept {
 }
 
 bool confirmsGoalsByTrace(int32_t kind) noexcept {
-    return kind == kindAlways || kind == kindReachable || kind == kindSupremum || kind == kindInfimum ||
-           kind == kindRobustAlways || kind == kindRobustReachable;
+    return kind == kindAlways || kind == kindReachable || kind == kindRobustAlways ||
+           kind == kindRobustReachable;
 }
 
 Outcome outcomeOf(bool found, bool maybe, bool absenceUncertain) noexcept {

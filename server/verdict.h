@@ -42,7 +42,8 @@ struct ApproximationInputs {
 
 Approximation assessApproximation(const ApproximationInputs& inputs) noexcept;
 // Whether, with a trace asked for, the kind's search counts a goal over convex hulls only once its
-// trace replays: the searches for a state do, the checks of runs (E[], A<>, leads-to) do not.
+// trace replays: the searches for a state do, the checks of runs (E[], A<>, leads-to) and the bounds of
+// a supremum or infimum, taken over every state, do not.
 bool confirmsGoalsByTrace(int32_t kind) noexcept;
 
 // Found or not, maybe or not; the absence of a witness is uncertain under an under-approximation.

@@ -136,6 +136,44 @@ TEST(ModelVerdicts, TheOverApproximationWithATraceNeverFlipsAVerdictAndEveryRunE
     }
 }
 
+// The bounds of a supremum or infimum over convex hulls come from every state the hulls hold, which no
+// trace confirms: they stay maybes with a trace asked for too, and come without one. Here only the
+// hulls reach l2 and let x pass 5.
+TEST(ModelVerdicts, SupremaOverConvexHullsStayMaybesWhateverTheTrace) {
+    struct Case {
+        const char* query;
+        const char* hullAnswer;
+        const char* exactAnswer;
+    };
+    const Case cases[] = {
+        {"sup: x", "sup{true}:\nx <= 100\n", "sup{true}:\nx <= 5\n"},
+        {"sup{P.l2}: x", "sup{P.l2}:\nx <= 100\n", "sup{P.l2}:\nx ???\n"},
+        {"inf{P.l2}: x", "inf{P.l2}:\nx >= 1\n", "inf{P.l2}:\nx ???\n"},
+    };
+    for (const Case& test : cases) {
+        for (int traceKind : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(test.query) + " trace " + std::to_string(traceKind));
+            Options options;
+            options.traceKind = traceKind == 0 ? 0 : traceKind == 1 ? 1 : 2;
+            options.traceCriterion = traceKind == 2 ? 3 : traceKind == 3 ? 1 : 0;
+            options.representation = overApproximation;
+            QueryModel hull(sharedModel("over_approximation_spurious_supremum.xml"), options);
+            std::unique_ptr<RecordingJob> job = hull.job(test.query);
+            hull.checker->run(*job);
+            EXPECT_EQ(job->getStatus(), statusMaybeSatisfied);
+            EXPECT_FALSE(job->trace);
+            EXPECT_EQ(hull.checker->getResultText(), test.hullAnswer);
+
+            options.representation = exactZones;
+            QueryModel exact(sharedModel("over_approximation_spurious_supremum.xml"), options);
+            std::unique_ptr<RecordingJob> reference = exact.job(test.query);
+            exact.checker->run(*reference);
+            EXPECT_EQ(reference->getStatus(), statusSatisfied);
+            EXPECT_EQ(exact.checker->getResultText(), test.exactAnswer);
+        }
+    }
+}
+
 // A queried clock that grows through the resets of another clock, or only through a loop that a
 // counter ends, or beside a clock tested once: each answer is exact (a finite supremum far above the
 // constants included), and every search ends whatever the order, reduction and extrapolation.
