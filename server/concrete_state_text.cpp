@@ -10,6 +10,7 @@
 #include "runtime/concrete_state.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "server/guard_collector.h"
 #include "server/protocol_errors.h"
@@ -27,6 +28,22 @@ void writeFixed(std::ostream& out, double value) {
 bool isVisibleMeta(Variable& meta) {
     const std::string name = meta.getName();
     return name.empty() || name[0] != '#';
+}
+
+// The clock that times a fastest trace is the search's own, like the meta variables whose names begin
+// with '#': neither is written, counted or read, so that a state reads back as it was written whatever
+// query the verifier last served.
+bool isVisibleClock(size_t clock) {
+    return static_cast<int32_t>(clock) != tauClock;
+}
+
+size_t visibleValueCount(const System& system, size_t integerCount) {
+    size_t count = integerCount;
+    for (int32_t index : system.getMetaVariableIndices())
+        if (isVisibleMeta(*system.getVariable(index))) ++count;
+    for (size_t clock = 0; clock < system.getClockIndices().size(); ++clock)
+        if (isVisibleClock(clock)) ++count;
+    return count;
 }
 
 size_t modelIntegerCount(const System& system) {
@@ -83,7 +100,7 @@ void writeConcreteState(std::ostream& out, ConcreteState& state) {
     const System::IndexList& metas = system.getMetaVariableIndices();
     const System::IndexList& clocks = system.getClockIndices();
     const size_t integerCount = modelIntegerCount(system);
-    out << metas.size() + clocks.size() + integerCount << " ";
+    out << visibleValueCount(system, integerCount) << " ";
     for (size_t variable = 0; variable < integerCount; ++variable)
         out << system.getVariable(integers[variable])->getValue(state) << " 0 ";
     for (int32_t index : metas) {
@@ -94,6 +111,7 @@ void writeConcreteState(std::ostream& out, ConcreteState& state) {
     std::vector<uint32_t> rateBits(2 * static_cast<size_t>(system.clockRateWords()) + 1);
     system.checkClockRates(state, rateBits.data());
     for (size_t clock = 1; clock < clocks.size(); ++clock) {
+        if (!isVisibleClock(clock)) continue;
         double value;
         state.getClockValue(static_cast<int32_t>(clock), value);
         writeFixed(out, value);
@@ -119,16 +137,18 @@ void readConcreteState(std::istream& in, ConcreteState& state) {
     const System::IndexList& metas = system.getMetaVariableIndices();
     const System::IndexList& clocks = system.getClockIndices();
     const size_t integerCount = modelIntegerCount(system);
-    if (readNumber(in, "the value count") != static_cast<double>(metas.size() + clocks.size() + integerCount))
+    if (readNumber(in, "the value count") != static_cast<double>(visibleValueCount(system, integerCount)))
         throwInconsistent();
     for (size_t variable = 0; variable < integerCount; ++variable)
         if (!system.getVariable(integers[variable])
                  ->setValue(state, readIntegerValue(in, system, integers[variable])))
             throwInconsistent();
     for (int32_t index : metas)
-        if (!system.getVariable(index)->setValue(state, readIntegerValue(in, system, index)))
+        if (isVisibleMeta(*system.getVariable(index)) &&
+            !system.getVariable(index)->setValue(state, readIntegerValue(in, system, index)))
             throwInconsistent();
     for (size_t clock = 0; clock < clocks.size(); ++clock) {
+        if (!isVisibleClock(clock)) continue;
         const double value = readNumber(in, "clock " + system.getVariable(clocks[clock])->getName());
         if (!std::isfinite(value)) throwInconsistent();
         state.setClockValue(static_cast<int32_t>(clock), value);
