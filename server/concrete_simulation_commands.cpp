@@ -65,6 +65,11 @@ std::vector<std::pair<int32_t, EdgeReferences>> readReferences(std::istream& in,
     return gathered;
 }
 
+bool sends(const Edge& edge) {
+    const Edge::ChannelSet& channels = edge.getChannels();
+    return std::any_of(channels.begin(), channels.end(), [](int32_t value) { return value > 0; });
+}
+
 const Edge* findEdge(const Process& process, EdgeReferences wanted) {
     std::sort(wanted.begin(), wanted.end());
     for (const EdgeHandle& edge : process.getEdges()) {
@@ -202,6 +207,12 @@ void handleConcreteGetSuccessor(Session& session) {
     std::vector<const Edge*> edges;
     for (auto& [process, references] : readReferences(in, system))
         edges.push_back(findEdge(*system.getProcess(process), std::move(references)));
+    // The step is the transition whatever order the client names its processes in: the sender's
+    // update before the receivers', theirs in process order, as a search takes it.
+    std::sort(edges.begin(), edges.end(), [](const Edge* first, const Edge* second) {
+        return std::pair(!sends(*first), first->getProcess()->getIndex()) <
+               std::pair(!sends(*second), second->getProcess()->getIndex());
+    });
     edges.push_back(nullptr);
     const Edge* const* transition = EdgeArrayPool::intern(edges.data());
     skipToEndMark(in);
@@ -211,10 +222,13 @@ void handleConcreteGetSuccessor(Session& session) {
         if (state->getLocation(process.getIndex()) != (*edge)->source)
             throw ProtocolError("Process %s is not in the source location of the chosen transition",
                                 process.name.c_str());
+    }
+    // Every guard reads the state the step leaves, before any process moves.
+    for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         if (!(*edge)->evaluateGuard(*state) || !(*edge)->evaluateClockGuard(*state))
             throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
+    for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         state->setLocation((*edge)->getProcess()->getIndex(), (*edge)->target);
-    }
     system.applyUpdates(*state, transition);
     if (!system.checkInvariants(*state, nullptr)) throw ProtocolError("$State_violates_invariant");
     session.out << "ok\n";
