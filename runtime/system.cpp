@@ -138,7 +138,9 @@ Variable* System::addClock(const std::string& name, double initialValue, bool ex
 
 Variable* System::addSystemMetaVariable(const std::string& name, int32_t lower, int32_t upper,
                                         int32_t initial, bool extended) {
-    return addVariable(VariableHandle(new SystemMetaVariable(initial, lower, upper, name)), extended);
+    auto* variable = new SystemMetaVariable(initial, lower, upper, name);
+    variable->startAtInitialValue();
+    return addVariable(VariableHandle(variable), extended);
 }
 
 Variable* System::addSystemMetaFPVariable(const std::string& name, double value, bool extended) {

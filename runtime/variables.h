@@ -187,6 +187,8 @@ class SystemMetaVariable : public Variable {
     // The current value starts at the lower bound.
     SystemMetaVariable(int32_t initialValue, int32_t lowerBound, int32_t upperBound, std::string name);
 
+    // The declared initialiser, which the model's own meta variables start at.
+    void startAtInitialValue() noexcept { currentValue = getInitialValue(); }
     int32_t getValue(PublicState&) override { return currentValue; }
     bool setValue(PublicState& state, int32_t value) override;
     void printLayout(std::ostream& out) const override;
