@@ -138,9 +138,13 @@ void Translator::addErrorEdges() {
         for (const chartRegion_t& region : regions) {
             const message_t& message = *region.message;
             if (message.nr == -1) continue;
+            // A message that may occur next is not out of order, also when the chart has it at another
+            // place too: an error edge beside its progress edge would let the observer fail a run that
+            // follows the chart.
             const bool expected =
-                std::any_of(enabled.begin(), enabled.end(),
-                            [&region](const chartRegion_t& other) { return other.nr == region.nr; });
+                std::any_of(enabled.begin(), enabled.end(), [&](const chartRegion_t& other) {
+                    return other.nr == region.nr || isSameMessage(*other.message, message);
+                });
             if (!expected)
                 addObserverEdge(source, "Err", messageGuard(message), inObserverScope(message.label),
                                 expression_t());
@@ -162,6 +166,15 @@ void Translator::addErrorEdges() {
             }
         }
     }
+}
+
+bool Translator::isSameMessage(const message_t& a, const message_t& b) {
+    if (a.nr == -1 || b.nr == -1) return false;
+    if (processIds[a.src->uid.getName()] != processIds[b.src->uid.getName()] ||
+        processIds[a.dst->uid.getName()] != processIds[b.dst->uid.getName()])
+        return false;
+    return substitutedCopy(a.label, scenario).toString(false) ==
+           substitutedCopy(b.label, scenario).toString(false);
 }
 
 bool Translator::hasPlainEdge(const std::string& a, const std::string& b, const expression_t& sync) const {

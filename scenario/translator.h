@@ -181,6 +181,9 @@ class Translator : public SystemBuilder {
     void addPrechartResets();
     void addInvariantLoops();
     void addErrorEdges();
+    // Both are messages with the same sender, receiver and synchronisation (the scenario's arguments
+    // put in): the observer cannot tell one from the other when it happens.
+    bool isSameMessage(const message_t& a, const message_t& b);
     // Appends to clauses the clauses whose disjunction is the negation of the condition.
     void negatedClauses(const expression_t& condition);
     expression_t negate(const expression_t& expression);

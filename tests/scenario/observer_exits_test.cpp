@@ -163,6 +163,65 @@ TEST(ObserverExitsTest, InTheMainChartEveryMessageNotEnabledLeadsToErr) {
     EXPECT_EQ(2u, model.recompiledProcessCount());
 }
 
+TEST(ObserverExitsTest, AMessageExpectedNextIsNeverOutOfOrderWhereverElseTheChartHasIt) {
+    // A to B is src == 1 && dst == 2, B to A the reverse.
+    const std::string ab = "{ guard src == 1 && dst == 2; sync a?; assign 1; }";
+    const std::string ba = "{ guard src == 2 && dst == 1; sync a?; assign 1; }";
+    const std::string back = "{ guard src == 2 && dst == 1; sync b2?; assign 1; }";
+    const struct {
+        const char* name;
+        const char* parameters;
+        const char* system;
+        const char* scenario;
+        std::string messages;
+        // The edges to "Err" from lmin, id1 (after the first message) and id2 (after the second).
+        std::vector<std::string> lmin, id1, id2;
+    } cases[] = {
+        // a, b2, a: the first a is no error where the second is expected, nor the second where the
+        // first is.
+        {"repeated",
+         "",
+         "system A, B;",
+         "C",
+         message("a", "b", 0, "a") + message("b", "a", 1, "b2") + message("a", "b", 2, "a"),
+         {back},
+         {ab, ab},
+         {back}},
+        // The same through a parameter of the chart: c[k] with k = 1 is c[1].
+        {"repeated through an argument",
+         "const int k",
+         "Ch = C(1); system A, B;",
+         "Ch",
+         message("a", "b", 0, "c[k]") + message("b", "a", 1, "b2") + message("a", "b", 2, "c[1]"),
+         {back},
+         {"{ guard src == 1 && dst == 2; sync c[k]?; assign 1; }",
+          "{ guard src == 1 && dst == 2; sync c[1]?; assign 1; }"},
+         {back}},
+        // a from A to B and a from B to A are different messages: each errs where the other is due.
+        {"reversed",
+         "",
+         "system A, B;",
+         "C",
+         message("a", "b", 0, "a") + message("b", "a", 1, "a") + message("a", "b", 2, "b2"),
+         {ba, "{ guard src == 1 && dst == 2; sync b2?; assign 1; }"},
+         {ab, "{ guard src == 1 && dst == 2; sync b2?; assign 1; }"},
+         {ab, ba}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioModel model(
+            nta("chan a, b2, c[2];",
+                sends("A", {"a", "b2", "c[1]"}) + receives("B", {"a", "b2", "c[1]"}) +
+                    chart("C", c.parameters, "", line("a", "A") + line("b", "B") + c.messages),
+                c.system),
+            c.scenario);
+        const std::string text = observerText(model, exits);
+        EXPECT_EQ(c.lmin, edgesBetween(text, "lmin", "Err")) << text;
+        EXPECT_EQ(c.id1, edgesBetween(text, "id1", "Err")) << text;
+        EXPECT_EQ(c.id2, edgesBetween(text, "id2", "Err")) << text;
+    }
+}
+
 TEST(ObserverExitsTest, AnInvariantChartLetsEveryChartMessagePassBeforeItsPrechartBegins) {
     ScenarioModel model(prechartOfTwoMessages("invariant"), "C");
     const std::string text = observerText(model, [](Ardun::Translator& translator) {
