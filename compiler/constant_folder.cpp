@@ -9,7 +9,6 @@
 // repeats until no rule applies.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "compiler/constant_state.h"
 #include "compiler/program.h"
@@ -21,11 +20,10 @@
 
 namespace {
 
-// Folded double errors have no source span of their own.
-constexpr int32_t wholeTextEnd = std::numeric_limits<int32_t>::max();
-
-[[noreturn]] void failConstant(const char* message) {
-    throw CannotEvaluateExpression(message, 0, wholeTextEnd);
+// A folded double error is raised at the span of the operator or function it folds: the expression
+// that cannot be computed.
+[[noreturn]] void failConstant(const char* message, const Program::Position& span) {
+    throw CannotEvaluateExpression(message, span.first, span.second);
 }
 
 int32_t foldIntegers(Opcode opcode, int32_t a, int32_t b) {
@@ -84,7 +82,7 @@ bool isFoldableIntegerOperator(Opcode opcode) noexcept {
     }
 }
 
-double foldDoubles(Opcode opcode, double x, double y) {
+double foldDoubles(Opcode opcode, double x, double y, const Program::Position& span) {
     switch (opcode) {
         case Opcode::DoublePlus:
             return x + y;
@@ -93,10 +91,10 @@ double foldDoubles(Opcode opcode, double x, double y) {
         case Opcode::DoubleMul:
             return x * y;
         case Opcode::DoubleDiv:
-            if (y == 0.0) failConstant("Division by zero");
+            if (y == 0.0) failConstant("Division by zero", span);
             return x / y;
         case Opcode::DoublePow:
-            if (x < 0 && std::trunc(y) != y) failConstant("Bad value for pow");
+            if (x < 0 && std::trunc(y) != y) failConstant("Bad value for pow", span);
             return std::pow(x, y);
         case Opcode::DoubleMin:
             return y < x ? y : x;
@@ -122,7 +120,7 @@ bool isFoldableDoubleOperator(Opcode opcode) noexcept {
     }
 }
 
-double foldDoubleFunction(Opcode opcode, double x) {
+double foldDoubleFunction(Opcode opcode, double x, const Program::Position& span) {
     switch (opcode) {
         case Opcode::DoubleCos:
             return std::cos(x);
@@ -131,13 +129,13 @@ double foldDoubleFunction(Opcode opcode, double x) {
         case Opcode::DoubleExp:
             return std::exp(x);
         case Opcode::DoubleLn:
-            if (x <= 0) failConstant("ln of non-positive");
+            if (x <= 0) failConstant("ln of non-positive", span);
             return std::log(x);
         case Opcode::DoubleLog:
-            if (x <= 0) failConstant("log of non-positive");
+            if (x <= 0) failConstant("log of non-positive", span);
             return std::log10(x);
         case Opcode::DoubleSqrt:
-            if (x < 0) failConstant("sqrt of negative");
+            if (x < 0) failConstant("sqrt of negative", span);
             return std::sqrt(x);
         case Opcode::DoubleFAbs:
             return std::fabs(x);
@@ -285,7 +283,7 @@ bool Program::foldThree() {
     }
     if (opC == Opcode::DoublePush && opB == Opcode::DoublePush && isFoldableDoubleOperator(opA)) {
         const Position position = positionAt(c);
-        const double result = foldDoubles(opA, doubleOperandAt(c), doubleOperandAt(b));
+        const double result = foldDoubles(opA, doubleOperandAt(c), doubleOperandAt(b), positionAt(a));
         truncate(c);
         const auto [low, high] = doubleWords(result);
         append(position.first, position.second, Opcode::DoublePush, {low, high});
@@ -408,7 +406,7 @@ bool Program::foldTwo() {
         return true;
     }
     if (opB == Opcode::DoublePush && isFoldableDoubleFunction(opA)) {
-        const double result = foldDoubleFunction(opA, doubleOperandAt(b));
+        const double result = foldDoubleFunction(opA, doubleOperandAt(b), positionAt(a));
         truncate(b);
         const auto [low, high] = doubleWords(result);
         append(position.first, position.second, Opcode::DoublePush, {low, high});

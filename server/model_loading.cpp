@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/base/exceptions.h"
+#include "language/model/position.h"
 #include "language/typecheck/load_xml_model.h"
 #include "runtime/concrete_state.h"
 #include "runtime/runtime_errors.h"
@@ -18,12 +19,26 @@
 
 namespace {
 
+// The place of an entry that concerns the model as a whole rather than a piece of its text.
+void writeWholeModelPlace(std::ostream& out) {
+    writeEscaped(out, "/nta");
+    writeText(out, "0 0 0 0\n");
+}
+
 // An error of the model as a whole, with no place in its text.
 void writeModelError(std::ostream& out, std::string_view message) {
     writeText(out, "error\n");
-    writeEscaped(out, "/nta");
-    writeText(out, "0 0 0 0\n");
+    writeWholeModelPlace(out);
     writeEscaped(out, message);
+}
+
+// An error found in no piece of the text (a cycle over several priority declarations, code made
+// without a source) carries the span of no source, (0, 2147483647). The text is numbered from 1, so a
+// span that starts at 0 or runs to that end lies outside it: looked up, it would give a negative column
+// on the model's first line or a column far beyond its last.
+bool hasPlaceInText(const Ardun::diagnostic_t& diagnostic) {
+    const Ardun::position_t wholeText;
+    return diagnostic.startPosition != wholeText.start && diagnostic.endPosition != wholeText.end;
 }
 
 // The model's errors, then the failure that stopped it from being read or built (if any), then its
@@ -173,12 +188,16 @@ void writeDiagnostics(std::ostream& out, const char* label,
     for (const Ardun::diagnostic_t& diagnostic : diagnostics) {
         writeText(out, label);
         writeText(out, "\n");
-        writeEscaped(out, diagnostic.start.path);
-        // Columns count from 1 at the start of the position's line.
-        long startColumn = static_cast<long>(diagnostic.startPosition) - diagnostic.start.position + 1;
-        long endColumn = static_cast<long>(diagnostic.endPosition) - diagnostic.end.position + 1;
-        writeText(out, std::to_string(diagnostic.start.line) + " " + std::to_string(startColumn) + " " +
-                           std::to_string(diagnostic.end.line) + " " + std::to_string(endColumn) + "\n");
+        if (hasPlaceInText(diagnostic)) {
+            writeEscaped(out, diagnostic.start.path);
+            // Columns count from 1 at the start of the position's line.
+            long startColumn = static_cast<long>(diagnostic.startPosition) - diagnostic.start.position + 1;
+            long endColumn = static_cast<long>(diagnostic.endPosition) - diagnostic.end.position + 1;
+            writeText(out, std::to_string(diagnostic.start.line) + " " + std::to_string(startColumn) + " " +
+                               std::to_string(diagnostic.end.line) + " " + std::to_string(endColumn) + "\n");
+        } else {
+            writeWholeModelPlace(out);
+        }
         writeEscaped(out, diagnostic.message);
     }
 }

@@ -116,11 +116,12 @@ TEST_F(ConstantFolder, ConstantErrorsAreRaisedWhileAppending) {
         {{{O::Lid, {1}}, {O::Push, {1}}, {O::Push, {0}}, {O::RationalToDouble, {}}},
          "Division by zero",
          {10, 15}},
-        {{doublePush(2.5), doublePush(0.0), {O::DoubleDiv, {}}}, "Division by zero", {0, 2147483647}},
-        {{doublePush(-8), doublePush(0.5), {O::DoublePow, {}}}, "Bad value for pow", {0, 2147483647}},
-        {{doublePush(0), {O::DoubleLn, {}}}, "ln of non-positive", {0, 2147483647}},
-        {{doublePush(-1), {O::DoubleLog, {}}}, "log of non-positive", {0, 2147483647}},
-        {{doublePush(-1), {O::DoubleSqrt, {}}}, "sqrt of negative", {0, 2147483647}},
+        // A double error carries the position of the operator or function it folds.
+        {{doublePush(2.5), doublePush(0.0), {O::DoubleDiv, {}}}, "Division by zero", {20, 25}},
+        {{doublePush(-8), doublePush(0.5), {O::DoublePow, {}}}, "Bad value for pow", {20, 25}},
+        {{doublePush(0), {O::DoubleLn, {}}}, "ln of non-positive", {10, 15}},
+        {{doublePush(-1), {O::DoubleLog, {}}}, "log of non-positive", {10, 15}},
+        {{doublePush(-1), {O::DoubleSqrt, {}}}, "sqrt of negative", {10, 15}},
     };
     for (const ErrorCase& errorCase : cases) {
         TestNetwork network;
