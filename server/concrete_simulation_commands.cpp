@@ -223,7 +223,7 @@ void handleConcreteGetSuccessor(Session& session) {
             throw ProtocolError("Process %s is not in the source location of the chosen transition",
                                 process.name.c_str());
     }
-    // Every guard reads the state the step leaves, before any process moves.
+    // Every guard reads the state the step starts from, before any process moves.
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         if (!(*edge)->evaluateGuard(*state) || !(*edge)->evaluateClockGuard(*state))
             throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
