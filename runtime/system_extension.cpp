@@ -38,12 +38,9 @@ std::vector<Variable*> System::addMetaBoolArray(const std::string& name, int32_t
                                                 const std::vector<bool>& initialValues) {
     std::vector<Variable*> elements;
     elements.reserve(initialValues.size());
-    for (size_t i = 0; i < initialValues.size(); ++i) {
-        auto* element = new SystemMetaVariable(initialValues[i] ? 1 : 0, 0, 1,
-                                               elementName(name, first + static_cast<int32_t>(i)));
-        element->startAtInitialValue();
-        elements.push_back(addVariable(VariableHandle(element), false));
-    }
+    for (size_t i = 0; i < initialValues.size(); ++i)
+        elements.push_back(addSystemMetaVariable(elementName(name, first + static_cast<int32_t>(i)), 0, 1,
+                                                 initialValues[i] ? 1 : 0, false));
     return elements;
 }
 
