@@ -291,8 +291,10 @@ bool Program::foldThree() {
     }
     if (opB != Opcode::DoublePush) return false;
     const double e = doubleOperandAt(b);
-    const Position position = positionAt(b);
     if (opA == Opcode::DoublePow) {
+        // The instructions that replace the power stand for the call, so that a square root that fails
+        // when the code runs is placed at the pow call.
+        const Position position = positionAt(a);
         if (e == 1.0) {
             truncate(b);
             return true;

@@ -92,6 +92,11 @@ TEST(LoadErrorPositions, EachErrorIsPlacedOnItsTextOrOnTheWholeModel) {
         {"a folded square root in a function body",
          document("double d;\nvoid f() {\n  d = sqrt(0.0 - 1.0);\n}", "", "", plainSystem),
          "/nta/declaration.\n3 7 3 22\nsqrt of negative.\n"},
+        // A negated double is computed when the code runs; the folder has turned the power of one half
+        // into the square root that then fails, which stands for the pow call.
+        {"a power of one half of a negative base",
+         document("const double D = pow(-2.0, 0.5);", "", "", plainSystem),
+         "/nta/declaration.\n1 18 1 31\nSqrt of negative number.\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
