@@ -28,7 +28,7 @@ void ExpressionBuilder::exprTrue() {
 }
 
 void ExpressionBuilder::exprDouble(double value) {
-    expressions.push_back(expression_t::createDouble(value));
+    expressions.push_back(expression_t::createDouble(value, currentSpan));
 }
 
 void ExpressionBuilder::exprNar(int value) {

@@ -92,6 +92,12 @@ TEST(LoadErrorPositions, EachErrorIsPlacedOnItsTextOrOnTheWholeModel) {
         {"a folded square root in a function body",
          document("double d;\nvoid f() {\n  d = sqrt(0.0 - 1.0);\n}", "", "", plainSystem),
          "/nta/declaration.\n3 7 3 22\nsqrt of negative.\n"},
+        // A floating-point number standing alone is placed like any other expression.
+        {"a floating-point number as an integer's initialiser", document("int v = 1.5;", "", "", plainSystem),
+         "/nta/declaration.\n1 9 1 12\n$Invalid_initialiser.\n"},
+        {"a floating-point number as a guard", document("", "", label("guard", "1.5"), plainSystem),
+         "/nta/template[1]/transition[1]/label[1].\n1 1 1 4\n$Expression_of_type (double) "
+         "$cannot_be_used_as_a_guard.\n"},
         // A negated double is computed when the code runs; the folder has turned the power of one half
         // into the square root that then fails, which stands for the pow call.
         {"a power of one half of a negative base",

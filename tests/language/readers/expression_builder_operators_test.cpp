@@ -39,7 +39,7 @@ TEST_F(ExpressionBuilderOperators, LiteralsAndLeaves) {
         {PUSH(exprFalse()), "0", "BOOL", position_t(3, 4)},
         {PUSH(exprTrue()), "1", "BOOL", position_t(3, 4)},
         {PUSH(exprNar(7)), "7", "INT", position_t(3, 4)},
-        {PUSH(exprDouble(2.5)), "2.5", "DOUBLE", position_t()},
+        {PUSH(exprDouble(2.5)), "2.5", "DOUBLE", position_t(3, 4)},
         {PUSH(exprId("x")), "x", "RANGE(INT, 0, 3)", position_t(3, 4)},
         {PUSH(exprDeadlock()), "DEADLOCK", "CONSTRAINT", position_t(3, 4)},
         {PUSH(exprExit()), "EXIT", "VOID_TYPE", position_t(3, 4)},

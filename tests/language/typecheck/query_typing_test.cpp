@@ -107,8 +107,7 @@ TEST_F(QueryTyping, SimulationsRecordNumbersWithoutEffects) {
         {"simulate 10 [x<=100] {d}", true},
         {"simulate 1 [<=100] {ch}", false, {{"$Integer_or_clock_expected", "ch"}}},
         {"simulate 1 [<=100] {i++}", false, {{"$Property_must_be_side-effect_free", "i++"}}},
-        // A floating-point literal carries no span of its own.
-        {"simulate 1 [<=2.5] {x}", false, {{"$Integer_expected", "(no span)"}}},
+        {"simulate 1 [<=2.5] {x}", false, {{"$Integer_expected", "2.5"}}},
         {"simulate 1 [<=j] {x}", false, {{"$Must_be_computable_at_compile_time", "j"}}},
         {"simulate 1 [i<=10] {x}", false, {{"$Clock_expected", "i"}}},
         {"simulate 1 [<=100] {x} : b", true},
