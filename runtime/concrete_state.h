@@ -33,8 +33,9 @@ struct SpawnRecord {
     std::vector<ProcessHandle> instances;
     std::vector<int32_t> activeIndices;
 
-    // Makes the first ended instance live again; only while one exists.
-    ProcessHandle take();
+    // Makes an ended instance spawned with these arguments live again; null where there is none. An
+    // instance is compiled for its arguments (its name, its initial values), so only those are reused.
+    ProcessHandle take(const std::vector<int32_t>& arguments);
     // A new instance, live.
     void add(ProcessHandle process);
 };

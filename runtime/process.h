@@ -69,6 +69,8 @@ class Process : public base::Object, public ModelElement {
     int32_t dynamicTemplate = 0;
     // Position among the live instances of its template.
     int32_t spawnPosition = 0;
+    // The arguments a spawned instance was instantiated with.
+    std::vector<int32_t> spawnArguments;
 
   private:
     void wire(const EdgeHandle& edge);

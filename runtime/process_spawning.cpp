@@ -1,8 +1,10 @@
-// Starting a process of a dynamic template in a concrete state: an ended instance of the template is
-// reused in place, otherwise the spawner instantiates a new process and the state grows to hold it.
+// Starting a process of a dynamic template in a concrete state: an ended instance of the template spawned
+// with the same arguments is reused in place, otherwise the spawner instantiates a new process and the
+// state grows to hold it.
 // Growing may move the state's value vectors; callers holding pointers into them fetch them again.
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "foundation/base/exceptions.h"
 #include "runtime/concrete_state.h"
@@ -10,7 +12,13 @@
 #include "runtime/system.h"
 #include "runtime/variables.h"
 
-ProcessHandle SpawnRecord::take() {
+ProcessHandle SpawnRecord::take(const std::vector<int32_t>& arguments) {
+    size_t found = static_cast<size_t>(liveCount);
+    while (found < instances.size() && instances[found]->spawnArguments != arguments)
+        ++found;
+    if (found == instances.size()) return nullptr;
+    std::swap(instances[found], instances[static_cast<size_t>(liveCount)]);
+    instances[found]->spawnPosition = static_cast<int32_t>(found);
     ProcessHandle process = instances[static_cast<size_t>(liveCount)];
     process->spawnPosition = liveCount;
     activeIndices.push_back(process->getIndex());
@@ -19,9 +27,13 @@ ProcessHandle SpawnRecord::take() {
 }
 
 void SpawnRecord::add(ProcessHandle process) {
-    process->spawnPosition = static_cast<int32_t>(instances.size());
-    activeIndices.push_back(process->getIndex());
+    // The live instances come first: an ended one in the new instance's place moves to the end.
     instances.push_back(process);
+    const size_t position = static_cast<size_t>(liveCount);
+    std::swap(instances[position], instances.back());
+    instances.back()->spawnPosition = static_cast<int32_t>(instances.size()) - 1;
+    process->spawnPosition = liveCount;
+    activeIndices.push_back(process->getIndex());
     ++liveCount;
 }
 
@@ -50,11 +62,10 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
     if (records.size() <= static_cast<size_t>(dynamicTemplate.dynamicIndex))
         records.resize(static_cast<size_t>(dynamicTemplate.dynamicIndex) + 1);
     SpawnRecord& record = records[static_cast<size_t>(dynamicTemplate.dynamicIndex)];
-    ProcessHandle process;
-    if (static_cast<size_t>(record.liveCount) < record.instances.size()) {
-        process = record.take();
-    } else {
+    ProcessHandle process = record.take(arguments);
+    if (process == nullptr) {
         process = spawner.instantiateProcess(templateNumber, arguments);
+        process->spawnArguments = arguments;
         if (!concrete->getVariableVector().extend(
                 static_cast<int32_t>(process->intVariables.size() + process->parameters.size())) ||
             !concrete->getFPVariableVector().extend(static_cast<int32_t>(process->fpVariables.size())))

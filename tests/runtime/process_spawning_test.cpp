@@ -39,7 +39,7 @@ class FakeSpawner : public ProcessSpawner {
     int instantiated = 0;
 };
 
-TEST(ProcessSpawning, FirstSpawnGrowsAndEndedInstanceIsReused) {
+TEST(ProcessSpawning, FirstSpawnGrowsAndEndedInstanceIsReusedWithItsOwnArguments) {
     SystemHandle system(new System());
     system->reserveLocations(3);
     system->addClock("t(0)", 0, false);
@@ -69,18 +69,31 @@ TEST(ProcessSpawning, FirstSpawnGrowsAndEndedInstanceIsReused) {
     worker->intVariables[0]->setValue(*state, 9);
     state->removeProcess(1);
     EXPECT_EQ(state->getLocation(1), nullptr);
-    system->spawn(0, {3}, spawner, *state);
+    system->spawn(0, {7}, spawner, *state);
     EXPECT_EQ(spawner.instantiated, 1) << "the ended instance is reused";
     EXPECT_EQ(state->getVariableVector().total(), ints + 2);
     EXPECT_EQ(state->getExtendedProcessCount(), 1);
     EXPECT_EQ(state->getLocation(1), worker->initialLocation);
     EXPECT_EQ(worker->intVariables[0]->getValue(*state), 4) << "re-initialised";
-    EXPECT_EQ(worker->parameters[0]->getValue(*state), 3) << "rebound";
+    EXPECT_EQ(worker->parameters[0]->getValue(*state), 7);
 
-    system->spawn(0, {5}, spawner, *state);
+    // An instance is compiled for its arguments, so other arguments get an instance of their own while
+    // the ended one waits for its own.
+    state->removeProcess(1);
+    system->spawn(0, {3}, spawner, *state);
     EXPECT_EQ(spawner.instantiated, 2);
     EXPECT_EQ(state->getExtendedProcessCount(), 2);
-    EXPECT_EQ(state->getSpawnRecords()->at(0).liveCount, 2);
+    EXPECT_EQ(state->getLocation(1), nullptr);
+    EXPECT_TRUE(state->isLive(2));
+    EXPECT_EQ(system->getProcess(2)->parameters[0]->getValue(*state), 3);
+    EXPECT_EQ(record.activeIndices, std::vector<int32_t>{2});
+
+    system->spawn(0, {7}, spawner, *state);
+    EXPECT_EQ(spawner.instantiated, 2) << "the ended instance is reused";
+    EXPECT_TRUE(state->isLive(1));
+    EXPECT_TRUE(state->isLive(2));
+    EXPECT_EQ(record.liveCount, 2);
+    EXPECT_EQ(record.activeIndices, (std::vector<int32_t>{2, 1}));
 }
 
 TEST(ProcessSpawning, TimeClockAfterSpawningRunsDropsTheSpawnedPartAndSpawningStillWorks) {
