@@ -3,36 +3,14 @@
 // a whole, found in no single piece of text, at /nta with the position 0 0 0 0.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/server_process.h"
 
 namespace {
-
-// Sets an environment variable for the servers started while it lives and restores it afterwards.
-class ScopedVariable {
-  public:
-    explicit ScopedVariable(const char* name) : name(name) {
-        if (const char* value = std::getenv(name)) previous = value;
-        setenv(name, "", 1);
-    }
-    ~ScopedVariable() {
-        if (previous) {
-            setenv(name, previous->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 // A template T with one location l that carries `locationLabels` and, unless `edgeLabels` is empty,
 // an edge from l to l that carries those; `system` is the system text.
