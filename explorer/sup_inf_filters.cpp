@@ -23,6 +23,7 @@ void ReachabilitySup::setProperty(const char* key, void* value) {
 }
 
 void ReachabilitySup::start() {
+    completed = false;
     expressions.clear();
     clockExpressions.clear();
     condition.release();
@@ -58,7 +59,12 @@ bool ReachabilitySup::put(Successor* successor) {
         state.release();
         throw;
     }
-    if (all) return next->put(successor);
+    // Only the state that brings the last record to its limit goes on, so that the trace leads to it
+    // and not to a later successor of the same state, which the search still puts.
+    if (all && !completed) {
+        completed = true;
+        return next->put(successor);
+    }
     state.release();
     return false;
 }

@@ -47,6 +47,8 @@ class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
     std::vector<ExpressionHandle> expressions;
     // Per expression, whether it is a clock's supremum or infimum.
     std::vector<bool> clockExpressions;
+    // A state has brought every record to its limit in this search.
+    bool completed = false;
 };
 
 class ReachabilityInf : public ReachabilitySup {
