@@ -45,6 +45,8 @@ class KeepFloatingPointMark {
 void ModelChecker::readRunBound(AbstractJob& job, const Ardun::expression_t& kindChild,
                                 const Ardun::expression_t& valueChild, int32_t& boundKind,
                                 int32_t& boundValue) {
+    // A run bound counts whole time units or steps, for a bound on a clock too.
+    if (!valueChild.getType().isIntegral()) throw SystemException("$Invalid_bound_value");
     if (kindChild.getKind() == Ardun::CONSTANT) {
         boundKind = kindChild.getValue() != 0 ? boundTime : boundSteps;
         boundValue = compiler->evaluateConstant(valueChild);

@@ -145,6 +145,12 @@ TEST_F(PropertyCompilationTest, RunBoundsAndRunCountsOutOfRangeAreRefused) {
         {"E[<=10; 1](max: v)", "$Invalid_run_value"},
         {"E[<=0; 3](max: v)", "$Invalid_bound_value"},
         {"Pr[#<=0](<> v == 1) >= 0.5", nullptr},
+        // A fraction is no whole bound, on a clock or in steps too.
+        {"Pr[x<=10.5](<> v == 1)", "$Invalid_bound_value"},
+        {"Pr[x<=3.0](<> v == 1) >= 0.5", "$Invalid_bound_value"},
+        {"Pr[#<=10.5](<> v == 1)", "$Invalid_bound_value"},
+        {"E[x<=10.5; 2](max: v)", "$Invalid_bound_value"},
+        {"Pr[<=10](<> v == 1) >= Pr[<=10.5](<> v == 0)", "$Invalid_bound_value"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.query);
