@@ -8,6 +8,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/expression_utilities.h"
+#include "runtime/basic_expressions.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
@@ -42,8 +43,8 @@ EdgeHandle Compiler::compileEdge(Process& process, const Ardun::edge_t& parsed) 
     } else if (parsed.guard.usesDouble()) {
         system->usesFloatingPoint = true;
         ExpressionHandle guard = compileToExpression(parsed.guard);
-        // A guard that folded to a constant is a shared object: marking it would mark every user.
-        if (!guard->isConstant()) guard->setUsesDouble(true);
+        // A guard that folded to a constant reads no clock, on any state.
+        if (!guard->isConstant()) guard = ExpressionHandle(new ConcreteGuard(guard));
         edge->setGuard(guard, guard, labelText(parsed.guard));
         source->hasDoubleGuard = true;
     } else {

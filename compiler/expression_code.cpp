@@ -139,7 +139,9 @@ Symbol* Compiler::compileExpression(const expression_t& expression) {
         default:
             break;
     }
-    if (type.isGuard() && !type.isIntegral()) {
+    // Byte code tests clock constraints on integer bounds only: a clock compared with a floating-point
+    // value reads the clock's value, as a comparison typed as a boolean (x > 2.5) does.
+    if (type.isGuard() && !type.isIntegral() && !expression.usesDouble()) {
         compileClockConstraint(expression);
         return nullptr;
     }

@@ -38,6 +38,16 @@ int32_t NotExpression::evaluate(PublicState& state) {
     return operand->evaluate(state) == 0 ? 1 : 0;
 }
 
+ConcreteGuard::ConcreteGuard(ExpressionHandle guard) : guard(std::move(guard)) {
+    doubleUse = true;
+    reads = this->guard->getReads();
+    writes = this->guard->getWrites();
+}
+
+int32_t ConcreteGuard::evaluate(PublicState& state) {
+    return state.asConcrete() == nullptr ? 1 : guard->evaluate(state);
+}
+
 Product::Product(ExpressionHandle left, ExpressionHandle right)
     : left(std::move(left)), right(std::move(right)) {
     requireTrivial(this->left, "Product used with non-trivial expressions.");

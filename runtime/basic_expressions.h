@@ -1,5 +1,5 @@
-// The basic integer-valued expressions: constants, negation, product, sequencing and the loop body
-// of statistical checking.
+// The basic integer-valued expressions: constants, negation, guards read on concrete states only,
+// product, sequencing and the loop body of statistical checking.
 //
 // Their operands must be trivial: a clock constraint inside a product or a negation would have no
 // meaning on a zone, so the constructors refuse one with a Bug. Evaluation allocates nothing.
@@ -52,6 +52,20 @@ class NotExpression : public TrivialExpression {
 
   private:
     ExpressionHandle operand;
+};
+
+// A guard over floating-point values kept whole, which reads clocks' values: only a concrete state has
+// them. On any other state (a zone, or a decorator over one) it holds and narrows nothing, since a zone
+// cannot tell where it holds; a concrete step reads it on its concrete state. Marked as using doubles.
+class ConcreteGuard : public TrivialExpression {
+  public:
+    explicit ConcreteGuard(ExpressionHandle guard);
+
+    void accept(ExpressionVisitor& visitor) override { guard->accept(visitor); }
+    int32_t evaluate(PublicState& state) override;
+
+  private:
+    ExpressionHandle guard;
 };
 
 // Left times right, left evaluated first, wrapping at 32 bits.

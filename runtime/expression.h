@@ -30,10 +30,8 @@ class Expression : public base::Object {
 
     bool isTrivial() const noexcept { return trivial; }
     bool isConvex() const noexcept { return convex; }
+    // A guard kept whole because it reads clocks' values over floating-point values (ConcreteGuard).
     bool usesDouble() const noexcept { return doubleUse; }
-    // Set by the compiler, right after construction, on a guard it compiled whole because the guard
-    // involves floating-point values.
-    void setUsesDouble(bool value) noexcept { doubleUse = value; }
     const IndexSet& getReads() const noexcept { return reads; }
     const IndexSet& getWrites() const noexcept { return writes; }
 

@@ -26,6 +26,11 @@ bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, DelayWindow&
                           nullptr);
 }
 
+// The window holds no delay.
+bool startsAtOnce(const DelayWindow& window) {
+    return window.firstDelay == 0 && !window.lowerStrict;
+}
+
 void writeWindow(std::ostream& out, const DelayWindow& window) {
     writeBound(out, window.lowerStrict, window.lower);
     writeBound(out, window.upperStrict, window.upper);
@@ -48,18 +53,29 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
     SymbolicState* source = successor->state;
     SymbolicState* target = nullptr;
     try {
-        for (const Edge* const* edge = successor->edges; *edge != nullptr; ++edge)
-            if (!(*edge)->evaluateClockGuard(*source)) {
+        // A guard kept whole held on the zone: the concrete state says whether it holds, at no delay.
+        bool readOnState = false;
+        for (const Edge* const* edge = successor->edges; *edge != nullptr; ++edge) {
+            const bool whole = (*edge)->getClockGuard()->usesDouble();
+            if (!(*edge)->evaluateClockGuard(*source) || (whole && !(*edge)->evaluateClockGuard(state))) {
                 source->release();
                 return false;
             }
+            readOnState |= whole;
+        }
         DelayWindow guardWindow;
-        if (!findWindow(source->getZone(), state, guardWindow)) {
+        if (!findWindow(source->getZone(), state, guardWindow) ||
+            (readOnState && !startsAtOnce(guardWindow))) {
             source->release();
             return false;
         }
         out << (EdgeArray::isControllable(successor->edges) ? "0 " : "1 ");
-        writeWindow(out, guardWindow);
+        if (readOnState) {
+            writeBound(out, false, 0);
+            writeBound(out, false, 0);
+        } else {
+            writeWindow(out, guardWindow);
+        }
 
         Successor copy{source->clone(), successor->edges, successor->predicate};
         next->put(&copy);
@@ -68,10 +84,10 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
         DelayWindow window;
         bool written = false;
         if (target != nullptr && targetWindow(state, *source, *target, successor->edges, window)) {
-            if (source->canDelay(static_cast<const char*>(nullptr))) {
+            if (!readOnState && source->canDelay(static_cast<const char*>(nullptr))) {
                 writeWindow(out, window);
                 written = true;
-            } else if (window.firstDelay == 0 && !window.lowerStrict) {
+            } else if (startsAtOnce(window)) {
                 writeBound(out, false, 0);
                 writeBound(out, false, 0);
                 written = true;

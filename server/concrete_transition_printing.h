@@ -1,7 +1,9 @@
 // The stages that write the transitions enabled from a concrete state, each with the window of delays
 // after which its guards hold and the window in which taking it reaches a state within the target's
 // invariants. A record is one line: "0 " when every edge is controllable, else "1 "; the guard window;
-// the target window; "0 "; the edges; "\n.\n ". A transition whose guards never hold is not written.
+// the target window; "0 "; the edges; "\n.\n ". A transition whose guards never hold is not written. A
+// guard kept whole holds on every zone: it is read on the concrete state, so its transition is written
+// only where it holds there, with both windows cut to no delay.
 #ifndef KALVEX_SERVER_CONCRETE_TRANSITION_PRINTING_H
 #define KALVEX_SERVER_CONCRETE_TRANSITION_PRINTING_H
 
@@ -37,13 +39,13 @@ class SuccessorSink : public pipeline::Sink<Successor> {
 // is signalled after every transition, so a stage that holds successors back passes them on at once.
 class PrintConcreteTransitionFilter : public pipeline::AbstractFilter<Successor, Successor> {
   public:
-    PrintConcreteTransitionFilter(const ConcreteState& state, SuccessorSink& sink, std::ostream& out)
+    PrintConcreteTransitionFilter(ConcreteState& state, SuccessorSink& sink, std::ostream& out)
         : state(state), sink(sink), out(out) {}
 
     bool put(Successor* successor) override;
 
   private:
-    const ConcreteState& state;
+    ConcreteState& state;
     SuccessorSink& sink;
     std::ostream& out;
 };

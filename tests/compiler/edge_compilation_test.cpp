@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/symbolic_state.h"
 #include "support/compiled_system.h"
 
 using namespace compiler_testing;
@@ -70,6 +73,31 @@ TEST_F(EdgeCompilationTest, AGuardReadingAClockThroughArithmeticIsOneFloatingPoi
     EXPECT_TRUE(edge.source->hasDoubleGuard);
     EXPECT_FALSE(edges.at(1)->source->hasDoubleGuard);
     EXPECT_TRUE(model->system->usesFloatingPoint);
+}
+
+TEST_F(EdgeCompilationTest, AGuardKeptWholeReadsItsClocksOnConcreteStatesAndHoldsOnZones) {
+    struct Case {
+        const char* guard;
+        double x;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"x < 1.5 || x > 3.5", 0, true},     {"x < 1.5 || x > 3.5", 1.5, false},
+        {"x < 1.5 || x > 3.5", 3.6, true},   {"x > 3.5 || x < 1.5", 0, true},
+        {"x > 3.5 || x < 1.5", 2, false},    {"x <= 1.5 || x > 3.5", 1.5, true},
+        {"x - y < 0.5 || x > 3.5", 0, true}, {"x - y < 0.5 || x > 3.5", 1, false},
+    };
+    for (const Case& c : cases) {
+        const Edge& edge = *compileEdges("clock x, y;", transition("a", "b", {{"guard", c.guard}})).at(0);
+        ASSERT_TRUE(edge.getClockGuard()->usesDouble()) << c.guard;
+        std::unique_ptr<ConcreteState> state(model->system->createInitialConcreteState());
+        state->setClockValue(1, c.x);
+        EXPECT_EQ(c.holds, edge.evaluateClockGuard(*state)) << c.guard << " at x = " << c.x;
+        SymbolicState* zone = model->system->newSymbolicState();
+        state->copyDiscreteTo(*zone);
+        EXPECT_TRUE(edge.evaluateGuard(*zone)) << c.guard;
+        zone->release();
+    }
 }
 
 TEST_F(EdgeCompilationTest, ClocksComparedWithDoublesInAGuardAreItsClockGuard) {
