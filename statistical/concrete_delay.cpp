@@ -35,6 +35,20 @@ bool isUrgentChannel(int32_t sync) {
     return sync != 0 && ChannelRegistry::entry(sync > 0 ? sync : -sync).urgent;
 }
 
+// A synchronisation on a binary channel: one sender with one receiver.
+bool isHandshake(int32_t sync) {
+    return sync != 0 && !ChannelRegistry::entry(sync > 0 ? sync : -sync).broadcast;
+}
+
+// When the edge's clock guard becomes true, as a delay from now (0: it holds now), on a decorator just
+// reset; infinite when it will not.
+double enablingDelay(const Edge& edge, CSDecorator& decorator) {
+    const bool enabledNow = edge.evaluateClockGuard(decorator);
+    if (enabledNow && decorator.lower <= 0) return 0;
+    if (decorator.lower > 0 && !decorator.atBound) return decorator.lower;
+    return infinity;
+}
+
 bool holds(const ExpressionHandle& expression, PublicState& state) {
     return !expression || expression->evaluate(state) != 0;
 }
@@ -127,7 +141,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
         if (location == nullptr) continue;
         if (location->isUrgent()) {
             setUrgentMode();
-            candidates.push_back(process);
+            addUrgentMover(*state, process, *location, processCount);
         } else {
             bool urgentSend = false;
             for (const EdgeHandle& edge : location->getUrgentBroadcastEdges()) {
@@ -138,7 +152,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
             }
             if (urgentSend) {
                 setUrgentMode();
-                candidates.push_back(process);
+                addCandidate(process);
                 continue;
             }
             decorator.reset();
@@ -146,7 +160,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
                 throw RuntimeException("State does not satisfy invariant");
             if (decorator.atBound) {
                 setUrgentMode();
-                candidates.push_back(process);
+                addUrgentMover(*state, process, *location, processCount);
                 continue;
             }
             if (urgentMode) continue;
@@ -264,6 +278,65 @@ void ConcreteDelay::collectCommittedMovers(ConcreteState& state, int32_t process
     }
 }
 
+// A process that must act at once and whose enabled edges all receive on binary channels cannot start
+// the step itself: the processes whose enabled sends meet its receptions move in its place.
+void ConcreteDelay::addUrgentMover(ConcreteState& state, int32_t process, const Location& location,
+                                   int32_t processCount) {
+    System& model = *state.getSystem();
+    const std::vector<EdgeHandle>& edges = model.getProcess(process)->getOutgoing(location.getIndex());
+    const auto isReception = [](int32_t sync) { return sync < 0 && isHandshake(sync); };
+    bool receives = false;
+    for (const EdgeHandle& edge : edges) {
+        const int32_t sync = edge->getSync()->evaluate(state);
+        if (!isReception(sync) || !edge->evaluateGuard(state)) continue;
+        receives = true;
+        for (int32_t sender = 0; sender < processCount; ++sender) {
+            const Location* senderLocation = state.getLocation(sender);
+            if (sender == process || senderLocation == nullptr) continue;
+            for (const EdgeHandle& send : model.getProcess(sender)->getOutgoing(senderLocation->getIndex())) {
+                if (send->getSync()->evaluate(state) == -sync && send->evaluateGuard(state)) {
+                    addCandidate(sender);
+                    break;
+                }
+            }
+        }
+    }
+    if (!receives || std::ranges::any_of(edges, [&](const EdgeHandle& edge) {
+            return !isReception(edge->getSync()->evaluate(state)) && edge->evaluateGuard(state);
+        }))
+        addCandidate(process);
+}
+
+void ConcreteDelay::addCandidate(int32_t process) {
+    if (std::ranges::find(candidates, process) == candidates.end()) candidates.push_back(process);
+}
+
+double ConcreteDelay::partnerEnabling(ConcreteState& state, int32_t process, int32_t sync,
+                                      CSDecorator& decorator) const {
+    const System& model = *state.getSystem();
+    const int32_t processCount = state.getProcessCount() + state.getExtendedProcessCount();
+    double earliest = infinity;
+    for (int32_t partner = 0; partner < processCount; ++partner) {
+        const Location* location = state.getLocation(partner);
+        if (partner == process || location == nullptr) continue;
+        for (const EdgeHandle& edge : model.getProcess(partner)->getOutgoing(location->getIndex())) {
+            if (edge->getSync()->evaluate(state) != -sync) continue;
+            if (edge->getClockGuard()->usesDouble()) {
+                // A general guard tells only whether it holds now; stepped runs ask again each step.
+                if (edge->evaluateGuard(state)) return 0;
+                continue;
+            }
+            decorator.reset();
+            decorator.clocksHold = true;
+            const bool guardHolds = edge->evaluateGuard(decorator);
+            decorator.clocksHold = false;
+            if (guardHolds) earliest = std::min(earliest, enablingDelay(*edge, decorator));
+            if (earliest <= 0) return 0;
+        }
+    }
+    return earliest;
+}
+
 ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t process, const Location& location,
                                               CSDecorator& decorator, double& delay) {
     System& model = *state.getSystem();
@@ -278,6 +351,9 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
     bool open = !isFinite(invariantUpper);
     double earliest = infinity;
     bool fixedByGeneralGuard = false;
+    // The delay hangs on other processes' edges; a handshake may yet take the process along.
+    bool partnered = false;
+    bool receives = false;
 
     for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location.getIndex())) {
         decorator.reset();
@@ -297,28 +373,26 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
         decorator.clocksHold = false;
         if (!guardHolds) continue;
         const int32_t sync = edge->getSync()->evaluate(state);
-        if (sync < 0) continue;
-        const bool enabledNow = edge->evaluateClockGuard(decorator);
-        const double enabling = decorator.lower;
-        if (enabledNow && enabling <= 0) {
-            earliest = 0;
-            if (isUrgentChannel(sync)) {
-                if (open) {
-                    latest = 0;
-                    open = false;
-                } else if (!(latest < 0)) {
-                    latest = 0;
-                }
-            }
-        } else if (enabling > 0 && !decorator.atBound) {
-            if (enabling < earliest) earliest = enabling;
-            if (isUrgentChannel(sync)) {
-                if (open) {
-                    latest = enabling;
-                    open = false;
-                } else if (earliest < latest) {
-                    latest = earliest;
-                }
+        const bool handshake = isHandshake(sync);
+        if (sync < 0 && !handshake) continue;
+        double start = enablingDelay(*edge, decorator);
+        if (handshake && isFinite(start)) {
+            start = std::max(start, partnerEnabling(state, process, sync, decorator));
+            partnered = true;
+        }
+        if (!isFinite(start)) continue;
+        // The sender draws the handshake's delay; the receiver only knows it is not stuck.
+        if (sync < 0) {
+            receives = true;
+            continue;
+        }
+        if (start < earliest) earliest = start;
+        if (isUrgentChannel(sync)) {
+            if (open) {
+                latest = start;
+                open = false;
+            } else if (earliest < latest) {
+                latest = earliest;
             }
         }
     }
@@ -327,7 +401,7 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
         if (!isFinite(earliest)) {
             // No edge will ever become enabled while the invariant bounds the delay: the run is stuck
             // now, whatever its own bound.
-            if (!stepping && isFinite(latest)) {
+            if (!stepping && !receives && isFinite(latest)) {
                 timeLocked(state, -1);
                 return Outcome::Abandoned;
             }
@@ -350,7 +424,8 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
         }
     }
     storedDelay[slot] = delay;
-    storedDelayValid[slot] = !stepping;
+    // A handshake's delay hangs on its partners, which may move meanwhile.
+    storedDelayValid[slot] = !stepping && !partnered;
     return Outcome::Delay;
 }
 

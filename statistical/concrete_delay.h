@@ -14,6 +14,11 @@
 // values change while time passes in ways no delay can foresee (a clock read through arithmetic)
 // observes the delays: the System's query mark makes the delay advance by at most the time step, and
 // the state after every finite delay above 0 goes to the query sink before any process moves.
+//
+// A handshake on a binary channel is its sender's to draw: the sending edge becomes enabled once some
+// other process's receiving edge is enabled too, and a delay drawn so is never kept. A receiver draws
+// no delay for it, but is not stuck while a sender may come; where the receiver must act at once and
+// can only receive, the processes that can send to it now are drawn in its place.
 #ifndef KALVEX_STATISTICAL_CONCRETE_DELAY_H
 #define KALVEX_STATISTICAL_CONCRETE_DELAY_H
 
@@ -77,6 +82,15 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     void advance(ConcreteState& state, double delay);
     void checkInvariants(ConcreteState& state) const;
     void setUrgentMode();
+    // Adds a process that must act at once to the step's candidates, or the senders it takes a
+    // handshake with when it can only receive on binary channels.
+    void addUrgentMover(ConcreteState& state, int32_t process, const Location& location,
+                        int32_t processCount);
+    // Once only, so a process is not drawn more often for being added on several grounds.
+    void addCandidate(int32_t process);
+    // The delay after which a process other than `process` has an edge enabled that takes the other side
+    // of the handshake `sync`: 0 when one is enabled now, infinite when none will be.
+    double partnerEnabling(ConcreteState& state, int32_t process, int32_t sync, CSDecorator& decorator) const;
     void collectCommittedMovers(ConcreteState& state, int32_t processCount);
 
     ExpressionHandle watchExpression;

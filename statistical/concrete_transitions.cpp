@@ -1,7 +1,10 @@
 #include "statistical/concrete_transitions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/property_keys.h"
@@ -10,6 +13,15 @@
 #include "runtime/location.h"
 #include "runtime/process.h"
 #include "runtime/system.h"
+
+namespace {
+
+// A send or receive on a binary channel: one sender with one receiver.
+bool isHandshake(int32_t sync) {
+    return sync != 0 && !ChannelRegistry::entry(sync > 0 ? sync : -sync).broadcast;
+}
+
+}  // namespace
 
 void ConcreteTrans::setProperty(const char* key, void* value) {
     namespace property = pipeline::property;
@@ -62,7 +74,11 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
     int32_t sync = 0;
     if (choose(state, sync)) {
         size_t count = 1;
-        if (sync > 0) {
+        if (isHandshake(sync)) {
+            const std::vector<Edge*>& partners = receivers[static_cast<size_t>(sync - 1)];
+            transition[count++] =
+                partners[static_cast<size_t>(random.uniformInt(static_cast<int>(partners.size()) - 1))];
+        } else if (sync > 0) {
             taking.assign(taking.size(), 0);
             taking[static_cast<size_t>(mover)] = 1;
             for (Edge* receiver : receivers[static_cast<size_t>(sync - 1)]) {
@@ -125,7 +141,10 @@ void ConcreteTrans::collect(ConcreteState& state, int32_t mover, int32_t process
             if (process != mover) {
                 if (sync < 0) {
                     if (-sync > channelCount) throw Bug("ConcreteTrans: a receive on no channel");
-                    receivers[static_cast<size_t>(-sync - 1)].push_back(edge);
+                    // In a committed state a handshake must take a committed receiver.
+                    if (allowedSyncs == nullptr || !isHandshake(sync) ||
+                        std::ranges::find(*allowedSyncs, std::pair(process, -sync)) != allowedSyncs->end())
+                        receivers[static_cast<size_t>(-sync - 1)].push_back(edge);
                 }
                 continue;
             }
@@ -155,19 +174,21 @@ bool ConcreteTrans::choose(ConcreteState& state, int32_t& sync) {
     while (remaining > 0) {
         const size_t drawn = static_cast<size_t>(random.uniformInt(static_cast<int>(remaining) - 1));
         Edge* edge = candidates[drawn];
-        if (edge->branch != 0) {
-            Edge* branch = drawBranch(state, edge);
-            if (branch == nullptr) {
-                // Every branch weighs 0: the group drops out and the draw is made again.
-                --remaining;
-                candidates[drawn] = candidates[remaining];
-                candidateSyncs[drawn] = candidateSyncs[remaining];
-                continue;
-            }
-            edge = branch;
+        const int32_t drawnSync = candidateSyncs[drawn];
+        // A send on a binary channel without a receiver, or a group whose branches all weigh 0, drops
+        // out and the draw is made again.
+        if (isHandshake(drawnSync) && receivers[static_cast<size_t>(drawnSync - 1)].empty())
+            edge = nullptr;
+        else if (edge->branch != 0)
+            edge = drawBranch(state, edge);
+        if (edge == nullptr) {
+            --remaining;
+            candidates[drawn] = candidates[remaining];
+            candidateSyncs[drawn] = candidateSyncs[remaining];
+            continue;
         }
         transition[0] = edge;
-        sync = candidateSyncs[drawn];
+        sync = drawnSync;
         return true;
     }
     return false;

@@ -1,9 +1,11 @@
 // The transition stage of the stochastic concrete semantics: the process that the delay stage chose
 // takes one step. One of its enabled edges is drawn uniformly; an edge out of a probabilistic branch
-// point stands for its whole group, whose branch is then drawn by weight; a send takes along every
-// enabled receiving edge of the other processes (broadcast, in process order; binary channels are
-// simulated the same way). Without an enabled edge the step is a pure delay and the state goes on
-// unchanged. The state is changed in place and passed to the owner's query stage.
+// point stands for its whole group, whose branch is then drawn by weight; a broadcast send takes along
+// every enabled receiving edge of the other processes, in process order. A send on a binary channel is
+// a handshake: enabled only while another process has an enabled receiving edge on it, and one such
+// edge, drawn uniformly, moves with it (in a committed state one of a committed process). Without an
+// enabled edge the step is a pure delay and the state goes on unchanged. The state is changed in place
+// and passed to the owner's query stage.
 #ifndef KALVEX_STATISTICAL_CONCRETE_TRANSITIONS_H
 #define KALVEX_STATISTICAL_CONCRETE_TRANSITIONS_H
 

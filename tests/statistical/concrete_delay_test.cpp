@@ -3,6 +3,7 @@
 // standard errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -217,6 +218,69 @@ TEST(ConcreteDelayTest, CommittedSenderAndReceiverLeaveTheMoveToTheSender) {
         ASSERT_TRUE(chain.delay.put(state.get())) << chain.feedback;
         EXPECT_EQ(0, chain.successors.process);
         EXPECT_FALSE(chain.successors.restricted);
+    }
+}
+
+// P sends on the binary channel c from l0 (invariant x <= 4, guard x >= 1); Q receives it in d0 under
+// the row's invariant and guard. Both clocks start at the row's value. A row that lets time pass gives
+// the range of P's delays; one that does not, that P moves at once or that the run is time-locked.
+struct HandshakeRow {
+    const char* name;
+    const char* receiverInvariant;
+    const char* receiverGuard;
+    double clocks;
+    double earliest;
+    double latest;
+    bool urgent;
+    bool timeLocked;
+};
+
+TEST(ConcreteDelayTest, TheSenderTimesAHandshakeByItsReceiver) {
+    base::RandomGenerator::setSeed(61);
+    const HandshakeRow rows[] = {
+        // Q's invariant would leave it stuck if its receiving edge did not count.
+        {"receiver waiting within its invariant", "y <= 5", "true", 0, 1, 4, false, false},
+        {"receiver enabled later", "y <= 5", "y >= 3", 0, 3, 4, false, false},
+        // Q cannot start the step: P moves at once in its place.
+        {"both at their bounds", "y <= 4", "true", 4, 0, 0, true, false},
+        {"no receiver ever", "y <= 5", "ready", 0, 0, 0, false, true},
+    };
+    for (const HandshakeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimulationModel model(nta(
+            "clock x, y; chan c; bool ready;",
+            templ("P", "", "",
+                  location("l0", {{"invariant", "x <= 4"}}) + location("l1") + init("l0") +
+                      transition("l0", "l1", {{"guard", "x >= 1"}, {"synchronisation", "c!"}})) +
+                templ("Q", "", "",
+                      location("d0", {{"invariant", row.receiverInvariant}}) + location("d1") + init("d0") +
+                          transition("d0", "d1", {{"guard", row.receiverGuard}, {"synchronisation", "c?"}})),
+            "system P, Q;"));
+        double earliest = infinity;
+        double latest = -infinity;
+        for (int draw = 0; draw < 200; ++draw) {
+            DelayChain chain(model.system());
+            auto state = model.initialState();
+            setClock(*state, "x", row.clocks);
+            setClock(*state, "y", row.clocks);
+            ASSERT_EQ(!row.timeLocked, chain.delay.put(state.get())) << chain.feedback;
+            if (row.timeLocked) {
+                EXPECT_EQ("State\n( P.l0 Q.d0 )\n[ x=0 y=0 ]\nready=0 \nis time-locked.\n", chain.feedback);
+                break;
+            }
+            EXPECT_EQ(0, chain.successors.process);
+            EXPECT_EQ(row.urgent, chain.successors.urgent);
+            if (!row.urgent) {
+                earliest = std::min(earliest, chain.lastDelay);
+                latest = std::max(latest, chain.lastDelay);
+            }
+        }
+        if (row.urgent || row.timeLocked) continue;
+        EXPECT_GE(earliest, row.earliest);
+        EXPECT_LE(latest, row.latest);
+        // 200 uniform draws come within 0.2 of both ends.
+        EXPECT_LT(earliest, row.earliest + 0.2);
+        EXPECT_GT(latest, row.latest - 0.2);
     }
 }
 

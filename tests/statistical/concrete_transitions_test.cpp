@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/base/random_generator.h"
 #include "foundation/pipeline/property_keys.h"
@@ -257,6 +259,56 @@ TEST(ConcreteTransTest, ASpawnedProcessSendsOnTheChannelItsReferenceWasGiven) {
     EXPECT_EQ("s1", locationName(*state, spawned));
     EXPECT_EQ("r1", locationName(*state, 1));
     EXPECT_EQ("r0", locationName(*state, 2));
+}
+
+// S sends on the binary channel c; R1 and R2 can both receive it, each noting its number in `taken`.
+// A send takes one receiver, drawn uniformly, or the one its committed state allows; with no receiver
+// enabled it is not taken, and a step chosen without letting time pass is then time-locked.
+TEST(ConcreteTransTest, ABinarySendTakesOneEnabledReceiver) {
+    base::RandomGenerator::setSeed(67);
+    struct Row {
+        const char* name;
+        bool ready;
+        std::vector<std::pair<int32_t, int32_t>> allowed;
+        std::map<int32_t, double> takenShares;
+    };
+    const Row rows[] = {
+        {"two receivers", true, {}, {{1, 0.5}, {2, 0.5}}},
+        {"committed receiver", true, {{2, 1}}, {{2, 1.0}}},
+        {"no receiver", false, {}, {{0, 1.0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimulationModel model(
+            nta(std::string("chan c; int taken; bool ready = ") + (row.ready ? "true;" : "false;"),
+                templ("S", "", "",
+                      location("s0") + location("s1") + init("s0") +
+                          transition("s0", "s1", {{"synchronisation", "c!"}})) +
+                    templ("R", "const int id", "",
+                          location("r0") + location("r1") + init("r0") +
+                              transition("r0", "r1",
+                                         {{"guard", "ready"},
+                                          {"synchronisation", "c?"},
+                                          {"assignment", "taken = taken * 10 + id"}})),
+                "R1 = R(1); R2 = R(2); system S, R1, R2;"));
+        TransitionChain chain(model.system());
+        constexpr int steps = 2000;
+        std::map<int32_t, int> counts;
+        for (int step = 0; step < steps; ++step) {
+            auto state = model.initialState();
+            ConcreteSuccessor successor{state.get(), 0, false, row.allowed.empty() ? nullptr : &row.allowed};
+            ASSERT_TRUE(chain.transitions.put(&successor));
+            ++counts[variableValue(model, *state, "taken")];
+        }
+        ASSERT_EQ(row.takenShares.size(), counts.size());
+        // Standard error sqrt(1/4 / 2000) = 0.011.
+        for (const auto& [taken, share] : row.takenShares)
+            EXPECT_NEAR(share, static_cast<double>(counts[taken]) / steps, 0.06) << taken;
+        if (row.ready) continue;
+        auto state = model.initialState();
+        EXPECT_FALSE(chain.step(*state, 0, true));
+        EXPECT_EQ("State\n( S.s0 R1.r0 R2.r0 )\n[ ]\ntaken=0 ready=0 \nis time-locked.\n", chain.feedback);
+    }
 }
 
 TEST(ConcreteTransTest, CoverageCountsVisitsAndEntries) {
