@@ -41,6 +41,10 @@ const ChannelRegistry::Entry& ChannelRegistry::entry(int32_t number) {
     return channels.entries[static_cast<size_t>(number) - 1];
 }
 
+bool ChannelRegistry::isHandshake(int32_t sync) {
+    return sync != 0 && !entry(sync > 0 ? sync : -sync).broadcast;
+}
+
 int32_t ChannelRegistry::urgentCount() {
     return table().urgentCount;
 }

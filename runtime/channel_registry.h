@@ -29,6 +29,9 @@ class ChannelRegistry {
     static int32_t size();
     // The entry of channel `number`, 1 <= number <= size().
     static const Entry& entry(int32_t number);
+    // Whether a synchronisation (+n or -n; 0 for none) is on a binary channel, where one sender meets
+    // one receiver.
+    static bool isHandshake(int32_t sync);
     static int32_t urgentCount();
 };
 

@@ -35,11 +35,6 @@ bool isUrgentChannel(int32_t sync) {
     return sync != 0 && ChannelRegistry::entry(sync > 0 ? sync : -sync).urgent;
 }
 
-// A synchronisation on a binary channel: one sender with one receiver.
-bool isHandshake(int32_t sync) {
-    return sync != 0 && !ChannelRegistry::entry(sync > 0 ? sync : -sync).broadcast;
-}
-
 // When the edge's clock guard becomes true, as a delay from now (0: it holds now), on a decorator just
 // reset; infinite when it will not.
 double enablingDelay(const Edge& edge, CSDecorator& decorator) {
@@ -283,12 +278,15 @@ void ConcreteDelay::collectCommittedMovers(ConcreteState& state, int32_t process
 void ConcreteDelay::addUrgentMover(ConcreteState& state, int32_t process, const Location& location,
                                    int32_t processCount) {
     System& model = *state.getSystem();
-    const std::vector<EdgeHandle>& edges = model.getProcess(process)->getOutgoing(location.getIndex());
-    const auto isReception = [](int32_t sync) { return sync < 0 && isHandshake(sync); };
+    bool ownEdge = false;
     bool receives = false;
-    for (const EdgeHandle& edge : edges) {
+    for (const EdgeHandle& edge : model.getProcess(process)->getOutgoing(location.getIndex())) {
+        if (!edge->evaluateGuard(state)) continue;
         const int32_t sync = edge->getSync()->evaluate(state);
-        if (!isReception(sync) || !edge->evaluateGuard(state)) continue;
+        if (sync >= 0 || !ChannelRegistry::isHandshake(sync)) {
+            ownEdge = true;
+            continue;
+        }
         receives = true;
         for (int32_t sender = 0; sender < processCount; ++sender) {
             const Location* senderLocation = state.getLocation(sender);
@@ -301,10 +299,7 @@ void ConcreteDelay::addUrgentMover(ConcreteState& state, int32_t process, const 
             }
         }
     }
-    if (!receives || std::ranges::any_of(edges, [&](const EdgeHandle& edge) {
-            return !isReception(edge->getSync()->evaluate(state)) && edge->evaluateGuard(state);
-        }))
-        addCandidate(process);
+    if (ownEdge || !receives) addCandidate(process);
 }
 
 void ConcreteDelay::addCandidate(int32_t process) {
@@ -373,7 +368,7 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
         decorator.clocksHold = false;
         if (!guardHolds) continue;
         const int32_t sync = edge->getSync()->evaluate(state);
-        const bool handshake = isHandshake(sync);
+        const bool handshake = ChannelRegistry::isHandshake(sync);
         if (sync < 0 && !handshake) continue;
         double start = enablingDelay(*edge, decorator);
         if (handshake && isFinite(start)) {

@@ -14,15 +14,6 @@
 #include "runtime/process.h"
 #include "runtime/system.h"
 
-namespace {
-
-// A send or receive on a binary channel: one sender with one receiver.
-bool isHandshake(int32_t sync) {
-    return sync != 0 && !ChannelRegistry::entry(sync > 0 ? sync : -sync).broadcast;
-}
-
-}  // namespace
-
 void ConcreteTrans::setProperty(const char* key, void* value) {
     namespace property = pipeline::property;
     if (key == property::SYSTEM)
@@ -74,7 +65,7 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
     int32_t sync = 0;
     if (choose(state, sync)) {
         size_t count = 1;
-        if (isHandshake(sync)) {
+        if (ChannelRegistry::isHandshake(sync)) {
             const std::vector<Edge*>& partners = receivers[static_cast<size_t>(sync - 1)];
             transition[count++] =
                 partners[static_cast<size_t>(random.uniformInt(static_cast<int>(partners.size()) - 1))];
@@ -142,7 +133,7 @@ void ConcreteTrans::collect(ConcreteState& state, int32_t mover, int32_t process
                 if (sync < 0) {
                     if (-sync > channelCount) throw Bug("ConcreteTrans: a receive on no channel");
                     // In a committed state a handshake must take a committed receiver.
-                    if (allowedSyncs == nullptr || !isHandshake(sync) ||
+                    if (allowedSyncs == nullptr || !ChannelRegistry::isHandshake(sync) ||
                         std::ranges::find(*allowedSyncs, std::pair(process, -sync)) != allowedSyncs->end())
                         receivers[static_cast<size_t>(-sync - 1)].push_back(edge);
                 }
@@ -177,7 +168,7 @@ bool ConcreteTrans::choose(ConcreteState& state, int32_t& sync) {
         const int32_t drawnSync = candidateSyncs[drawn];
         // A send on a binary channel without a receiver, or a group whose branches all weigh 0, drops
         // out and the draw is made again.
-        if (isHandshake(drawnSync) && receivers[static_cast<size_t>(drawnSync - 1)].empty())
+        if (ChannelRegistry::isHandshake(drawnSync) && receivers[static_cast<size_t>(drawnSync - 1)].empty())
             edge = nullptr;
         else if (edge->branch != 0)
             edge = drawBranch(state, edge);
