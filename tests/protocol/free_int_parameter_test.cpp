@@ -27,13 +27,13 @@ TEST(FreeIntParameter, ExpandsOverTheWholeIntRange) {
     const ServerRun run = runServerBinary("newXMLSystem2\n" + document + "\n.\nquit\n");
     EXPECT_EQ(0, run.status);
     const std::vector<std::string> reply = lines(run.output);
-    // Greeting, load reply, warnings end, loaded flag, the variables.
-    ASSERT_GE(reply.size(), 5U);
+    // Greeting, load reply, warnings end, loaded flag, the variables, the clocks, the first process.
+    ASSERT_GE(reply.size(), 10U) << run.output;
     ASSERT_EQ((std::vector<std::string>{"ok", ".", "ok", ".", "1"}),
               std::vector<std::string>(reply.begin(), reply.begin() + 5));
     const std::string& variables = reply[5];
     EXPECT_TRUE(variables.starts_with("v T(-32767).k T(-32766).k ")) << variables.substr(0, 80);
-    EXPECT_TRUE(variables.ends_with(" T(32766).k T(32767).k ")) << variables.substr(variables.size() - 80);
+    EXPECT_TRUE(variables.ends_with(" T(32766).k T(32767).k "));
 
     // After the clocks, each process is its name, its template, its parameter and value, and ".".
     std::vector<std::string> processes;
