@@ -43,6 +43,8 @@ const char* structuralWord(nodekind_t kind) {
             return "cost";
         case INVARIANT:
             return "invariant";
+        case INVARIANT_WITH_RATE:
+            return "invariant with rate";
         case GUARD:
             return "guard";
         case DIFF:
@@ -83,6 +85,8 @@ const char* structuralWord(nodekind_t kind) {
             return "process";
         case INSTANCE:
             return "instance";
+        case META:
+            return "meta";
         case FUNCTION:
             return "function";
         case LSC_INSTANCE:
@@ -143,6 +147,8 @@ const char* declarationWord(nodekind_t kind) {
             return "process";
         case INSTANCE:
             return "instance";
+        case META:
+            return "meta";
         case FUNCTION:
             return "function";
         default:

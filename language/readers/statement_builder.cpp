@@ -177,7 +177,8 @@ void StatementBuilder::declInitialieserList(int count) {
 
 void StatementBuilder::declParameter(const char* name, bool byReference) {
     type_t type = popType();
-    if (byReference) type = type_t::createPrefix(type, REF);
+    // The reference takes the place of the type it wraps, so that what is reported on it points there.
+    if (byReference) type = type_t::createPrefix(type, REF, type.getPosition());
     params.addSymbol(name, type);
 }
 

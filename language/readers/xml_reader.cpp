@@ -205,6 +205,10 @@ int32_t XMLReader::readChartLocation() {
     return location;
 }
 
+bool XMLReader::isInPrechart(int32_t location) const {
+    return prechartLocation && location < *prechartLocation;
+}
+
 const std::string& XMLReader::lookupId(const std::optional<std::string>& key) const {
     if (!key) fail("Missing reference");
     auto found = ids.find(*key);
@@ -485,8 +489,8 @@ bool XMLReader::readInstance() {
 
 void XMLReader::readPrechart() {
     try {
+        prechartLocation.reset();
         if (!atElement(XmlTag::prechart)) {
-            prechartLocation = -1;
             builder.hasPrechart(false);
             return;
         }
@@ -512,7 +516,7 @@ bool XMLReader::readMessage() {
         const std::string target = readEnd(XmlTag::target, "Missing target element");
         const int32_t location = readChartLocation();
         announce(messagePath);
-        builder.procMessage(source.c_str(), target.c_str(), location, location < prechartLocation);
+        builder.procMessage(source.c_str(), target.c_str(), location, isInPrechart(location));
         announce(messagePath);
         readRequiredLabel("$Message_label_is_required");
     } catch (const TypeException& error) {
@@ -540,7 +544,7 @@ bool XMLReader::readCondition() {
         std::vector<const char*> anchorNames;
         for (const std::string& anchor : anchors)
             anchorNames.push_back(anchor.c_str());
-        builder.procCondition(anchorNames, location, location < prechartLocation, hot);
+        builder.procCondition(anchorNames, location, isInPrechart(location), hot);
         // The temperature's text moved the span; a missing label is reported at the condition.
         announce(conditionPath);
         readRequiredLabel("$Condition_label_is_required");
@@ -560,7 +564,7 @@ bool XMLReader::readUpdate() {
         next();
         const int32_t location = readChartLocation();
         announce(updatePath);
-        builder.procLscUpdate(anchor.c_str(), location, location < prechartLocation);
+        builder.procLscUpdate(anchor.c_str(), location, isInPrechart(location));
         readRequiredLabel("$Update_label_is_required");
     } catch (const TypeException& error) {
         report(error.what());

@@ -77,6 +77,8 @@ class XMLReader {
     int32_t readNumber();
     // The number of the lsclocation child; "Missing LSC location" without one.
     int32_t readChartLocation();
+    // Whether a chart item at that place lies in the current chart's prechart (before its end).
+    bool isInPrechart(int32_t location) const;
     const std::string& lookupId(const std::optional<std::string>& key) const;
     // The reference of a source or target child; message names the missing element.
     std::string readEnd(XmlTag tag, const char* message);
@@ -108,7 +110,9 @@ class XMLReader {
     std::vector<Level> levels;
     std::map<std::string, std::string> ids;  // "id" value -> the name given to that element
     std::string rootPath;                    // "/nta" or "/project"
-    int32_t prechartLocation = -1;
+    // Where the current chart's prechart ends; none for a chart without one, whose items are then
+    // all in the main chart whatever their places.
+    std::optional<int32_t> prechartLocation;
     std::string chartType;
     std::string chartMode;
 };

@@ -24,6 +24,13 @@ std::string document(const std::string& declarations, const std::string& locatio
            system + "</system></nta>";
 }
 
+// A template T with the given parameters and one location, the system `system T;`.
+std::string withParameters(const std::string& parameters) {
+    return "<nta><declaration>int v;</declaration><template><name>T</name><parameter>" + parameters +
+           "</parameter><location id=\"l\"><name>l</name></location><init ref=\"l\"/></template>"
+           "<system>system T;</system></nta>";
+}
+
 std::string label(const std::string& kind, const std::string& text) {
     return "<label kind=\"" + kind + "\">" + text + "</label>";
 }
@@ -40,6 +47,8 @@ const std::string wholeModel = "/nta.\n0 0 0 0\n";
 
 TEST(LoadErrorPositions, EachErrorIsPlacedOnItsTextOrOnTheWholeModel) {
     const std::string plainSystem = "P = T(); system P;";
+    const std::string unboundedFreeParameter =
+        "$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar.\n";
     const std::vector<Case> cases = {
         {"a cycle over two priority declarations",
          document("chan a, b;", "", "",
@@ -76,6 +85,13 @@ TEST(LoadErrorPositions, EachErrorIsPlacedOnItsTextOrOnTheWholeModel) {
         {"a floating-point number as a guard", document("", "", label("guard", "1.5"), plainSystem),
          "/nta/template[1]/transition[1]/label[1].\n1 1 1 4\n$Expression_of_type (double) "
          "$cannot_be_used_as_a_guard.\n"},
+        // A parameter left free must be a bounded value; a reference is not, and is placed at its type.
+        {"a free constant parameter", withParameters("const int k"),
+         "/nta/template[1]/parameter.\n1 1 1 10\n" + unboundedFreeParameter},
+        {"a free reference parameter", withParameters("int &amp;k"),
+         "/nta/template[1]/parameter.\n1 1 1 4\n" + unboundedFreeParameter},
+        {"a free reference parameter on the second line", withParameters("int[0,2] k,\nbool &amp;b"),
+         "/nta/template[1]/parameter.\n2 1 2 5\n" + unboundedFreeParameter},
         // A negated double is computed when the code runs; the folder has turned the power of one half
         // into the square root that then fails, which stands for the pow call.
         {"a power of one half of a negative base",

@@ -466,6 +466,43 @@ TEST_F(XmlReaderTest, ChartItemsAreReportedWithTheirLocationsAndLabels) {
     EXPECT_EQ("ASSIGN(v, 1)", treeText(chart.updates[0].label));
 }
 
+TEST(XmlReaderPrechart, OnlyAPrechartElementPutsChartItemsInThePrechart) {
+    // A message, a condition and an update below the place 0.
+    const std::string items = R"(
+        <message><source ref="i"/><target ref="j"/><lsclocation>-5</lsclocation><label kind="message">c</label></message>
+        <condition><anchor instanceid="i"/><lsclocation>-5</lsclocation><temperature>cold</temperature>
+          <label kind="condition">v &gt; 0</label></condition>
+        <update><anchor instanceid="j"/><lsclocation>-4</lsclocation><label kind="update">v = 1</label></update>)";
+    const struct {
+        std::string prechart;
+        std::vector<std::string> itemCalls;
+    } cases[] = {
+        // Without a prechart element every item is in the main chart, however low its place.
+        {"",
+         {"procMessage(P, Q, -5, 0) @/project/lscTemplate[1]/message[1]",
+          "procCondition(P -5, 0, 0) @/project/lscTemplate[1]/condition[1]/temperature[1]",
+          "procLscUpdate(Q, -4, 0) @/project/lscTemplate[1]/update[1]"}},
+        // A prechart ending at -4 holds what lies below it.
+        {"<prechart><lsclocation>-4</lsclocation></prechart>",
+         {"procMessage(P, Q, -5, 1) @/project/lscTemplate[1]/message[1]",
+          "procCondition(P -5, 1, 0) @/project/lscTemplate[1]/condition[1]/temperature[1]",
+          "procLscUpdate(Q, -4, 0) @/project/lscTemplate[1]/update[1]"}},
+    };
+    for (const auto& c : cases) {
+        TimedAutomataSystem system;
+        RecordingSystemBuilder builder(&system);
+        EXPECT_EQ(0, parseXmlBuffer(chartDocument(c.prechart + items).c_str(), builder, true));
+        std::vector<std::string> itemCalls;
+        for (const std::string& call : builder.calls) {
+            for (const char* operation : {"procMessage(", "procCondition(", "procLscUpdate("}) {
+                if (call.starts_with(operation)) itemCalls.push_back(call);
+            }
+        }
+        EXPECT_EQ(c.itemCalls, itemCalls) << c.prechart;
+        EXPECT_EQ(!c.prechart.empty(), system.getTemplates().back().hasPrechart) << c.prechart;
+    }
+}
+
 TEST_F(XmlReaderTest, AnExistentialChartWithAPrechartIsReported) {
     EXPECT_EQ("", read(chartDocument(R"(<prechart><lsclocation>1</lsclocation></prechart>)", "existential")));
     EXPECT_EQ((std::vector<std::string>{

@@ -44,10 +44,10 @@ TEST(InstanceChecks, ArgumentsAndFreeParametersAreJudged) {
         {"const int k",
          "system P;",
          {{"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", "const int"}}},
-        // The reference wrapper is made without a span.
+        // The reference wrapper takes the span of the type it wraps.
         {"int[0,2] &k",
          "system P;",
-         {{"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", "(default span)"}}},
+         {{"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", "int[0,2]"}}},
     };
     for (const Case& c : cases) {
         const std::string document = model(c.parameters, c.systemText);
