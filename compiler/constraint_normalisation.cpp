@@ -199,6 +199,8 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
     if (bound.empty()) {
         compiledBound = makeConstant(0);
     } else if (bound.getType().is(DOUBLE)) {
+        // A bound computed here is compiled into a spawned process for good.
+        if (dynamicMode && readsArguments(bound)) argumentValuesUsed = true;
         compiledBound = compileToExpression(bound, true);
         const std::optional<double> value = constantDouble(*compiledBound);
         // A whole number written as a double (5.0) is that integer bound.
