@@ -203,8 +203,21 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // Compiling the spawned instance being instantiated used the values of its arguments beyond its
     // initial values, so it cannot be re-initialised for others.
     bool argumentValuesUsed = false;
-    // The layout node of each spawned process, by its position among the System's extended processes.
-    std::vector<Symbol*> spawnedInstances;
+    // A bound of a clock constraint, with the constraint's span.
+    struct ClockBound {
+        Ardun::expression_t bound;
+        Ardun::position_t constraint;
+    };
+    // The integer clock bounds of the spawned instance being instantiated that read its arguments: their
+    // range is checked again for other arguments.
+    std::vector<ClockBound> argumentClockBounds;
+    // Of each spawned process, by its position among the System's extended processes: its layout node
+    // and the clock bounds that read its arguments.
+    struct SpawnedInstance {
+        Symbol* node = nullptr;
+        std::vector<ClockBound> clockBounds;
+    };
+    std::vector<SpawnedInstance> spawnedInstances;
     ExpansionBudget expansionBudget;
     ScalarsetInfo scalarsets;
     Ardun::TimedAutomataSystem* document;
@@ -282,6 +295,9 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     std::vector<Ardun::expression_t> elementComparisons(const Ardun::expression_t& comparison);
     ExpressionHandle compileConstraintClock(const Ardun::expression_t& clock, CellSet& starts,
                                             CellSet& reads);
+    // The values an integer bound of a clock can take; CompileError "$Out_of_range_clock_constraint" at
+    // the constraint where they leave the clock bounds.
+    Ardun::bounds_t clockBoundRange(const ClockBound& bound);
     // The cells an expression object carries: the reads with the start of every place it designates.
     void collectExpressionCells(const Ardun::expression_t& expression, CellSet& reads, CellSet& writes);
     // The foreach form of compileToExpression.
@@ -404,7 +420,8 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     // The instance's parameters take the arguments; its variables and constants, declaration by
     // declaration, the values of their initialisers computed with them; the process and its named
     // cells the names that follow.
-    void bindArguments(Process& process, Symbol& instance, const std::vector<int32_t>& arguments);
+    void bindArguments(Process& process, const SpawnedInstance& instance,
+                       const std::vector<int32_t>& arguments);
     // The cells of one declaration, from `cell` on in the order the layout made them, take the names
     // prefix + name and, with `newValues`, the initial values prepared for it.
     void reinitialiseCells(const std::string& prefix, Symbol* symbol, int32_t& cell, bool newValues);

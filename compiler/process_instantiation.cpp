@@ -188,6 +188,7 @@ ProcessHandle Compiler::instantiateProcess(Ardun::template_t& templ, const std::
     Symbol* symbol = rootSymbol->addInstance(&templ);
     SpawnScope scope(*this, symbol);
     argumentValuesUsed = false;
+    argumentClockBounds.clear();
     std::vector<int32_t> values = arguments;
     ProcessHandle process = instantiateTemplate(templ.uid.getName(), symbol, values, true);
     setFrame(symbol);
@@ -199,7 +200,7 @@ ProcessHandle Compiler::instantiateProcess(Ardun::template_t& templ, const std::
     process->reusableWithOtherArguments = !argumentValuesUsed;
     const size_t position = static_cast<size_t>(process->getIndex()) - system->getStaticProcesses().size();
     if (spawnedInstances.size() <= position) spawnedInstances.resize(position + 1);
-    spawnedInstances[position] = symbol;
+    spawnedInstances[position] = {symbol, std::move(argumentClockBounds)};
     return process;
 }
 

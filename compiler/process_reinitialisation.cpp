@@ -19,9 +19,9 @@ using namespace Ardun;
 
 void Compiler::reinitialiseProcess(Process& process, const std::vector<int32_t>& arguments) {
     const size_t position = static_cast<size_t>(process.getIndex()) - system->getStaticProcesses().size();
-    if (position >= spawnedInstances.size() || spawnedInstances[position] == nullptr)
+    if (position >= spawnedInstances.size() || spawnedInstances[position].node == nullptr)
         throw Bug("Re-initialising a process that was not spawned");
-    Symbol& instance = *spawnedInstances[position];
+    const SpawnedInstance& instance = spawnedInstances[position];
     const std::vector<int32_t> previous = process.spawnArguments;
     try {
         bindArguments(process, instance, arguments);
@@ -32,15 +32,19 @@ void Compiler::reinitialiseProcess(Process& process, const std::vector<int32_t>&
     }
 }
 
-void Compiler::bindArguments(Process& process, Symbol& instance, const std::vector<int32_t>& arguments) {
-    SpawnScope scope(*this, &instance);
-    const auto& templ = *static_cast<const template_t*>(instance.data);
+void Compiler::bindArguments(Process& process, const SpawnedInstance& instance,
+                             const std::vector<int32_t>& arguments) {
+    Symbol& node = *instance.node;
+    SpawnScope scope(*this, &node);
+    const auto& templ = *static_cast<const template_t*>(node.data);
     std::string name = instanceName(templ.uid.getName(), arguments);
     const std::string prefix = name + ".";
-    bindParameterNodes(instance, templ, arguments);
+    bindParameterNodes(node, templ, arguments);
+    for (const ClockBound& bound : instance.clockBounds)
+        clockBoundRange(bound);
     ConstantState noState;
     std::vector<std::pair<std::string, std::string>> bindings;
-    for (Symbol* child = instance.getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    for (Symbol* child = node.getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         if (child->isParameter) bindings.emplace_back(child->name, child->value.toString());
         if (child->type.is(FUNCTION) || child->type.is(LOCATION)) continue;
         int32_t cell = child->getOffset();

@@ -132,27 +132,41 @@ TEST(ProcessReinitialisation, AProcessWhoseCompiledFormHoldsItsArgumentsKeepsThe
     }
 }
 
-TEST(ProcessReinitialisation, AnArgumentItsInitialiserRefusesLeavesTheEndedProcessAsItWas) {
-    SpawningModel spawning(
-        spawningModel("", "const int id", "int[0,5] n = id; clock y;", location("a") + init("a")));
-    Process& process = spawning.spawn({1});
-    spawning.state->removeProcess(process.getIndex());
-    try {
-        spawning.spawn({9});
-        FAIL() << "spawned with an initial value out of range";
-    } catch (const CompileError& error) {
-        EXPECT_STREQ("$Initial_value_out_of_range", error.what());
-    }
-    EXPECT_EQ("D(1)", process.name);
-    EXPECT_EQ(std::vector<int32_t>{1}, process.spawnArguments);
-    EXPECT_EQ(0, spawning.state->getSpawnRecords()->at(0).liveCount);
-    EXPECT_EQ(1, process.parameters.at(0)->getValue(*spawning.state));
-    EXPECT_EQ(1, process.intVariables.at(0)->getInitialValue());
+// An argument that a fresh process would refuse is refused by the reused one too, which stays ended
+// with what it had and is started again for the next argument.
+TEST(ProcessReinitialisation, ARefusedArgumentLeavesTheEndedProcessAsItWas) {
+    struct Case {
+        std::string declarations;
+        Labels edge;
+        int32_t refused;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"int[0,5] n = id; clock y;", {}, 9, "$Initial_value_out_of_range"},
+        {"int n = id; clock y;", {{"guard", "y >= id"}}, 2000000000, "$Out_of_range_clock_constraint"},
+    };
+    for (const Case& tried : cases) {
+        SpawningModel spawning(spawningModel("", "const int id", tried.declarations,
+                                             location("a") + init("a") + transition("a", "a", tried.edge)));
+        Process& process = spawning.spawn({1});
+        spawning.state->removeProcess(process.getIndex());
+        const ProcessPicture ended = picture(process, *spawning.state);
+        try {
+            spawning.spawn({tried.refused});
+            ADD_FAILURE() << "spawned with " << tried.refused;
+        } catch (const CompileError& error) {
+            EXPECT_STREQ(tried.error, error.what());
+        }
+        EXPECT_EQ(ended, picture(process, *spawning.state));
+        EXPECT_EQ(std::vector<int32_t>{1}, process.spawnArguments);
+        EXPECT_EQ(1, process.intVariables.at(0)->getInitialValue()) << tried.error;
+        EXPECT_EQ(0, spawning.state->getSpawnRecords()->at(0).liveCount);
 
-    Process& again = spawning.spawn({2});
-    EXPECT_EQ(&process, &again);
-    const ProcessPicture expected{"D(2)", {{"id", "2"}}, {{"", 2}, {"D(2).n", 2}, {"D(2).y", 0}}};
-    EXPECT_EQ(expected, picture(again, *spawning.state));
+        Process& again = spawning.spawn({2});
+        EXPECT_EQ(&process, &again);
+        const ProcessPicture expected{"D(2)", {{"id", "2"}}, {{"", 2}, {"D(2).n", 2}, {"D(2).y", 0}}};
+        EXPECT_EQ(expected, picture(again, *spawning.state)) << tried.error;
+    }
 }
 
 }  // namespace
