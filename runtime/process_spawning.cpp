@@ -94,6 +94,7 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
         const double initial = clockVariable != nullptr ? clockVariable->getInitialClockValue() : 0.0;
         clock->setValue(*concrete, truncateTowardZero(initial).value);
     }
+    // A floating-point constant keeps its value too; a meta variable starts at 0.
     for (Variable* variable : process->fpVariables) {
         auto* fpVariable = dynamic_cast<FPVariable*>(variable);
         if (fpVariable != nullptr)
