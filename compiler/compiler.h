@@ -108,6 +108,8 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
 
     // "a[3]" for element 3 of a; cut to 254 characters like every cell name.
     static std::string elementName(const std::string& arrayName, int32_t index);
+    // "P(1,2)" for an instance of P with those parameter values; P alone without any.
+    static std::string instanceName(const std::string& declaredName, const std::vector<int32_t>& values);
     // Sizes, bounds and field offsets of a layout subtree.
     void computeSize(Symbol* symbol) { computeSize(symbol, symbol->name); }
     // `name` is how a refusal names the subtree: an array's nameless element arrays take its name.
@@ -126,6 +128,13 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     Ardun::expression_t defaultInitialiser(Symbol* symbol);
     // Fills the initial values of one declaration and sets the cursors to their first entries.
     void prepareInitialValues(Symbol* symbol, bool extended);
+    // Code, ending in halt, that leaves the values of an initialiser on the stacks.
+    void compileInitialValues(const Ardun::expression_t& expression);
+    // Runs such code on a state without values and appends the values it left.
+    void runForValues(int32_t start, std::vector<int32_t>& ints, std::vector<double>& doubles);
+    // The initial values the layout reads next, all with the initialiser's span.
+    void setInitialValues(const std::vector<int32_t>& ints, const std::vector<double>& doubles,
+                          const Ardun::position_t& span);
     // One copy of the edge per combination of its select values, the first select varying fastest.
     std::vector<Ardun::edge_t> expandSelect(const Ardun::edge_t& edge);
     void applyIODeclarations(const std::list<Ardun::ioDecl_t>& declarations);
@@ -182,11 +191,33 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     bool layoutPackedBoolArray(Process* process, const std::string& name, Symbol* symbol, bool extended);
     bool layoutArray(Process* process, const std::string& name, Symbol* symbol, bool extended);
     bool layoutInteger(Process* process, const std::string& name, Symbol* symbol, bool extended);
+    // The declared range of an integer type, the whole int range without one; CompileError when empty.
+    std::pair<int32_t, int32_t> integerRange(const Ardun::type_t& type);
+    // CompileError "$Initial_value_out_of_range" at the initialiser when the value is outside.
+    static void requireInitialValueInRange(const IntInitialValue& initial, int32_t lower, int32_t upper);
     bool isNonZeroClockAssignment(const Ardun::expression_t& expression);
     [[noreturn]] void refuseExpansion(uint64_t count, uint64_t bytesEach, const Ardun::position_t& span,
                                       const std::string& what) const;
 
     bool dynamicMode = false;
+    // Compiling the spawned instance being instantiated used the values of its arguments beyond its
+    // initial values, so it cannot be re-initialised for others.
+    bool argumentValuesUsed = false;
+    // A bound of a clock constraint, with the constraint's span.
+    struct ClockBound {
+        Ardun::expression_t bound;
+        Ardun::position_t constraint;
+    };
+    // The integer clock bounds of the spawned instance being instantiated that read its arguments: their
+    // range is checked again for other arguments.
+    std::vector<ClockBound> argumentClockBounds;
+    // Of each spawned process, by its position among the System's extended processes: its layout node
+    // and the clock bounds that read its arguments.
+    struct SpawnedInstance {
+        Symbol* node = nullptr;
+        std::vector<ClockBound> clockBounds;
+    };
+    std::vector<SpawnedInstance> spawnedInstances;
     ExpansionBudget expansionBudget;
     ScalarsetInfo scalarsets;
     Ardun::TimedAutomataSystem* document;
@@ -264,6 +295,9 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     std::vector<Ardun::expression_t> elementComparisons(const Ardun::expression_t& comparison);
     ExpressionHandle compileConstraintClock(const Ardun::expression_t& clock, CellSet& starts,
                                             CellSet& reads);
+    // The values an integer bound of a clock can take; CompileError "$Out_of_range_clock_constraint" at
+    // the constraint where they leave the clock bounds.
+    Ardun::bounds_t clockBoundRange(const ClockBound& bound);
     // The cells an expression object carries: the reads with the start of every place it designates.
     void collectExpressionCells(const Ardun::expression_t& expression, CellSet& reads, CellSet& writes);
     // The foreach form of compileToExpression.
@@ -306,6 +340,10 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     void compileLocation(Symbol* location, bool spawned, Process* process);
     // A spawned process of a dynamic template.
     ProcessHandle instantiateProcess(int32_t templateNumber, const std::vector<int32_t>& arguments) override;
+    void reinitialiseProcess(Process& process, const std::vector<int32_t>& arguments) override;
+    // Called where compiling a spawned instance derives from its arguments something that a run
+    // reads and that other arguments would change (the place a reference parameter designates).
+    void noteArgumentValuesUsed() noexcept { argumentValuesUsed = true; }
 
   private:
     // ---- Statements of function bodies ----
@@ -334,6 +372,9 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     SystemHandle compile();
     // A process of the dynamic template, spawned while the model runs: its cells are extended ones.
     ProcessHandle instantiateProcess(Ardun::template_t& templ, const std::vector<int32_t>& arguments);
+    // Whether the expression reads a parameter of the spawned instance being compiled, or a
+    // declaration of it whose initialiser does (its own functions included, through what they read).
+    bool readsArguments(const Ardun::expression_t& expression);
     // The expression with the clocks it reads, for sup and inf queries.
     ExpressionHandle compileSup(const Ardun::expression_t& expression);
     ExpressionHandle compileInf(const Ardun::expression_t& expression);
@@ -352,11 +393,38 @@ class Compiler : public base::Object, public ProcessSpawner, private Ardun::Stat
     void printListing(std::ostream& out) const;
 
   private:
+    // Compiling for one spawned process: dynamic mode in the frame of its layout node while the scope
+    // lasts; afterwards the compiler is as it was between calls, also when the compiling failed.
+    class SpawnScope {
+      public:
+        SpawnScope(Compiler& compiler, Symbol* instance);
+        ~SpawnScope();
+        SpawnScope(const SpawnScope&) = delete;
+        SpawnScope& operator=(const SpawnScope&) = delete;
+
+      private:
+        Compiler& compiler;
+    };
+
     SystemHandle compileSteps();
     // One process, or with fewer values than unbound parameters every instance of a process set
     // (null then); `values` is restored before returning.
     ProcessHandle instantiateTemplate(const std::string& declaredName, Symbol* symbol,
                                       std::vector<int32_t>& values, bool spawned);
+    // Each declaration of a spawned instance whose initialiser reads the arguments gets code that
+    // computes its initial values again when the instance is re-initialised.
+    void keepInitialiserCode(Symbol& instance);
+    // The parameter nodes under `symbol` hold the values, in the order of the instance's parameters.
+    static void bindParameterNodes(Symbol& symbol, const Ardun::instance_t& instance,
+                                   const std::vector<int32_t>& values);
+    // The instance's parameters take the arguments; its variables and constants, declaration by
+    // declaration, the values of their initialisers computed with them; the process and its named
+    // cells the names that follow.
+    void bindArguments(Process& process, const SpawnedInstance& instance,
+                       const std::vector<int32_t>& arguments);
+    // The cells of one declaration, from `cell` on in the order the layout made them, take the names
+    // prefix + name and, with `newValues`, the initial values prepared for it.
+    void reinitialiseCells(const std::string& prefix, Symbol* symbol, int32_t& cell, bool newValues);
     EdgeHandle compileEdge(Process& process, const Ardun::edge_t& parsed);
     EdgeHandle compileBranchEdge(Process& process, const Ardun::edge_t& incoming,
                                  const Ardun::edge_t& outgoing);

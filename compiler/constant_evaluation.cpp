@@ -60,6 +60,8 @@ class TemporaryEvaluation {
 }  // namespace
 
 int32_t Compiler::evaluateConstant(const expression_t& expression) {
+    // The value is compiled into a spawned process for good.
+    if (dynamicMode && readsArguments(expression)) argumentValuesUsed = true;
     const position_t& position = expression.getPosition();
     TemporaryEvaluation evaluation(*program, *system);
     if (Symbol* lvalue = compileExpression(expression)) {
@@ -71,26 +73,40 @@ int32_t Compiler::evaluateConstant(const expression_t& expression) {
 
 bool Compiler::evaluateInitialiser(const expression_t& expression, std::vector<int32_t>& ints,
                                    std::vector<double>& doubles, bool asLocation) {
-    const position_t& position = expression.getPosition();
     TemporaryEvaluation evaluation(*program, *system);
+    const int32_t start = program->currentAddress();
     bool compiledAsLocation = false;
     if (asLocation) {
+        const position_t& position = expression.getPosition();
         compiledAsLocation = compileExpression(expression) != nullptr;
         evaluation.keepVariables = compiledAsLocation;
-    } else if (isRealValued(expression)) {
+        program->append(position.start, position.end, Opcode::Halt);
+    } else {
+        compileInitialValues(expression);
+    }
+    runForValues(start, ints, doubles);
+    return compiledAsLocation;
+}
+
+void Compiler::compileInitialValues(const expression_t& expression) {
+    const position_t& position = expression.getPosition();
+    if (isRealValued(expression)) {
         compileDoubleValue(expression, true);
     } else {
         compileRValue(expression);
     }
     program->append(position.start, position.end, Opcode::Halt);
+}
+
+void Compiler::runForValues(int32_t start, std::vector<int32_t>& ints, std::vector<double>& doubles) {
     const int32_t valueFloor = program->getValueFloor();
     const int32_t doubleFloor = program->getDoubleFloor();
-    const int32_t top = evaluation.run();
+    ConstantState noValues;
+    const int32_t top = program->execute(noValues, start);
     for (int32_t i = valueFloor + 1; i <= top; ++i)
         ints.push_back(program->getValue(i));
     const double* results = program->getDoubles();
     doubles.insert(doubles.end(), results + doubleFloor, results + program->getDoubleTop());
-    return compiledAsLocation;
 }
 
 expression_t Compiler::defaultInitialiser(Symbol* symbol) {
@@ -121,8 +137,6 @@ expression_t Compiler::defaultInitialiser(Symbol* symbol) {
 
 void Compiler::prepareInitialValues(Symbol* symbol, bool extended) {
     const bool usedFloatingPoint = system->usesFloatingPoint;
-    intInitialValues.clear();
-    doubleInitialValues.clear();
     const expression_t initialiser = symbol->value.empty() ? defaultInitialiser(symbol) : symbol->value;
     const position_t& position = initialiser.getPosition();
     std::vector<int32_t> ints;
@@ -142,13 +156,20 @@ void Compiler::prepareInitialValues(Symbol* symbol, bool extended) {
         ints.assign(1, firstCell);
         doubles.clear();
     }
+    setInitialValues(ints, doubles, position);
+    system->usesFloatingPoint = usedFloatingPoint;
+}
+
+void Compiler::setInitialValues(const std::vector<int32_t>& ints, const std::vector<double>& doubles,
+                                const position_t& span) {
+    intInitialValues.clear();
+    doubleInitialValues.clear();
     for (int32_t value : ints)
-        intInitialValues.push_back({value, position.start, position.end});
+        intInitialValues.push_back({value, span.start, span.end});
     for (double value : doubles)
-        doubleInitialValues.push_back({value, position.start, position.end});
+        doubleInitialValues.push_back({value, span.start, span.end});
     nextIntInitial = 0;
     nextDoubleInitial = 0;
-    system->usesFloatingPoint = usedFloatingPoint;
 }
 
 std::vector<edge_t> Compiler::expandSelect(const edge_t& edge) {

@@ -199,6 +199,8 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
     if (bound.empty()) {
         compiledBound = makeConstant(0);
     } else if (bound.getType().is(DOUBLE)) {
+        // A bound computed here is compiled into a spawned process for good.
+        if (dynamicMode && readsArguments(bound)) argumentValuesUsed = true;
         compiledBound = compileToExpression(bound, true);
         const std::optional<double> value = constantDouble(*compiledBound);
         // A whole number written as a double (5.0) is that integer bound.
@@ -212,16 +214,22 @@ ExpressionHandle Compiler::normaliseConstraint(const expression_t& expression,
         range = {whole, whole};
     } else {
         compiledBound = compileToExpression(bound);
-        range = analyser->getRange(bound);
+        range = clockBoundRange({bound, span});
+        if (dynamicMode && readsArguments(bound)) argumentClockBounds.push_back({bound, span});
         // What the bound's value depends on: its reads and the variables it designates.
         CellSet boundWrites;
         collectExpressionCells(bound, reads, boundWrites);
-        if (range.lower < -largestClockBound || range.upper > largestClockBound)
-            throw CompileError("$Out_of_range_clock_constraint", span.start, span.end);
     }
     ClockExpr::Term term(clockX, clockY, compiledBound, strict, system->clockNumbers(startsOfX),
                          system->clockNumbers(startsOfY), range.lower, range.upper, reads);
     return ExpressionHandle(new ClockExpr(std::move(term)));
+}
+
+bounds_t Compiler::clockBoundRange(const ClockBound& bound) {
+    const bounds_t range = analyser->getRange(bound.bound);
+    if (range.lower < -largestClockBound || range.upper > largestClockBound)
+        throw CompileError("$Out_of_range_clock_constraint", bound.constraint.start, bound.constraint.end);
+    return range;
 }
 
 // x' == e registers (x, e) with the location whose invariant is being compiled and stands for true; a

@@ -13,6 +13,7 @@
 
 #include <boost/format.hpp>
 
+#include "compiler/compiler.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/symbol.h"
 #include "foundation/base/exceptions.h"
@@ -136,6 +137,9 @@ void ExpressionAnalyser::addDesignated(Symbol* node, uint32_t base, PossibleCell
                   "void ExpressionAnalyser::collectPossibleIndex(Ardun::expression_t, "
                   "std::set<boost::tuples::tuple<Symbol*, unsigned int> >&)");
     }
+    // Of a spawned process, the place of this argument only: the channels an edge synchronises on,
+    // which decide how the edge is wired, would differ for another.
+    if (node->followsArguments) compiler->noteArgumentValuesUsed();
     collectPossibleIndex(node->value, cells);
 }
 

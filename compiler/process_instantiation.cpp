@@ -5,7 +5,12 @@
 // edges with their select and branch-point expansions, and its initial location.
 //
 // A process of a dynamic template is instantiated the same way while the model runs, when the byte
-// code spawns it: its cells then go to the extended part of the System, after every static cell.
+// code spawns it: its cells then go to the extended part of the System, after every static cell. Its
+// parameters, and its declarations whose initialisers read them, are marked as following the
+// arguments; where compiling it computes a value from one of them (an array size, a range, a select, a
+// bound), the process may later run with its own arguments only, for it is re-initialised in place
+// (process_reinitialisation.cpp) rather than compiled again.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,16 +25,6 @@
 
 namespace {
 
-std::string instanceName(const std::string& declaredName, const std::vector<int32_t>& values) {
-    if (values.empty()) return declaredName;
-    std::string name = declaredName;
-    for (size_t i = 0; i < values.size(); ++i) {
-        name += i == 0 ? '(' : ',';
-        name += std::to_string(values[i]);
-    }
-    return name + ")";
-}
-
 // The parsed process behind a process node or one of the nodes a process set nests under it; for a
 // spawned process, the dynamic template.
 const Ardun::instance_t& instanceOf(const Symbol* symbol, bool spawned) {
@@ -40,6 +35,47 @@ const Ardun::instance_t& instanceOf(const Symbol* symbol, bool spawned) {
 }
 
 }  // namespace
+
+std::string Compiler::instanceName(const std::string& declaredName, const std::vector<int32_t>& values) {
+    if (values.empty()) return declaredName;
+    std::string name = declaredName;
+    for (size_t i = 0; i < values.size(); ++i) {
+        name += i == 0 ? '(' : ',';
+        name += std::to_string(values[i]);
+    }
+    return name + ")";
+}
+
+void Compiler::bindParameterNodes(Symbol& symbol, const Ardun::instance_t& instance,
+                                  const std::vector<int32_t>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Ardun::ident_t parameter = instance.parameters[static_cast<uint32_t>(i)];
+        for (Symbol* child = symbol.getFirstChild(); child != nullptr; child = child->getNextSibling())
+            if (child->symbol == parameter) child->value = Ardun::expression_t::createConstant(values[i]);
+    }
+}
+
+Compiler::SpawnScope::SpawnScope(Compiler& compiler, Symbol* instance) : compiler(compiler) {
+    compiler.dynamicMode = true;
+    compiler.setFrame(instance);
+}
+
+Compiler::SpawnScope::~SpawnScope() {
+    compiler.dynamicMode = false;
+    compiler.currentProcess = nullptr;
+    compiler.currentLocation = nullptr;
+    compiler.setFrame(compiler.rootSymbol.get());
+}
+
+bool Compiler::readsArguments(const Ardun::expression_t& expression) {
+    std::set<Ardun::ident_t> dependencies;
+    expression.collectDependencies(dependencies, false);
+    for (const Ardun::ident_t& dependency : dependencies) {
+        const Symbol* node = frame->resolve(dependency);
+        if (node != nullptr && node->followsArguments) return true;
+    }
+    return false;
+}
 
 ProcessHandle Compiler::instantiateTemplate(const std::string& declaredName, Symbol* symbol,
                                             std::vector<int32_t>& values, bool spawned) {
@@ -78,21 +114,19 @@ ProcessHandle Compiler::instantiateTemplate(const std::string& declaredName, Sym
     system->addProcess(process, spawned);
     process->priority = spawned ? -1 : document->getProcPriority(declaredName);
 
-    for (size_t i = 0; i < values.size(); ++i) {
-        const Ardun::ident_t parameter = instance.parameters[static_cast<uint32_t>(i)];
-        for (Symbol* child = symbol->getFirstChild(); child != nullptr; child = child->getNextSibling())
-            if (child->symbol == parameter) child->value = Ardun::expression_t::createConstant(values[i]);
-    }
+    bindParameterNodes(*symbol, instance, values);
 
     std::vector<std::pair<std::string, std::string>> bindings;
     for (Symbol* child = symbol->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         computeSize(child);
+        if (spawned) child->followsArguments = child->isParameter || readsArguments(child->value);
         if (child->isParameter) bindings.emplace_back(child->name, child->value.toString());
         // A spawned process's by-value constants belong to its extended part like its other cells.
         prepareInitialValues(child, spawned);
         layoutVariables(process.get(), process->name + ".", child, spawned);
     }
     process->localDeclarations = std::move(bindings);
+    if (spawned) keepInitialiserCode(*symbol);
 
     std::vector<EdgeHandle> edges;
     for (const Ardun::edge_t& parsed : templ.edges) {
@@ -139,20 +173,22 @@ ProcessHandle Compiler::instantiateTemplate(const std::string& declaredName, Sym
     return process;
 }
 
+void Compiler::keepInitialiserCode(Symbol& instance) {
+    // After the whole layout: cells that compiling a call adds then follow the instance's own.
+    const bool usedFloatingPoint = system->usesFloatingPoint;
+    for (Symbol* child = instance.getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        if (!child->followsArguments || child->isParameter || child->isReference) continue;
+        child->initialiserCode = program->currentAddress();
+        compileInitialValues(child->value);
+    }
+    system->usesFloatingPoint = usedFloatingPoint;
+}
+
 ProcessHandle Compiler::instantiateProcess(Ardun::template_t& templ, const std::vector<int32_t>& arguments) {
-    // A failed spawn leaves the compiler as it was between calls.
-    struct LeaveDynamicMode {
-        Compiler& compiler;
-        ~LeaveDynamicMode() {
-            compiler.dynamicMode = false;
-            compiler.currentProcess = nullptr;
-            compiler.currentLocation = nullptr;
-            compiler.setFrame(compiler.rootSymbol.get());
-        }
-    } leave{*this};
-    dynamicMode = true;
     Symbol* symbol = rootSymbol->addInstance(&templ);
-    setFrame(symbol);
+    SpawnScope scope(*this, symbol);
+    argumentValuesUsed = false;
+    argumentClockBounds.clear();
     std::vector<int32_t> values = arguments;
     ProcessHandle process = instantiateTemplate(templ.uid.getName(), symbol, values, true);
     setFrame(symbol);
@@ -161,6 +197,10 @@ ProcessHandle Compiler::instantiateProcess(Ardun::template_t& templ, const std::
         process->spawnExpressions.push_back(compileProgramExpression(templ.extraExpressions[member]));
     setFrame(symbol->getParent());
     process->finalise(*system, false, true);
+    process->reusableWithOtherArguments = !argumentValuesUsed;
+    const size_t position = static_cast<size_t>(process->getIndex()) - system->getStaticProcesses().size();
+    if (spawnedInstances.size() <= position) spawnedInstances.resize(position + 1);
+    spawnedInstances[position] = {symbol, std::move(argumentClockBounds)};
     return process;
 }
 

@@ -296,14 +296,17 @@ void Program::truncate(int32_t address) {
 }
 
 int32_t Program::beginTemporary() {
-    savedWindows.push_back(window);
+    suspendedTails.push_back({std::move(window), valuePushes, doublePushes});
     window.clear();
     return codeSize();
 }
 
 void Program::endTemporary(int32_t address) {
     truncate(address);
-    if (savedWindows.empty()) throw Bug("No temporary code to end");
-    window = std::move(savedWindows.back());
-    savedWindows.pop_back();
+    if (suspendedTails.empty()) throw Bug("No temporary code to end");
+    SuspendedTail& suspended = suspendedTails.back();
+    window = std::move(suspended.window);
+    valuePushes = suspended.valuePushes;
+    doublePushes = suspended.doublePushes;
+    suspendedTails.pop_back();
 }

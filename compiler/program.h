@@ -69,8 +69,9 @@ class Program : public base::Object {
     int32_t reserve(int32_t start, int32_t end, int32_t count);
     // Cuts the code back to `address` words.
     void truncate(int32_t address);
-    // Code appended between these two is run once and thrown away; the code and the folding window are
-    // left exactly as they were.
+    // Code appended between these two is run once and thrown away; the code, the folding window and the
+    // pushes counted for the stacks are left exactly as they were (the stacks keep their size), so
+    // evaluating at every spawn does not grow them.
     int32_t beginTemporary();
     void endTemporary(int32_t address);
 
@@ -147,7 +148,13 @@ class Program : public base::Object {
     int32_t valueBase = 0;
     int32_t doubleBase = 0;
     std::vector<int32_t> window;
-    std::vector<std::vector<int32_t>> savedWindows;
+    // What beginTemporary puts aside until its code is thrown away.
+    struct SuspendedTail {
+        std::vector<int32_t> window;
+        size_t valuePushes;
+        size_t doublePushes;
+    };
+    std::vector<SuspendedTail> suspendedTails;
     base::RandomGenerator random;
     ProcessSpawner* spawner = nullptr;
 };

@@ -74,6 +74,11 @@ class Symbol : public base::Object, private Ardun::AbstractStatementVisitor {
     // The initialiser, or the argument bound to a process parameter.
     Ardun::expression_t value;
     bool hasValue = false;
+    // A parameter of a spawned process, or a declaration of it whose initialiser reads one: its value
+    // changes when the process is re-initialised for other arguments.
+    bool followsArguments = false;
+    // For such a declaration, the start of code kept to compute its initial values again; -1 for none.
+    int32_t initialiserCode = -1;
     bool isParameter = false;
     bool isReference = false;
     // Array index range, or the range of the parameter a process-set level expands.

@@ -152,9 +152,7 @@ bool Compiler::layoutVariables(Process* process, const std::string& prefix, Symb
     return addsState && process == nullptr;
 }
 
-bool Compiler::layoutInteger(Process* process, const std::string& name, Symbol* symbol, bool extended) {
-    const IntInitialValue initial = nextInitialValue();
-    const type_t& type = symbol->type;
+std::pair<int32_t, int32_t> Compiler::integerRange(const type_t& type) {
     int32_t lower = std::numeric_limits<int32_t>::min();
     int32_t upper = std::numeric_limits<int32_t>::max();
     const auto [lowerBound, upperBound] = type.getRange();
@@ -163,9 +161,20 @@ bool Compiler::layoutInteger(Process* process, const std::string& name, Symbol* 
         upper = evaluateConstant(upperBound);
     }
     if (upper < lower) emptyRange(type);
+    return {lower, upper};
+}
+
+void Compiler::requireInitialValueInRange(const IntInitialValue& initial, int32_t lower, int32_t upper) {
     if (initial.value < lower || initial.value > upper) {
         throw CompileError("$Initial_value_out_of_range", initial.start, initial.end);
     }
+}
+
+bool Compiler::layoutInteger(Process* process, const std::string& name, Symbol* symbol, bool extended) {
+    const IntInitialValue initial = nextInitialValue();
+    const type_t& type = symbol->type;
+    const auto [lower, upper] = integerRange(type);
+    requireInitialValueInRange(initial, lower, upper);
     Variable* cell;
     bool addsState = false;
     if (type.isConstant()) {

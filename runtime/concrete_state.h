@@ -33,9 +33,11 @@ struct SpawnRecord {
     std::vector<ProcessHandle> instances;
     std::vector<int32_t> activeIndices;
 
-    // Makes an ended instance spawned with these arguments live again; null where there is none. An
-    // instance is compiled for its arguments (its name, its initial values), so only those are reused.
-    ProcessHandle take(const std::vector<int32_t>& arguments);
+    // An ended instance that can start with these arguments: the first one that may be re-initialised
+    // for any arguments or that was spawned with these; null where there is none.
+    ProcessHandle findEnded(const std::vector<int32_t>& arguments) const;
+    // Makes that ended instance live again.
+    void take(Process& process);
     // A new instance, live.
     void add(ProcessHandle process);
 };

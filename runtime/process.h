@@ -69,8 +69,12 @@ class Process : public base::Object, public ModelElement {
     int32_t dynamicTemplate = 0;
     // Position among the live instances of its template.
     int32_t spawnPosition = 0;
-    // The arguments a spawned instance was instantiated with.
+    // The arguments a spawned instance was last started with.
     std::vector<int32_t> spawnArguments;
+    // Whether an ended spawned instance may be re-initialised for other arguments: not where compiling
+    // it used their values beyond the initial values (an array size, a range, a select, a loop, a
+    // floating-point clock bound, the place a reference parameter designates).
+    bool reusableWithOtherArguments = true;
 
   private:
     void wire(const EdgeHandle& edge);

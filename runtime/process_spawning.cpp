@@ -1,6 +1,7 @@
-// Starting a process of a dynamic template in a concrete state: an ended instance of the template spawned
-// with the same arguments is reused in place, otherwise the spawner instantiates a new process and the
-// state grows to hold it.
+// Starting a process of a dynamic template in a concrete state: an ended instance of the template is
+// reused in place, re-initialised by the spawner when the arguments differ from its last ones (unless
+// its compiled form holds their values, when only a spawn with those very arguments reuses it);
+// otherwise the spawner instantiates a new process and the state grows to hold it.
 // Growing may move the state's value vectors; callers holding pointers into them fetch them again.
 #include <cstdlib>
 #include <new>
@@ -12,18 +13,22 @@
 #include "runtime/system.h"
 #include "runtime/variables.h"
 
-ProcessHandle SpawnRecord::take(const std::vector<int32_t>& arguments) {
-    size_t found = static_cast<size_t>(liveCount);
-    while (found < instances.size() && instances[found]->spawnArguments != arguments)
-        ++found;
-    if (found == instances.size()) return nullptr;
-    std::swap(instances[found], instances[static_cast<size_t>(liveCount)]);
-    instances[found]->spawnPosition = static_cast<int32_t>(found);
-    ProcessHandle process = instances[static_cast<size_t>(liveCount)];
-    process->spawnPosition = liveCount;
-    activeIndices.push_back(process->getIndex());
+ProcessHandle SpawnRecord::findEnded(const std::vector<int32_t>& arguments) const {
+    for (size_t position = static_cast<size_t>(liveCount); position < instances.size(); ++position) {
+        const ProcessHandle& instance = instances[position];
+        if (instance->reusableWithOtherArguments || instance->spawnArguments == arguments) return instance;
+    }
+    return nullptr;
+}
+
+void SpawnRecord::take(Process& process) {
+    const auto position = static_cast<size_t>(process.spawnPosition);
+    const auto firstEnded = static_cast<size_t>(liveCount);
+    std::swap(instances[position], instances[firstEnded]);
+    instances[position]->spawnPosition = static_cast<int32_t>(position);
+    process.spawnPosition = liveCount;
+    activeIndices.push_back(process.getIndex());
     ++liveCount;
-    return process;
 }
 
 void SpawnRecord::add(ProcessHandle process) {
@@ -62,10 +67,13 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
     if (records.size() <= static_cast<size_t>(dynamicTemplate.dynamicIndex))
         records.resize(static_cast<size_t>(dynamicTemplate.dynamicIndex) + 1);
     SpawnRecord& record = records[static_cast<size_t>(dynamicTemplate.dynamicIndex)];
-    ProcessHandle process = record.take(arguments);
-    if (process == nullptr) {
+    ProcessHandle process = record.findEnded(arguments);
+    if (process != nullptr) {
+        // Readied before it is taken: a failure leaves the bookkeeping as it was.
+        if (process->spawnArguments != arguments) spawner.reinitialiseProcess(*process, arguments);
+        record.take(*process);
+    } else {
         process = spawner.instantiateProcess(templateNumber, arguments);
-        process->spawnArguments = arguments;
         if (!concrete->getVariableVector().extend(
                 static_cast<int32_t>(process->intVariables.size() + process->parameters.size())) ||
             !concrete->getFPVariableVector().extend(static_cast<int32_t>(process->fpVariables.size())))
@@ -75,8 +83,10 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
         record.add(process);
         if (!concrete->extendLocations(1)) throw std::bad_alloc();
     }
+    process->spawnArguments = arguments;
+    // A constant of the process holds its value itself, and rebinding it to that value keeps it.
     for (Variable* variable : process->intVariables)
-        variable->setValue(*concrete, variable->getInitialValue());
+        variable->rebind(*concrete, variable->getInitialValue());
     for (size_t i = 0; i < process->parameters.size() && i < arguments.size(); ++i)
         process->parameters[i]->rebind(*concrete, arguments[i]);
     for (Variable* clock : process->clocks) {
@@ -84,9 +94,13 @@ void System::spawn(int32_t templateNumber, const std::vector<int32_t>& arguments
         const double initial = clockVariable != nullptr ? clockVariable->getInitialClockValue() : 0.0;
         clock->setValue(*concrete, truncateTowardZero(initial).value);
     }
+    // A floating-point constant keeps its value too; a meta variable starts at 0.
     for (Variable* variable : process->fpVariables) {
         auto* fpVariable = dynamic_cast<FPVariable*>(variable);
-        variable->rebindDouble(*concrete, fpVariable != nullptr ? fpVariable->getInitialDoubleValue() : 0.0);
+        if (fpVariable != nullptr)
+            fpVariable->rebindDouble(*concrete, fpVariable->getInitialDoubleValue());
+        else if (!variable->isConstant())
+            variable->rebindDouble(*concrete, 0.0);
     }
     concrete->setLocation(process->getIndex(), process->initialLocation);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "runtime/expression.h"
 
@@ -57,6 +58,10 @@ class Variable : public TrivialExpression {
     // Given by the System when it adds the variable; a variable reads its own index.
     void setIndex(uint32_t newIndex);
     int32_t getInitialValue() const noexcept { return initialValue; }
+    // A spawned instance readied for other arguments gives its variables the initial values and names
+    // that follow from them.
+    void setInitialValue(int32_t value) noexcept { initialValue = value; }
+    void setName(std::string newName) { name = std::move(newName); }
     int32_t getLowerBound() const noexcept { return lowerBound; }
     int32_t getUpperBound() const noexcept { return upperBound; }
 
@@ -110,6 +115,7 @@ class ClockVariable : public Variable {
     void printLayout(std::ostream& out) const override;
     int32_t getClockNumber() const noexcept { return clockNumber; }
     double getInitialClockValue() const noexcept { return initialClockValue; }
+    void setInitialClockValue(double value) noexcept { initialClockValue = value; }
 
   private:
     int32_t clockNumber;
@@ -158,6 +164,7 @@ class FPVariable : public Variable {
     void printLayout(std::ostream& out) const override;
     uint32_t getSlot() const noexcept { return slot; }
     double getInitialDoubleValue() const noexcept { return initialDoubleValue; }
+    void setInitialDoubleValue(double value) noexcept { initialDoubleValue = value; }
 
   private:
     uint32_t slot;

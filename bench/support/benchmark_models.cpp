@@ -31,6 +31,11 @@ int64_t peakKilobytes() {
     return statusKilobytes("VmHWM");
 }
 
+void restartPeak() {
+    // Writing 5 to clear_refs resets the peak resident set size (Linux 4.0 and later).
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double cpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);

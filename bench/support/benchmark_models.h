@@ -16,6 +16,10 @@ int64_t statusKilobytes(const char* field);
 // The peak resident set of this process in kB (0 where the system does not tell).
 int64_t peakKilobytes();
 
+// Starts the peak again from the present resident set, so that a row's peak is its own; where the
+// system does not allow it the peak goes on from the whole process.
+void restartPeak();
+
 // Processor time of the process: the machine is shared, so wall time would measure the others too.
 double cpuSeconds();
 

@@ -204,6 +204,30 @@ TEST(ProgramEditing, TemporaryCodeLeavesCodeSpansAndWindowAsTheyWere) {
     EXPECT_EQ((Lines{"lid " + std::to_string(network.x), "push 2", "plus"}), network.listing());
 }
 
+// Values computed at every spawn are temporary code: the stacks are sized for the code that stays.
+TEST(ProgramEditing, RepeatedTemporaryCodeDoesNotGrowTheStacks) {
+    TestNetwork network;
+    Program& program = *network.program;
+    const auto evaluate = [&] {
+        const int32_t start = program.beginTemporary();
+        for (int32_t push = 0; push < 50; ++push) {
+            program.currentAddress();
+            program.append(0, 0, O::Push, {push});
+            program.append(0, 0, O::IntToDouble);
+        }
+        program.append(0, 0, O::Halt);
+        program.execute(network.state, start);
+        program.endTemporary(start);
+    };
+    evaluate();
+    const size_t valueCapacity = program.getValueCapacity();
+    const size_t doubleCapacity = program.getDoubleCapacity();
+    for (int round = 0; round < 1000; ++round)
+        evaluate();
+    EXPECT_EQ(valueCapacity, program.getValueCapacity());
+    EXPECT_EQ(doubleCapacity, program.getDoubleCapacity());
+}
+
 TEST(ProgramEditing, SwitchedOffFolderKeepsCodeAsAppended) {
     if (Program::isOptimiserEnabled()) GTEST_SKIP() << "the folder is on in this run";
     TestNetwork network;

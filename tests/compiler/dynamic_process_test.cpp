@@ -44,6 +44,9 @@ class CompilingSpawner : public ProcessSpawner {
         process->priority = -1;
         return process;
     }
+    void reinitialiseProcess(Process&, const std::vector<int32_t>&) override {
+        ADD_FAILURE() << "no spawned process ends here";
+    }
 
     Program& program;
     PublicState& evaluationState;
