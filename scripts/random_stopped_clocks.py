@@ -2,30 +2,35 @@
 """Check that a clock stopped wherever time passes changes no definite verdict and no concrete delay.
 
 Each random network has 1-3 processes of 1-4 locations (a one-process, one-location network now and
-then), a local clock `x` per process, sometimes a global clock `g`, two int[0,3] variables, now and
-then a binary and a broadcast channel, committed and urgent locations, self-loops, and a global clock
-`s` that every location stops (`s' == 0` in each invariant). Invariants bound `s` too (`s <= 3`),
-guards read it (`s <= 1`, `s > 2`, `x - s >= 1`), updates reset it (`s = 0`) and copy it (`x = s`);
-nothing sets it to another value, so `s` is 0 in every state. The reference is the same network with
-`s` replaced by its value: its constraints become true or false (`s <= 1` is true, `s > 2` false,
-`x - s >= 1` is `x >= 1`), `x = s` is `x = 0`, and `s` is gone.
+then), a local clock `x` per process, sometimes a global clock `g` (and guards comparing it with
+`x`), two int[0,3] variables, now and then a binary and a broadcast channel, committed and urgent
+locations, more or fewer self-loops, and a global clock `s` that every location stops (`s' == 0` in
+each invariant). Invariants bound `s` too (`s <= 3`), guards read it (`s <= 1`, `s > 2`, `x - s >=
+1`), updates reset it (`s = 0`) and copy it (`x = s`); nothing sets it to another value, so `s` is 0 in
+every state. The reference is the same network with `s` replaced by its value: its constraints become
+true or false (`s <= 1` is true, `s > 2` false, `x - s >= 1` is `x >= 1`), `x = s` is `x = 0`, and
+`s` is gone.
 
 The queries are `E<>`, `A[]`, `E[]`, `A<>`, leads-to (`-->`), `A[] not deadlock`, `E<> deadlock`,
 `sup{φ}: x`, `inf{φ}: x`, `E<>*` and `A[]*`, with conditions over locations, clocks, `s` and the
 variables. The reference answers each under the default options (trace 0), which decide it exactly.
 The stopped network is asked every query under every `extrapolation` (0 to 4), `trace` (0 to 3) and
 `order` (0 and 1), one server process per run, each sending getSystemInfo first so that progress
-lines are on. A definite verdict (T or F) of the stopped network must be the reference's; a maybe (M
-or N) is counted apart, as the README's rule for stopped clocks gives it. A supremum or infimum must
-name the reference's bound ("bound": a maybe that bounds otherwise is counted as a failure too, since
-zones hold a clock that stays 0 exactly). An error where the reference answers (or the other way
-round) is a failure, except the refusal of a clock difference with `s` under `extrapolation` 3 and 4
-and under `trace 3`, which the reference, having no such difference, does not meet: that is counted
-apart.
+lines are on. Without extrapolation a clock that is never reset grows round every loop, so where the
+reference gives no answer under `extrapolation 1` and that order within `--unextrapolated-timeout`
+seconds, the stopped network is not asked either ("unended"). A definite verdict (T or F) of the
+stopped network must be the reference's; a maybe (M or N) is counted apart, as the README's rule for
+stopped clocks gives it. A supremum or infimum must name the reference's bound ("bound": a maybe that
+bounds otherwise is counted as a failure too, since zones hold a clock that stays 0 exactly). An error
+where the reference answers (or the other way round) is a failure, except the refusals of what `s`
+brings and the reference lacks: a clock difference with `s` under `extrapolation` 3 and 4 and under
+`trace 3`, and a broadcast receiver guarded by `s` under the deadlock predicate and the robust forms;
+those are counted apart.
 
 Then a concrete walk of up to six steps runs on both networks, one server each: concreteGetInitial,
-then concreteGetSuccessor with a transition and a delay chosen in its guard window (from the
-initial state: each edge without a synchronisation of a process's initial location in turn, until one
+then concreteGetSuccessor with a transition of the last reply and a delay within its target window and
+the state's longest delay (from the initial state, which lists no transitions: each edge without a
+synchronisation of a process's initial location in turn, at no delay and then after 1.5, until one
 is taken). Each state must give the reference's values (and rates 1 for its clocks, 0 for `s`) and
 the reference's longest delay, and each step the reference's transition records with their windows,
 or the same refusal.
@@ -36,7 +41,7 @@ to standard output and OUT/summary.txt.
 
 Usage:
   python3 random_stopped_clocks.py --server SERVER [--models 30] [--seed 1] [--jobs 3] [--timeout 20]
-                                   [--out DIR]
+                                   [--unextrapolated-timeout 3] [--out DIR]
 (eleven queries and one concrete walk per model; OUT defaults to kalvex-stopped-clocks in the
 temporary directory)
 """
@@ -50,7 +55,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, location_xml, summary_tail, transition_xml, write_summary
+from comparison_records import (Recorder, feature_lines, location_xml, summary_tail, transition_xml,
+                                write_summary)
 from server_replies import Lines, read_load_reply, run_server
 
 OPTION_SETS = [[f"extrapolation {e}", f"trace {t}", f"order {o}"]
@@ -333,16 +339,12 @@ class Session:
     def __init__(self, server, xml, timeout):
         self.process = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.timeout = timeout
-        self.reply = Lines("")
         self.process.stdin.write("newXMLSystem2\n" + xml + "\n.\n")
         self.process.stdin.flush()
-        self.lines = self.read_lines()
+        self.lines = LineReader(self.process.stdout)
         self.lines.next()  # the greeting
         self.lines.next()
         self.failed = read_load_reply(self.lines)
-
-    def read_lines(self):
-        return LineReader(self.process.stdout)
 
     def send(self, text):
         self.process.stdin.write(text)
@@ -543,12 +545,7 @@ def summarize(records, walks, models, queries, out, seconds):
     for kind, rs in sorted(kinds.items()):
         lines.append(f"  {kind:17} {count(lambda r: r['outcome'] in FAILING, rs)}"
                      f" / {count(lambda r: r['outcome'] == 'maybe', rs)} / {len(rs)}")
-    features = sorted({f for r in records for f in r["features"]})
-    if features:
-        lines.append("models by feature:")
-        for feature in features:
-            lines.append(f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}")
-    return write_summary(out, lines + summary_tail(records, FAILING))
+    return write_summary(out, lines + feature_lines(records) + summary_tail(records, FAILING))
 
 
 def main():
