@@ -6,6 +6,7 @@
 #include "foundation/dbm/split_extrapolation.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/clock_scale.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 
 void ExtrapolationFilter::setProperty(const char* key, void* value) {
@@ -34,16 +35,19 @@ void ExtrapolationFilter::start() {
     }
 }
 
-void ExtrapolationFilter::extrapolate(const SymbolicState&, dbm::fed_t& zone) {
+void addDriftRegion(SymbolicState& state, dbm::fed_t& zone, const int32_t* bounds) {
+    StoppedClocks stopped(state, zone.getDimension());
+    if (zone.letsTimeDiverge(stopped.bits()))
+        dbm::operator|=(zone, dbm::beyondMaxBounds(zone, bounds, stopped.bits()));
+    dbm::removeIncludedDBMs(zone);
+}
+
+void ExtrapolationFilter::extrapolate(SymbolicState& state, dbm::fed_t& zone) {
     // Spawned processes add clocks after the static ones; nothing bounds them, so they stay exact.
     if (zone.getDimension() > maxBounds.size()) maxBounds.resize(zone.getDimension(), dbm::maxBoundValue);
     dbm::splitExtrapolate(zone, differenceConstraints.data(),
                           differenceConstraints.data() + differenceConstraints.size(), maxBounds.data());
-    if (!drift) return;
-    if (zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, maxBounds.data()));
-    // Steps map the DBMs of a drifting zone onto one another (a reset forgets what told two apart):
-    // without this the list would grow by a DBM at nearly every step of the search path.
-    dbm::removeIncludedDBMs(zone);
+    if (drift) addDriftRegion(state, zone, maxBounds.data());
 }
 
 bool ExtrapolationFilter::put(Successor* successor) {

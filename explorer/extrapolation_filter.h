@@ -23,8 +23,14 @@ class Extrapolator {
   public:
     virtual ~Extrapolator() = default;
     // Widens the zone, which belongs to the state, in place.
-    virtual void extrapolate(const SymbolicState& state, dbm::fed_t& zone) = 0;
+    virtual void extrapolate(SymbolicState& state, dbm::fed_t& zone) = 0;
 };
+
+// Under drift a zone in which time passes for ever reaches the region beyond the bounds, its running
+// clocks in every order, while the clocks the state stops keep their values. The zone then drops the
+// DBMs others include: steps map the DBMs of a drifting zone onto one another (a reset forgets what
+// told two apart), and without this the list would grow by a DBM at nearly every step of a path.
+void addDriftRegion(SymbolicState& state, dbm::fed_t& zone, const int32_t* bounds);
 
 class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolator {
   public:
@@ -33,7 +39,7 @@ class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolat
     // Builds the active sets, the maximal constants and the difference constraints.
     void start() override;
     bool put(Successor* successor) override;
-    void extrapolate(const SymbolicState& state, dbm::fed_t& zone) override;
+    void extrapolate(SymbolicState& state, dbm::fed_t& zone) override;
 
     const std::vector<int32_t>& getMaxBounds() const noexcept { return maxBounds; }
     const std::vector<dbm::ClockConstraint>& getDifferenceConstraints() const noexcept {

@@ -53,7 +53,7 @@ bool RestrictedDelayFilter::restrict(SymbolicState& state) {
             state.getZone() = part;
             if (negation->evaluate(state) != 0) {
                 dbm::fed_t beyond = state.getZone();
-                dbm::up(beyond);
+                takeFuture(state, beyond);
                 inside -= beyond;
             }
             kept |= inside;
@@ -132,7 +132,7 @@ bool DeadlockDetector::isDeadlocked(SymbolicState& state) {
 
 bool UnboundednessDetector::put(Successor* successor) {
     SymbolicState& state = *successor->state;
-    if (timeMayPass(state) && state.getZone().isUnbounded()) {
+    if (timeMayPass(state) && letsTimeDiverge(state, state.getZone())) {
         std::pair<int32_t, int32_t> end(state.traceIndex, state.traceIndex);
         next->put(&end);
     }

@@ -57,7 +57,8 @@ class DeadlockDetector : public pipeline::CompoundFilter<Successor, std::pair<in
     dbm::fed_t live;
 };
 
-// Reports (i, i) for a state where time can pass without bound.
+// Reports (i, i) for a state where time can pass without bound (a bound on a stopped clock bounds no
+// delay).
 class UnboundednessDetector : public pipeline::AbstractFilter<Successor, std::pair<int32_t, int32_t>> {
   public:
     bool put(Successor* successor) override;

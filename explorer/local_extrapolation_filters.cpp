@@ -55,14 +55,6 @@ void LocationBoundsFilter::visitLocation(Location* location) {
     addBounds(location->getNumber(), info);
 }
 
-void LocationBoundsFilter::addDrift(dbm::fed_t& zone, const int32_t* bounds) const {
-    if (!drift) return;
-    if (zone.isUnbounded()) dbm::operator|=(zone, dbm::beyondMaxBounds(zone, bounds));
-    // Steps map the DBMs of a drifting zone onto one another (a reset forgets what told two apart):
-    // without this the list would grow by a DBM at nearly every step of the search path.
-    dbm::removeIncludedDBMs(zone);
-}
-
 bool LocationBoundsFilter::put(Successor* successor) {
     extrapolate(*successor->state, successor->state->getZone());
     return next->put(successor);
@@ -82,7 +74,7 @@ void LocalExtrapolationFilter::addBounds(int32_t locationNumber, const Extrapola
     }
 }
 
-void LocalExtrapolationFilter::extrapolate(const SymbolicState& state, dbm::fed_t& zone) {
+void LocalExtrapolationFilter::extrapolate(SymbolicState& state, dbm::fed_t& zone) {
     const uint32_t dim = zone.getDimension();
     dbm::ScratchBuffer<int32_t, 64> buffer(dim);
     int32_t* bounds = buffer.data();
@@ -94,7 +86,7 @@ void LocalExtrapolationFilter::extrapolate(const SymbolicState& state, dbm::fed_
             bounds[entry.clock] = std::max(bounds[entry.clock], entry.bound);
     }
     dbm::extrapolateMaxBounds(zone, bounds);
-    addDrift(zone, bounds);
+    if (drift) addDriftRegion(state, zone, bounds);
 }
 
 void LULocalExtrapolationFilter::setProperty(const char* key, void* value) {
@@ -127,7 +119,7 @@ void LULocalExtrapolationFilter::addBounds(int32_t locationNumber, const Extrapo
     }
 }
 
-void LULocalExtrapolationFilter::extrapolate(const SymbolicState& state, dbm::fed_t& zone) {
+void LULocalExtrapolationFilter::extrapolate(SymbolicState& state, dbm::fed_t& zone) {
     const uint32_t dim = zone.getDimension();
     dbm::ScratchBuffer<int32_t, 64> lowerBuffer(dim);
     dbm::ScratchBuffer<int32_t, 64> upperBuffer(dim);
@@ -144,7 +136,7 @@ void LULocalExtrapolationFilter::extrapolate(const SymbolicState& state, dbm::fe
         }
     }
     dbm::extrapolateLUBounds(zone, lower, upper);
-    addDrift(zone, upper);
+    if (drift) addDriftRegion(state, zone, upper);
 }
 
 pipeline::Connectable* createLocalExtrapolationFilter(pipeline::StageRegistry&, const char*) {

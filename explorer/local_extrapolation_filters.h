@@ -37,17 +37,15 @@ class LocationBoundsFilter : public pipeline::AbstractFilter<Successor, Successo
     virtual void resetBounds(size_t locationCount) = 0;
     // Records the bounds of one location from its merged information.
     virtual void addBounds(int32_t locationNumber, const ExtrapolationInfo& info) = 0;
-    // Adds the region beyond the bounds to an unbounded zone when drift is set.
-    void addDrift(dbm::fed_t& zone, const int32_t* bounds) const;
-
     SystemHandle system;
     ExtrapolationInfo queryInfo;
     int32_t clockCount = 1;
 
+    // Under drift, each extrapolation adds the region beyond the bounds (addDriftRegion).
+    bool drift = false;
+
   private:
     void visitLocation(Location* location) override;
-
-    bool drift = false;
 };
 
 class LocalExtrapolationFilter : public LocationBoundsFilter {
@@ -57,7 +55,7 @@ class LocalExtrapolationFilter : public LocationBoundsFilter {
         int32_t bound;
     };
 
-    void extrapolate(const SymbolicState& state, dbm::fed_t& zone) override;
+    void extrapolate(SymbolicState& state, dbm::fed_t& zone) override;
 
   private:
     void resetBounds(size_t locationCount) override;
@@ -79,7 +77,7 @@ class LULocalExtrapolationFilter : public LocationBoundsFilter {
     // larger of its two constants for both.
     void setProperty(const char* key, void* value) override;
     void start() override;
-    void extrapolate(const SymbolicState& state, dbm::fed_t& zone) override;
+    void extrapolate(SymbolicState& state, dbm::fed_t& zone) override;
 
   private:
     void resetBounds(size_t locationCount) override;

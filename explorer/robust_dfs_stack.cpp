@@ -6,6 +6,7 @@
 #include "explorer/step_recorder.h"
 #include "explorer/time_passage.h"
 #include "foundation/base/exceptions.h"
+#include "foundation/dbm/bit_words.h"
 #include "foundation/dbm/federation_inclusion.h"
 #include "foundation/dbm/federation_intersection.h"
 #include "foundation/dbm/federation_transformations.h"
@@ -247,9 +248,27 @@ bool RobustDFSStack::driftAccumulates(const Node& covering, const Successor& ite
         unite(reset, node->stepReset);
     }
     reset.resize(std::max(reset.size(), bounded.size()), 0);
+    if (system->hasClockRates) unboundStoppedClocks(covering, item);
     for (size_t word = 0; word < bounded.size(); ++word)
         if ((bounded[word] & ~reset[word]) != 0) return false;
     return true;
+}
+
+void RobustDFSStack::unboundStoppedClocks(const Node& covering, const Successor& item) {
+    // A clock stopped in some state of the cycle may stay below its bounds however long time passes
+    // there, as a reset one may: it keeps no drift from accumulating.
+    auto unstop = [this](SymbolicState& state) {
+        const uint32_t dim = state.getZone().getDimension();
+        StoppedClocks stopped(state, dim);
+        const uint32_t* bits = stopped.bits();
+        if (bits == nullptr) return;
+        for (size_t word = 0; word < std::min<size_t>(bounded.size(), dbm::wordsForBits(dim)); ++word)
+            bounded[word] &= ~bits[word];
+    };
+    unstop(*item.state);
+    for (const Node* node = path.getTop(); node != &covering; node = node->below)
+        unstop(*node->state);
+    unstop(*covering.state);
 }
 
 void RobustDFSStack::unite(std::vector<uint32_t>& bits, const std::vector<uint32_t>& more) {

@@ -104,6 +104,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     bool delaysFitCoverer(SymbolicState& state) const;
     // Whether time passes somewhere on the cycle and every clock it bounds is reset on it.
     bool driftAccumulates(const Node& covering, const Successor& item);
+    // Drops from `bounded` the clocks that some state of the cycle stops.
+    void unboundStoppedClocks(const Node& covering, const Successor& item);
     // The clocks one step bounds from above and resets, into the two sets (sized here).
     void recordStep(SymbolicState& source, const Edge* const* transition, std::vector<uint32_t>& stepBounded,
                     std::vector<uint32_t>& stepReset);

@@ -4,6 +4,7 @@
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/basic_expressions.h"
 #include "runtime/clock_constraints.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/system.h"
 
 bool timeDiverges(const SymbolicState& state) {
@@ -11,7 +12,7 @@ bool timeDiverges(const SymbolicState& state) {
     // applied to a copy first.
     OwnedState copy(state.clone());
     return copy->canDelay(static_cast<const char*>(nullptr)) &&
-           copy->getSystem()->checkInvariants(*copy, nullptr) && copy->getZone().isUnbounded();
+           copy->getSystem()->checkInvariants(*copy, nullptr) && letsTimeDiverge(*copy, copy->getZone());
 }
 
 void ReachabilitySup::setProperty(const char* key, void* value) {

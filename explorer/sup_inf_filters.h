@@ -21,7 +21,7 @@
 #include "runtime/symbolic_state.h"
 
 // Some valuation of the state can let time pass for ever: no committed or urgent location, no urgent
-// synchronisation, and its invariants leave the zone without upper bound.
+// synchronisation, and its invariants leave no running clock bounded (letsTimeDiverge).
 bool timeDiverges(const SymbolicState& state);
 
 class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {

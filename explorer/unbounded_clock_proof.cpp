@@ -211,7 +211,7 @@ void UnboundedClockProof::clear(Graph& which) {
     which.arcs.clear();
 }
 
-void UnboundedClockProof::extrapolate(const SymbolicState& state, dbm::fed_t& zone) const {
+void UnboundedClockProof::extrapolate(SymbolicState& state, dbm::fed_t& zone) const {
     if (coarse) {
         coarseExtrapolation->extrapolate(state, zone);
         return;

@@ -146,7 +146,7 @@ class UnboundedClockProof : public pipeline::Connectable, public AbstractStatist
     // In the graph with the tick clock: the state's zone meets a node that may lie on a cycle.
     bool meetsCycleNode(const SymbolicState& state) const;
     // By the maximal constants, each difference constraint's sides kept apart.
-    void extrapolate(const SymbolicState& state, dbm::fed_t& zone) const;
+    void extrapolate(SymbolicState& state, dbm::fed_t& zone) const;
     // The node of the state's zone, made from the state unless an equal one exists (then released).
     uint32_t nodeOf(SymbolicState* state);
     // The tested clocks (`assigned`) and the clocks below 64 (`clocks`) that the edges' updates

@@ -4,11 +4,11 @@
 
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
-#include "foundation/dbm/scratch_buffer.h"
 #include "foundation/pipeline/function_to_sink_adapter.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 
 namespace {
@@ -102,17 +102,6 @@ bool DeadlockHelper::recordTransition(Successor* successor) {
     return true;
 }
 
-void DeadlockHelper::takePast(dbm::fed_t& zone) {
-    if (system->hasClockRates) {
-        dbm::ScratchBuffer<uint32_t, 8> rates(static_cast<size_t>(2 * system->clockRateWords()));
-        if (system->checkClockRates(*source, rates.data())) {
-            dbm::downStop(zone, rates.data());
-            return;
-        }
-    }
-    dbm::down(zone);
-}
-
 bool DeadlockHelper::collectEnabledZone(Successor* successor) {
     // The end of the copy stage's items.
     if (successor == nullptr) return true;
@@ -122,7 +111,8 @@ bool DeadlockHelper::collectEnabledZone(Successor* successor) {
     if (stop || !system->checkInvariants(*target, nullptr)) return true;
     dbm::fed_t& zone = target->getZone();
     system->stepBack(*source, successor->edges, zone, successor->predicate.get());
-    if (!source->isUrgentOrCommitted(nullptr) && !source->hasUrgentSynchronisation(nullptr)) takePast(zone);
+    if (!source->isUrgentOrCommitted(nullptr) && !source->hasUrgentSynchronisation(nullptr))
+        takePast(*source, zone);
     if (!next->put(&zone)) stop = true;
     return true;
 }

@@ -31,8 +31,6 @@ class DeadlockHelper : public pipeline::CompoundFilter<SymbolicState, dbm::fed_t
   private:
     bool recordTransition(Successor* successor);
     bool collectEnabledZone(Successor* successor);
-    // The past of the zone as time passes in the source, with the clocks the source stops held still.
-    void takePast(dbm::fed_t& zone);
 
     SystemHandle system;
     pipeline::Filter<SymbolicState, Successor>* transitionStage = nullptr;

@@ -2,14 +2,13 @@
 
 #include <ostream>
 
-#include "foundation/base/bit_string.h"
 #include "foundation/base/exceptions.h"
 #include "foundation/dbm/federation_transformations.h"
-#include "foundation/dbm/scratch_buffer.h"
 #include "runtime/clock_scale.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/system.h"
 
 int32_t tauClock = -1;
@@ -157,32 +156,13 @@ bool SymbolicState::avoidsLoopEntries(const Edge* const* edges) const {
 }
 
 void SymbolicState::delay() {
-    if (!system->hasClockRates) {
-        dbm::up(zone);
-        return;
-    }
-    const int32_t words = system->clockRateWords();
-    dbm::ScratchBuffer<uint32_t, 8> rates(static_cast<size_t>(2 * words));
-    if (!system->checkClockRates(*this, rates.data())) {
+    StoppedClocks stopped(*this, zone.getDimension());
+    if (stopped.bits() == nullptr) {
         dbm::up(zone);
         return;
     }
     system->clockStopped = true;
-    // The stopped clocks of the static ones, and an observer clock beyond them stopped with the clock
-    // it follows (other clocks beyond them run).
-    const uint32_t dim = zone.getDimension();
-    const auto staticClocks = static_cast<uint32_t>(system->getClockIndices().size());
-    if (dim <= staticClocks) {
-        dbm::upStop(zone, rates.data());
-        return;
-    }
-    dbm::ScratchBuffer<uint32_t, 8> stopped((dim + 31) / 32);
-    for (uint32_t word = 0; word < (dim + 31) / 32; ++word)
-        stopped.data()[word] = word < static_cast<uint32_t>(words) ? rates.data()[word] : 0;
-    if (system->observerRate >= 0 && base::testBit(rates.data(), static_cast<uint32_t>(system->observerRate)))
-        for (uint32_t clock = staticClocks; clock < dim; ++clock)
-            stopped.data()[clock / 32] |= 1u << (clock % 32);
-    dbm::upStop(zone, stopped.data());
+    dbm::upStop(zone, stopped.bits());
 }
 
 void SymbolicState::print(std::ostream& out, const char* mask) {

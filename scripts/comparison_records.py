@@ -6,8 +6,8 @@
 dict with at least id, model, query, options, size, answer, reference and outcome; answer and
 reference are the dicts of server_replies.run_server. `Recorder` writes every
 comparison as one JSON line to OUT/results.jsonl and keeps the model of each failing one in
-OUT/failures/ with a note; `summary_tail` lists the smallest failing models and `write_summary` saves
-the summary as OUT/summary.txt.
+OUT/failures/ with a note; `summary_tail` lists the smallest failing models, `feature_lines` counts the
+models by feature and `write_summary` saves the summary as OUT/summary.txt.
 """
 
 import json
@@ -139,6 +139,15 @@ def summary_tail(records, failing):
         if len(seen) == 10:
             break
     return lines
+
+
+def feature_lines(records):
+    """The lines that count the models with each feature the records name; none without features."""
+    features = sorted({f for r in records for f in r["features"]})
+    if not features:
+        return []
+    return ["models by feature:"] + [
+        f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}" for feature in features]
 
 
 def write_summary(out, lines):

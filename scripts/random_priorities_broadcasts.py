@@ -41,7 +41,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import (Recorder, draw_networks, location_xml, shown, start_runs, summary_tail,
+from comparison_records import (Recorder, draw_networks, feature_lines, location_xml, shown, start_runs, summary_tail,
                                 transition_xml, write_summary)
 
 REFERENCE = ["extrapolation 1"]
@@ -343,11 +343,7 @@ def summarize(records, models, queries, out, seconds):
         rs = [r for r in records if kind_of(r["query"]) == kind]
         lines.append(f"  {kind:4} {count(lambda r: r['outcome'] == 'disagree', rs)}"
                      f" / {count(lambda r: r['outcome'] in ('maybe', 'maybe-bound'), rs)} / {len(rs)}")
-    lines.append("models by feature:")
-    features = sorted({f for r in records for f in r["features"]})
-    for feature in features:
-        lines.append(f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}")
-    return write_summary(out, lines + summary_tail(records, FAILING))
+    return write_summary(out, lines + feature_lines(records) + summary_tail(records, FAILING))
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])

@@ -46,7 +46,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import Recorder, draw_networks, location_xml, summary_tail, transition_xml, write_summary
+from comparison_records import (Recorder, draw_networks, feature_lines, location_xml, summary_tail, transition_xml,
+                                write_summary)
 from server_replies import run_server, trace_replays
 
 # Every extrapolation under every order, then the extreme reduction, bit-state hashing and convex hulls.
@@ -299,12 +300,7 @@ def summarize(records, models, queries, references, out, seconds):
     for trace in TRACES:
         rs = [r for r in records if r["trace"] == trace]
         lines.append(f"  trace {trace} {count(lambda r: r['outcome'] in FAILING, rs)} / {len(rs)}")
-    features = sorted({f for r in records for f in r["features"]})
-    if features:
-        lines.append("models by feature:")
-        for feature in features:
-            lines.append(f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}")
-    return write_summary(out, lines + summary_tail(records, FAILING))
+    return write_summary(out, lines + feature_lines(records) + summary_tail(records, FAILING))
 
 
 def query_kind(query):

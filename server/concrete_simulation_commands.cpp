@@ -17,6 +17,7 @@
 #include "runtime/edge_array.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "server/concrete_state_text.h"
@@ -130,9 +131,8 @@ std::vector<GanttBar> collectGanttBars(System& system, ConcreteState& successor)
     if (system.getGanttCharts().empty()) return bars;
     SymbolicState* symbolic = system.newSymbolicState();
     successor.copyDiscreteTo(*symbolic);
-    std::vector<uint32_t> rateBits(2 * static_cast<size_t>(system.clockRateWords()) + 1);
     try {
-        system.checkClockRates(successor, rateBits.data());
+        StoppedClocks stopped(successor, static_cast<uint32_t>(successor.getClockValuation().total));
         const bool canDelay = successor.canDelay(static_cast<const char*>(nullptr));
         const double* valuation = successor.getClockValuation().values;
         const auto& charts = system.getGanttCharts();
@@ -152,9 +152,9 @@ std::vector<GanttBar> collectGanttBars(System& system, ConcreteState& successor)
                             GanttBar bar{chart, 0, 0, false, 0, false};
                             double delay;
                             if (!matrix.getMinDelay(valuation, dim, &delay, &bar.start, &bar.startStrict,
-                                                    rateBits.data()) ||
+                                                    stopped.bits()) ||
                                 !matrix.getMaxDelay(valuation, dim, &delay, &bar.end, &bar.endStrict,
-                                                    rateBits.data()))
+                                                    stopped.bits()))
                                 continue;
                             bar.value = value->evaluate(*restricted);
                             bars.push_back(bar);

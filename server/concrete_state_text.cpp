@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/concrete_state.h"
 #include "runtime/location.h"
 #include "runtime/process.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "server/guard_collector.h"
@@ -85,7 +87,8 @@ void writeBound(std::ostream& out, bool strict, double value) {
 
 void writeConcreteState(std::ostream& out, ConcreteState& state) {
     System& system = *state.getSystem();
-    GuardCollector collector(state);
+    StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
+    GuardCollector collector(state, stopped.bits());
     if (!system.checkInvariants(collector, nullptr))
         throw Bug("writeConcreteState: State does not satisfy the invariant");
     if (!state.canDelay(static_cast<const char*>(nullptr))) {
@@ -108,15 +111,13 @@ void writeConcreteState(std::ostream& out, ConcreteState& state) {
         if (isVisibleMeta(*meta)) out << meta->getValue(state) << " 0 ";
     }
     out << "0 0 ";
-    std::vector<uint32_t> rateBits(2 * static_cast<size_t>(system.clockRateWords()) + 1);
-    system.checkClockRates(state, rateBits.data());
+    const uint32_t* stoppedBits = stopped.bits();
     for (size_t clock = 1; clock < clocks.size(); ++clock) {
         if (!isVisibleClock(clock)) continue;
         double value;
         state.getClockValue(static_cast<int32_t>(clock), value);
         writeFixed(out, value);
-        const bool stopped = (rateBits[clock / 32] >> (clock % 32) & 1u) != 0;
-        out << " " << (stopped ? 0 : 1) << " ";
+        out << " " << (stoppedBits != nullptr && base::testBit(stoppedBits, clock) ? 0 : 1) << " ";
     }
     writeBound(out, collector.upperStrict, collector.upper);
 }

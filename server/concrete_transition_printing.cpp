@@ -4,6 +4,7 @@
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
+#include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "server/concrete_state_text.h"
@@ -19,11 +20,13 @@ struct DelayWindow {
     double firstDelay = 0;
 };
 
-bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, DelayWindow& window) {
+// `stopped`: the clocks that stand still in the concrete state (null: none).
+bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, const uint32_t* stopped,
+                DelayWindow& window) {
     double lastDelay;
     return zone.getDelays(state.getClockValuation().values, zone.getDimension(), &window.firstDelay,
                           &lastDelay, &window.lower, &window.lowerStrict, &window.upper, &window.upperStrict,
-                          nullptr);
+                          stopped);
 }
 
 // The window holds no delay.
@@ -38,12 +41,12 @@ void writeWindow(std::ostream& out, const DelayWindow& window) {
 
 // The window of delays from the concrete clock values within which taking the transition reaches the
 // target: the target zone taken back through the edges, within the guarded source.
-bool targetWindow(const ConcreteState& state, SymbolicState& source, SymbolicState& target,
-                  const Edge* const* edges, DelayWindow& window) {
+bool targetWindow(const ConcreteState& state, const uint32_t* stopped, SymbolicState& source,
+                  SymbolicState& target, const Edge* const* edges, DelayWindow& window) {
     dbm::fed_t before = target.getZone();
     target.getSystem()->stepBack(target, edges, before, nullptr);
     before &= source.getZone();
-    return findWindow(before, state, window);
+    return findWindow(before, state, stopped, window);
 }
 
 }  // namespace
@@ -63,8 +66,9 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
             }
             readOnState |= whole;
         }
+        StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
         DelayWindow guardWindow;
-        if (!findWindow(source->getZone(), state, guardWindow) ||
+        if (!findWindow(source->getZone(), state, stopped.bits(), guardWindow) ||
             (readOnState && !startsAtOnce(guardWindow))) {
             source->release();
             return false;
@@ -83,7 +87,8 @@ bool PrintConcreteTransitionFilter::put(Successor* successor) {
         target = sink.takeTarget();
         DelayWindow window;
         bool written = false;
-        if (target != nullptr && targetWindow(state, *source, *target, successor->edges, window)) {
+        if (target != nullptr &&
+            targetWindow(state, stopped.bits(), *source, *target, successor->edges, window)) {
             if (!readOnState && source->canDelay(static_cast<const char*>(nullptr))) {
                 writeWindow(out, window);
                 written = true;

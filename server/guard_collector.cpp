@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/raw_bound.h"
 
 bool GuardCollector::constrain(const dbm::ClockConstraint* constraints, uint32_t n) {
@@ -19,10 +20,15 @@ bool GuardCollector::satisfies(int32_t i, int32_t j, double d, bool strict) cons
 }
 
 bool GuardCollector::narrow(int32_t i, int32_t j, double bound, bool strict) {
-    if (i == 0) {
-        double value;
-        state.getClockValue(j, value);
-        const double candidate = -bound - value;
+    const int32_t rate = (runs(i) ? 1 : 0) - (runs(j) ? 1 : 0);
+    if (rate == 0) return state.satisfies(i, j, bound, strict);
+    double first;
+    double second;
+    state.getClockValue(i, first);
+    state.getClockValue(j, second);
+    const double difference = first - second;
+    if (rate < 0) {
+        const double candidate = difference - bound;
         if (candidate > lower) {
             lower = candidate;
             lowerStrict = strict;
@@ -32,20 +38,20 @@ bool GuardCollector::narrow(int32_t i, int32_t j, double bound, bool strict) {
         return true;
     }
     if (!state.satisfies(i, j, bound, strict)) return false;
-    if (j == 0) {
-        double value;
-        state.getClockValue(i, value);
-        // The wrapped state meets a bound that the clock passes by less than its tolerance: no time
-        // may pass, rather than a negative time that would leave no delay at all.
-        const double candidate = std::max(bound - value, 0.0);
-        if (candidate < upper) {
-            upper = candidate;
-            upperStrict = strict;
-        } else if (candidate == upper && strict) {
-            upperStrict = true;
-        }
+    // The wrapped state meets a bound that the difference passes by less than its tolerance: no time
+    // may pass, rather than a negative time that would leave no delay at all.
+    const double candidate = std::max(bound - difference, 0.0);
+    if (candidate < upper) {
+        upper = candidate;
+        upperStrict = strict;
+    } else if (candidate == upper && strict) {
+        upperStrict = true;
     }
     return true;
+}
+
+bool GuardCollector::runs(int32_t clock) const noexcept {
+    return clock != 0 && (stopped == nullptr || !base::testBit(stopped, static_cast<size_t>(clock)));
 }
 
 bool GuardCollector::intervalIsEmpty() const noexcept {

@@ -1,18 +1,23 @@
 // A view of a concrete state that turns the clock constraints evaluated on it into the interval of
-// delays after which they still hold. A constraint on x_i - x_j with i, j > 0 must hold now (within
-// the state's own tolerance); a lower bound on a clock raises the smallest delay, an upper bound
-// lowers the largest. Everything else is read from the wrapped state.
+// delays after which they still hold. Time moves x_i - x_j at the rate of x_i less that of x_j (the
+// reference clock and the stopped clocks stand still, the others run at rate 1): a constraint that
+// time does not move must hold now (within the state's own tolerance); one that time lowers raises
+// the smallest delay, one that it raises lowers the largest. A bound on a stopped clock therefore
+// bounds no delay. Everything else is read from the wrapped state.
 #ifndef KALVEX_SERVER_GUARD_COLLECTOR_H
 #define KALVEX_SERVER_GUARD_COLLECTOR_H
 
 #include <cfloat>
+#include <cstdint>
 #include <utility>
 
 #include "runtime/public_state.h"
 
 class GuardCollector : public PublicState {
   public:
-    explicit GuardCollector(PublicState& state) : state(state) {}
+    // `stopped`: a bit string of the clocks that stand still, or null when every clock runs; owned by
+    // the caller.
+    GuardCollector(PublicState& state, const uint32_t* stopped) : state(state), stopped(stopped) {}
 
     int32_t* getVariables() override { return state.getVariables(); }
     const int32_t* getVariables() const override { return std::as_const(state).getVariables(); }
@@ -38,8 +43,10 @@ class GuardCollector : public PublicState {
     // False when the constraint fails now; otherwise narrows the interval.
     bool narrow(int32_t i, int32_t j, double bound, bool strict);
     bool intervalIsEmpty() const noexcept;
+    bool runs(int32_t clock) const noexcept;
 
     PublicState& state;
+    const uint32_t* stopped;
 };
 
 #endif

@@ -103,6 +103,10 @@ bool containsRealPoint(const double* valuation, const RawBound* dbm, uint32_t di
 bool containsZero(const RawBound* dbm, uint32_t dim) noexcept;
 bool isInitZone(const RawBound* dbm, uint32_t dim) noexcept;
 bool hasNoUpperBounds(const RawBound* dbm, uint32_t dim) noexcept;
+// Some valuation may let time pass for ever within the DBM while the clocks in `stopped` (a bit string)
+// stand still: no other clock is bounded, alone or above a stopped clock. Without stopped clocks this
+// is hasNoUpperBounds.
+bool letsTimeDiverge(const RawBound* dbm, uint32_t dim, const uint32_t* stopped) noexcept;
 
 }  // namespace dbm
 

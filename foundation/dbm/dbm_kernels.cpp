@@ -1,6 +1,7 @@
 // Initialisation, comparison, intersection tests, point and shape tests on bare DBMs.
 #include <cstdint>
 
+#include "foundation/base/bit_string.h"
 #include "foundation/dbm/dbm.h"
 #include "foundation/dbm/dbm_transformations.h"
 
@@ -137,6 +138,18 @@ bool isInitZone(const RawBound* dbm, uint32_t dim) noexcept {
 bool hasNoUpperBounds(const RawBound* dbm, uint32_t dim) noexcept {
     for (uint32_t i = 1; i < dim; ++i) {
         if (dbm[i * dim] != infinity) return false;
+    }
+    return true;
+}
+
+bool letsTimeDiverge(const RawBound* dbm, uint32_t dim, const uint32_t* stopped) noexcept {
+    // Time moves a valuation along the running clocks: a DBM holds such a ray exactly when no
+    // constraint bounds a running clock from above against the reference clock or a stopped one.
+    for (uint32_t i = 1; i < dim; ++i) {
+        if (base::testBit(stopped, i)) continue;
+        if (dbm[i * dim] != infinity) return false;
+        for (uint32_t j = 1; j < dim; ++j)
+            if (base::testBit(stopped, j) && dbm[i * dim + j] != infinity) return false;
     }
     return true;
 }

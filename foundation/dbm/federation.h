@@ -184,6 +184,9 @@ class fed_t {
     bool satisfies(uint32_t i, uint32_t j, RawBound bound) const;
     // Some DBM has no upper bound on any clock.
     bool isUnbounded() const;
+    // Some DBM has a valuation that time may move for ever while the clocks in `stopped` (a bit string)
+    // stand still (letsTimeDiverge); null stops none.
+    bool letsTimeDiverge(const uint32_t* stopped) const;
     bool contains(const int32_t* valuation, uint32_t dim) const;
     bool contains(const double* valuation, uint32_t dim) const;
     bool containsZero() const;

@@ -29,30 +29,36 @@ struct Exit {
     bool strict = false;
 };
 
-// The time before `point` (valuation advanced by some delay) leaves the DBM through an upper bound;
-// bound is measured from the original valuation. Stopped clocks never reach their bounds. A strict
-// bound is approached from below by ever smaller steps while the step would give a negative time.
+// The time before `point` (valuation advanced by some delay) leaves the DBM through an upper bound of a
+// running clock, against the reference clock or a stopped one; bound is measured from the original
+// valuation. Stopped clocks never reach their bounds. A strict bound is approached from below by ever
+// smaller steps while the step would give a negative time.
 Exit exitFrom(const RawBound* zone, uint32_t dim, const double* valuation, const double* point,
               const uint32_t* stopped) {
     Exit exit;
+    const uint32_t references = stopped == nullptr ? 1 : dim;
     for (uint32_t i = 1; i < dim; ++i) {
-        RawBound upper = zone[i * dim];
-        if (upper == infinity || isStopped(stopped, i)) continue;
-        double left = boundValue(upper) - (point[i] - point[0]);
-        if (isStrict(upper)) {
-            double step = boundStep;
-            double below = base::nextBelow(left, step);
-            for (int k = 0; k < smallerSteps && below < 0; ++k) {
-                step /= 10;
-                below = base::nextBelow(left, step);
+        if (isStopped(stopped, i)) continue;
+        for (uint32_t j = 0; j < references; ++j) {
+            if (j != 0 && !isStopped(stopped, j)) continue;
+            RawBound upper = zone[i * dim + j];
+            if (upper == infinity) continue;
+            double left = boundValue(upper) - (point[i] - point[j]);
+            if (isStrict(upper)) {
+                double step = boundStep;
+                double below = base::nextBelow(left, step);
+                for (int k = 0; k < smallerSteps && below < 0; ++k) {
+                    step /= 10;
+                    below = base::nextBelow(left, step);
+                }
+                left = below;
             }
-            left = below;
-        }
-        if (!exit.bounded || left < exit.time) {
-            exit.bounded = true;
-            exit.time = left;
-            exit.bound = boundValue(upper) - (valuation[i] - valuation[0]);
-            exit.strict = isStrict(upper);
+            if (!exit.bounded || left < exit.time) {
+                exit.bounded = true;
+                exit.time = left;
+                exit.bound = boundValue(upper) - (valuation[i] - valuation[j]);
+                exit.strict = isStrict(upper);
+            }
         }
     }
     return exit;

@@ -144,6 +144,14 @@ bool fed_t::isUnbounded() const {
     return false;
 }
 
+bool fed_t::letsTimeDiverge(const uint32_t* stopped) const {
+    if (stopped == nullptr) return isUnbounded();
+    for (const matrix_t& mine : *this) {
+        if (dbm::letsTimeDiverge(mine.getMatrix(), body->dim, stopped)) return true;
+    }
+    return false;
+}
+
 bool fed_t::contains(const int32_t* valuation, uint32_t dim) const {
     for (const matrix_t& mine : *this) {
         if (containsPoint(valuation, mine.getMatrix(), dim)) return true;

@@ -149,23 +149,35 @@ void extrapolateLUBoundsWithDiagonals(fed_t& federation, const int32_t* lowerBou
     });
 }
 
-matrix_t beyondMaxBounds(const fed_t& federation, const int32_t* maxBounds) {
+matrix_t beyondMaxBounds(const fed_t& federation, const int32_t* maxBounds, const uint32_t* stopped) {
     uint32_t dim = federation.getDimension();
     ScratchBuffer<RawBound, 256> beyond(size_t{dim} * dim);
     RawBound* region = beyond.data();
     std::fill(region, region + size_t{dim} * dim, infinity);
     region[0] = lessEqualZero;
+    auto isStopped = [stopped](uint32_t clock) {
+        return stopped != nullptr && base::testBit(stopped, clock);
+    };
     for (uint32_t i = 1; i < dim; ++i) {
         // x_i > M[i]; a clock without bound, or with a negative one, is only x_i >= 0 (a lower-bound
-        // entry above (<=,0) would not be a valid DBM).
-        region[i] = maxBounds[i] < 0 ? lessEqualZero : lessThan(-maxBounds[i]);
+        // entry above (<=,0) would not be a valid DBM). A stopped clock starts from its tightest bounds.
+        region[i] = isStopped(i) ? -infinity : maxBounds[i] < 0 ? lessEqualZero : lessThan(-maxBounds[i]);
+        region[i * dim] = isStopped(i) ? -infinity : infinity;
         region[i * dim + i] = lessEqualZero;
     }
     for (const matrix_t& matrix : federation) {
-        const RawBound* lowerBounds = matrix.getMatrix();
-        for (uint32_t i = 1; i < dim; ++i)
-            region[i] = std::min(region[i], lowerBounds[i]);
+        const RawBound* bounds = matrix.getMatrix();
+        for (uint32_t i = 1; i < dim; ++i) {
+            if (isStopped(i)) {
+                region[i] = std::max(region[i], bounds[i]);
+                region[i * dim] = std::max(region[i * dim], bounds[i * dim]);
+            } else {
+                region[i] = std::min(region[i], bounds[i]);
+            }
+        }
     }
+    // Two stopped clocks bounded alike bound their difference.
+    if (stopped != nullptr) closure(region, dim);
     return matrix_t(region, dim);
 }
 

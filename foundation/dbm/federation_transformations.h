@@ -62,8 +62,9 @@ void extrapolateLUBounds(fed_t& federation, const int32_t* lowerBounds, const in
 void extrapolateLUBoundsWithDiagonals(fed_t& federation, const int32_t* lowerBounds,
                                       const int32_t* upperBounds);
 // The region above the maximal bounds and above the federation's strongest lower bounds: a DBM with
-// lower bounds only. The federation does not change.
-matrix_t beyondMaxBounds(const fed_t& federation, const int32_t* maxBounds);
+// lower bounds only. The clocks in `stopped` (a bit string, or null) stay within the federation's
+// weakest bounds on them instead. The federation does not change.
+matrix_t beyondMaxBounds(const fed_t& federation, const int32_t* maxBounds, const uint32_t* stopped);
 
 // Weakening and opening of bounds.
 bool strictUpperBounds(fed_t& federation);

@@ -158,31 +158,40 @@ bool matrix_t::getMinDelay(const double* valuation, uint32_t dim, double* delay,
     }
     *delay = unbounded;
     ScratchBuffer<double, 32> point(dim);
+    // Stopped clocks stand still, so a running clock reaches its lower bounds against them as it
+    // reaches those against the reference clock.
+    const uint32_t references = stopped == nullptr ? 1 : dim;
     for (uint32_t i = 1; i < dim; ++i) {
-        // The time until clock i reaches its lower bound.
-        double untilLower = (valuation[0] - valuation[i]) - boundValue(zone[i]);
-        if (untilLower < 0) continue;
-        bool lowerStrict = isStrict(zone[i]);
-        double candidate = lowerStrict ? base::nextAbove(untilLower, boundStep) : untilLower;
-        if (!(candidate < *delay)) continue;
-        delayed(valuation, dim, lowerStrict ? base::nextAbove(untilLower, 2e-12) : untilLower, stopped,
-                point.data());
-        if (!containsRealPoint(point.data(), zone, dim)) continue;
-        // Rounding may leave the point just outside; step up by ever smaller amounts.
-        double step = boundStep;
-        for (int attempt = 0; attempt < 7; ++attempt) {
-            delayed(valuation, dim, candidate, stopped, point.data());
-            if (containsRealPoint(point.data(), zone, dim)) {
-                *delay = candidate;
-                if (wantsBound) {
-                    *bound = untilLower;
-                    *strict = lowerStrict;
+        if (isStopped(stopped, i)) continue;
+        for (uint32_t j = 0; j < references; ++j) {
+            if (j != 0 && !isStopped(stopped, j)) continue;
+            const RawBound lower = zone[j * dim + i];
+            if (lower == infinity) continue;
+            // The time until clock i reaches its lower bound.
+            double untilLower = (valuation[j] - valuation[i]) - boundValue(lower);
+            if (untilLower < 0) continue;
+            bool lowerStrict = isStrict(lower);
+            double candidate = lowerStrict ? base::nextAbove(untilLower, boundStep) : untilLower;
+            if (!(candidate < *delay)) continue;
+            delayed(valuation, dim, lowerStrict ? base::nextAbove(untilLower, 2e-12) : untilLower, stopped,
+                    point.data());
+            if (!containsRealPoint(point.data(), zone, dim)) continue;
+            // Rounding may leave the point just outside; step up by ever smaller amounts.
+            double step = boundStep;
+            for (int attempt = 0; attempt < 7; ++attempt) {
+                delayed(valuation, dim, candidate, stopped, point.data());
+                if (containsRealPoint(point.data(), zone, dim)) {
+                    *delay = candidate;
+                    if (wantsBound) {
+                        *bound = untilLower;
+                        *strict = lowerStrict;
+                    }
+                    break;
                 }
-                break;
+                step *= 0.1;
+                candidate = base::nextAbove(candidate, step);
+                if (lowerStrict) break;
             }
-            step *= 0.1;
-            candidate = base::nextAbove(candidate, step);
-            if (lowerStrict) break;
         }
     }
     return *delay <= std::numeric_limits<double>::max();
@@ -198,17 +207,23 @@ bool matrix_t::getMaxDelay(const double* valuation, uint32_t dim, double* delay,
     }
     if (isEmpty()) return false;
     const RawBound* zone = getMatrix();
+    // A running clock leaves through its upper bounds against the reference clock and the stopped ones.
+    const uint32_t references = stopped == nullptr ? 1 : dim;
     for (uint32_t i = 1; i < dim; ++i) {
-        RawBound upper = zone[i * dim];
-        if (upper == infinity || isStopped(stopped, i)) continue;
-        double untilUpper = boundValue(upper) - (valuation[i] - valuation[0]);
-        if (untilUpper < 0) return false;
-        double candidate = isStrict(upper) ? base::nextBelow(untilUpper, boundStep) : untilUpper;
-        if (candidate < *delay) {
-            *delay = candidate;
-            if (wantsBound) {
-                *bound = untilUpper;
-                *strict = isStrict(upper);
+        if (isStopped(stopped, i)) continue;
+        for (uint32_t j = 0; j < references; ++j) {
+            if (j != 0 && !isStopped(stopped, j)) continue;
+            RawBound upper = zone[i * dim + j];
+            if (upper == infinity) continue;
+            double untilUpper = boundValue(upper) - (valuation[i] - valuation[j]);
+            if (untilUpper < 0) return false;
+            double candidate = isStrict(upper) ? base::nextBelow(untilUpper, boundStep) : untilUpper;
+            if (candidate < *delay) {
+                *delay = candidate;
+                if (wantsBound) {
+                    *bound = untilUpper;
+                    *strict = isStrict(upper);
+                }
             }
         }
     }

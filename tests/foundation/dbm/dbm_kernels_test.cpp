@@ -211,6 +211,26 @@ TEST(ShapeTests, InitZoneNoUpperBoundsZeroAndValidity) {
     ASSERT_TRUE(closure(bounded.data(), 3));
     EXPECT_TRUE(checkValid(bounded.data(), 3));
 
+    // With x1 stopped only x2 must be free: of every upper bound, alone or above x1.
+    struct Divergence {
+        Matrix zone;
+        bool withX1Stopped;
+    };
+    const uint32_t x1Stopped = 1u << 1;
+    Matrix x1Bounded = init;
+    x1Bounded[1 * 3] = le(4);
+    Matrix x2AboveX1 = init;
+    x2AboveX1[2 * 3 + 1] = le(4);
+    Matrix x1AboveX2 = init;
+    x1AboveX2[1 * 3 + 2] = le(4);
+    for (const Divergence& d :
+         {Divergence{init, true}, Divergence{x1Bounded, true}, Divergence{bounded, false},
+          Divergence{x2AboveX1, false}, Divergence{x1AboveX2, true}}) {
+        EXPECT_EQ(letsTimeDiverge(d.zone.data(), 3, &x1Stopped), d.withX1Stopped);
+        const uint32_t noneStopped = 0;
+        EXPECT_EQ(letsTimeDiverge(d.zone.data(), 3, &noneStopped), hasNoUpperBounds(d.zone.data(), 3));
+    }
+
     Matrix away = init;
     away[2] = lt(0);
     EXPECT_FALSE(containsZero(away.data(), 3));

@@ -95,16 +95,28 @@ TEST(FederationTransformations, BeyondMaxBoundsTakesTheStrongestLowerBounds) {
     fed_t federation = federationOf(
         3, {makeZone(3, {atLeast(1, 5), atLeast(2, 2)}), makeZone(3, {atLeast(1, 6), atLeast(2, 1)})});
     const int32_t maxBounds[] = {0, 3, noBound};
-    matrix_t beyond = beyondMaxBounds(federation, maxBounds);
+    matrix_t beyond = beyondMaxBounds(federation, maxBounds, nullptr);
     Zone expected = {lessEqualZero, lessEqual(-6), lessEqual(-2), infinity,     lessEqualZero,
                      infinity,      infinity,      infinity,      lessEqualZero};
     EXPECT_TRUE(beyond == expected.data());
 
     fed_t empty(3);
     const int32_t negative[] = {0, -2, 4};
-    matrix_t region = beyondMaxBounds(empty, negative);
+    matrix_t region = beyondMaxBounds(empty, negative, nullptr);
     EXPECT_EQ(region(0, 1), lessEqualZero) << "a negative bound gives x >= 0, a valid lower bound";
     EXPECT_EQ(region(0, 2), lessThan(-4));
+}
+
+TEST(FederationTransformations, BeyondMaxBoundsKeepsAStoppedClockWithinItsWeakestBounds) {
+    fed_t federation = federationOf(3, {makeZone(3, {atLeast(1, 1), atMost(1, 2), atLeast(2, 2)}),
+                                        makeZone(3, {atLeast(1, 3), atMost(1, 4), atLeast(2, 1)})});
+    const int32_t maxBounds[] = {0, 3, 5};
+    const uint32_t firstStopped = 1u << 1;
+    matrix_t beyond = beyondMaxBounds(federation, maxBounds, &firstStopped);
+    // 1 <= x1 <= 4 and x2 > 5, closed: x1 - x2 < -1.
+    Zone expected = {lessEqualZero, lessEqual(-1), lessThan(-5), lessEqual(4), lessEqualZero,
+                     lessThan(-1),  infinity,      infinity,     lessEqualZero};
+    EXPECT_TRUE(beyond == expected.data());
 }
 
 TEST(FederationTransformations, ResizingToTheReferenceClockAloneGivesTheSharedDimensionOneDBM) {

@@ -92,12 +92,6 @@ TEST(MatrixValuation, MinDelayIsTheEarliestEntryIntoTheZone) {
             bool found = zone.getMinDelay(v.data(), s.dim, &delay, &bound, &strict, &stoppedBits);
 
             bool reachable = oracle::existsAlong(s.zone, s.dim, s.point, direction(s.dim, 1, stopped), 0);
-            if (!oracle::contains(s.zone, s.dim, s.point) && stopped != 0) {
-                // The candidates come from lower bounds of running clocks only; a point that only
-                // enters when a stopped clock would move is not reachable either.
-                EXPECT_TRUE(!found || reachable);
-                continue;
-            }
             ASSERT_EQ(found, reachable);
             if (!found) {
                 EXPECT_EQ(delay, unbounded);
@@ -130,23 +124,29 @@ TEST(MatrixValuation, MinDelayIsTheEarliestEntryIntoTheZone) {
 TEST(MatrixValuation, MaxDelayIsWhereTheZoneIsLeft) {
     for (const Sample& s : samples()) {
         if (!oracle::contains(s.zone, s.dim, s.point)) continue;
-        SCOPED_TRACE(oracle::describe(s.zone, s.dim));
-        matrix_t zone(s.zone.data(), s.dim);
-        std::vector<double> v = valuationOf(s.point, s.dim, 0);
-        double delay = -1;
-        ASSERT_TRUE(zone.getMaxDelay(v.data(), s.dim, &delay, nullptr, nullptr, nullptr));
-        if (oracle::existsAlong(s.zone, s.dim, s.point, direction(s.dim, 1), 4000)) {
-            EXPECT_EQ(delay, unbounded);
-            continue;
+        // A stopped clock's bounds hold the delay only through the running clocks compared with it.
+        for (uint32_t stopped : {0u, 1u}) {
+            SCOPED_TRACE(oracle::describe(s.zone, s.dim) + " stopped clock " + std::to_string(stopped));
+            matrix_t zone(s.zone.data(), s.dim);
+            uint32_t stoppedBits = 1u << stopped;
+            std::vector<double> v = valuationOf(s.point, s.dim, 0);
+            double delay = -1;
+            ASSERT_TRUE(zone.getMaxDelay(v.data(), s.dim, &delay, nullptr, nullptr,
+                                         stopped == 0 ? nullptr : &stoppedBits));
+            if (oracle::existsAlong(s.zone, s.dim, s.point, direction(s.dim, 1, stopped), 4000)) {
+                EXPECT_EQ(delay, unbounded);
+                continue;
+            }
+            // The latest delay lies in [q / 4, (q + 1) / 4) for the last quarter q that can still be
+            // reached.
+            int32_t q = 0;
+            while (oracle::existsAlong(s.zone, s.dim, s.point, direction(s.dim, 1, stopped), q + 1))
+                ++q;
+            EXPECT_GE(delay, double(q) / pointScale - closeToBound);
+            EXPECT_LT(delay, double(q + 1) / pointScale);
+            EXPECT_TRUE(zone.contains(delayed(v, delay, stopped).data(), s.dim));
+            EXPECT_FALSE(zone.contains(delayed(v, delay + probe, stopped).data(), s.dim));
         }
-        // The latest delay lies in [q / 4, (q + 1) / 4) for the last quarter q that can still be reached.
-        int32_t q = 0;
-        while (oracle::existsAlong(s.zone, s.dim, s.point, direction(s.dim, 1), q + 1))
-            ++q;
-        EXPECT_GE(delay, double(q) / pointScale - closeToBound);
-        EXPECT_LT(delay, double(q + 1) / pointScale);
-        EXPECT_TRUE(zone.contains(delayed(v, delay).data(), s.dim));
-        EXPECT_FALSE(zone.contains(delayed(v, delay + probe).data(), s.dim));
     }
 }
 
