@@ -40,8 +40,6 @@ void Compiler::bindArguments(Process& process, const SpawnedInstance& instance,
     std::string name = instanceName(templ.uid.getName(), arguments);
     const std::string prefix = name + ".";
     bindParameterNodes(node, templ, arguments);
-    for (const ClockBound& bound : instance.clockBounds)
-        clockBoundRange(bound);
     ConstantState noState;
     std::vector<std::pair<std::string, std::string>> bindings;
     for (Symbol* child = node.getFirstChild(); child != nullptr; child = child->getNextSibling()) {
@@ -67,6 +65,9 @@ void Compiler::bindArguments(Process& process, const SpawnedInstance& instance,
         // The other declarations keep the values they were given: only their names change.
         reinitialiseCells(prefix, child, cell, child->followsArguments);
     }
+    // After the constants: a bound may read one whose value follows the arguments.
+    for (const ClockBound& bound : instance.clockBounds)
+        clockBoundRange(bound);
     process.name = std::move(name);
     process.localDeclarations = std::move(bindings);
 }

@@ -3,6 +3,7 @@
 //
 // Every range holds each value the machine can compute for the expression (clock bounds, array cells
 // and supremum ranges rely on it). An expression without a rule of its own has the whole 32-bit range.
+// In a spawned process a constant parameter or constant has its value for the current arguments.
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -204,9 +205,10 @@ std::optional<bounds_t> ExpressionAnalyser::rangeOfConstantCells(const expressio
     for (const PossibleCell& cell : cells) {
         for (int32_t k = 0; k < cell.node->size; ++k) {
             Variable* variable = compiler->getVariable(static_cast<int32_t>(cell.base) + k);
-            // The constants of a function's body and of spawned processes are cells that change; their
-            // values are bounded by their type only.
-            if (!variable->isConstant()) return std::nullopt;
+            // The constants of a function's body are cells that each call sets: their values are bounded
+            // by their type only. A spawned process's constant holds its value for the process's
+            // arguments; re-initialising it for others checks again the clock bounds that read it.
+            if (!variable->holdsItsValue()) return std::nullopt;
             values = values.join(bounds_t(variable->getValue(noState)));
         }
     }

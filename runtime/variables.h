@@ -36,6 +36,8 @@ class Variable : public TrivialExpression {
     void accept(ExpressionVisitor&) override {}
     int32_t evaluate(PublicState& state) override { return getValue(state); }
     bool isConstant() const override { return constant; }
+    // Its value can be read without a state: that of a constant, also one that can be rebound.
+    virtual bool holdsItsValue() const { return constant; }
 
     virtual int32_t getValue(PublicState& state);
     virtual double getDoubleValue(PublicState& state);
@@ -78,12 +80,13 @@ class Variable : public TrivialExpression {
 };
 
 // A declared constant or a process identifier. A constant of a spawned process (extended) can be
-// rebound and does not report itself constant.
+// rebound and does not report itself constant, but still holds its value.
 class ConstantVariable : public Variable {
   public:
     ConstantVariable(int32_t value, bool extended);
 
     int32_t getValue(PublicState&) override { return initialValue; }
+    bool holdsItsValue() const override { return true; }
     void printLayout(std::ostream& out) const override;
     // Value and both bounds become the new value, for every user; the state is not used.
     bool rebind(PublicState& state, int32_t value) override;

@@ -110,6 +110,16 @@ TEST(ProcessReinitialisation, AProcessWhoseCompiledFormHoldsItsArgumentsKeepsThe
          true},
         {"array index", "const int id", "int t[3];", {{"assignment", "t[id % 3] = 1"}}, true},
         {"integer clock bound", "const int id", "clock y;", {{"guard", "y >= id"}}, true},
+        {"clock bound by a constant",
+         "const int id",
+         "const int K = 5; clock y;",
+         {{"guard", "y >= K"}},
+         true},
+        {"clock bound by a constant of the arguments",
+         "const int id",
+         "const int K = id + 2; clock y;",
+         {{"guard", "y >= K"}},
+         true},
         {"channel of an array", "const int id", "", {{"synchronisation", "c[id % 2]!"}}, true},
         {"array size", "const int id", "int t[id + 1];", {}, false},
         {"size through a constant", "const int id", "const int N = id; int t[N];", {}, false},
@@ -132,22 +142,41 @@ TEST(ProcessReinitialisation, AProcessWhoseCompiledFormHoldsItsArgumentsKeepsThe
     }
 }
 
-// An argument that a fresh process would refuse is refused by the reused one too, which stays ended
-// with what it had and is started again for the next argument.
+// An argument that a fresh process would refuse is refused by the reused one too, with the same error;
+// the reused one stays ended with what it had and is started again for the next argument.
 TEST(ProcessReinitialisation, ARefusedArgumentLeavesTheEndedProcessAsItWas) {
     struct Case {
         std::string declarations;
         Labels edge;
         int32_t refused;
         const char* error;
+        // Those of the process started again for 2.
+        std::vector<std::pair<std::string, double>> cells;
     };
+    const std::vector<std::pair<std::string, double>> cells = {{"", 2}, {"D(2).n", 2}, {"D(2).y", 0}};
     const std::vector<Case> cases = {
-        {"int[0,5] n = id; clock y;", {}, 9, "$Initial_value_out_of_range"},
-        {"int n = id; clock y;", {{"guard", "y >= id"}}, 2000000000, "$Out_of_range_clock_constraint"},
+        {"int[0,5] n = id; clock y;", {}, 9, "$Initial_value_out_of_range", cells},
+        {"int n = id % 10; clock y;",
+         {{"guard", "y >= id"}},
+         2000000000,
+         "$Out_of_range_clock_constraint",
+         cells},
+        {"int n = id % 10; const int K = id + 2; clock y;",
+         {{"guard", "y >= K"}},
+         2000000000,
+         "$Out_of_range_clock_constraint",
+         {{"", 2}, {"D(2).n", 2}, {"", 4}, {"D(2).y", 0}}},
     };
     for (const Case& tried : cases) {
-        SpawningModel spawning(spawningModel("", "const int id", tried.declarations,
-                                             location("a") + init("a") + transition("a", "a", tried.edge)));
+        const std::string xml = spawningModel("", "const int id", tried.declarations,
+                                              location("a") + init("a") + transition("a", "a", tried.edge));
+        try {
+            SpawningModel(xml).spawn({tried.refused});
+            ADD_FAILURE() << "a new process spawned with " << tried.refused;
+        } catch (const CompileError& error) {
+            EXPECT_STREQ(tried.error, error.what()) << "a new process, " << tried.declarations;
+        }
+        SpawningModel spawning(xml);
         Process& process = spawning.spawn({1});
         spawning.state->removeProcess(process.getIndex());
         const ProcessPicture ended = picture(process, *spawning.state);
@@ -159,13 +188,13 @@ TEST(ProcessReinitialisation, ARefusedArgumentLeavesTheEndedProcessAsItWas) {
         }
         EXPECT_EQ(ended, picture(process, *spawning.state));
         EXPECT_EQ(std::vector<int32_t>{1}, process.spawnArguments);
-        EXPECT_EQ(1, process.intVariables.at(0)->getInitialValue()) << tried.error;
+        EXPECT_EQ(1, process.intVariables.at(0)->getInitialValue()) << tried.declarations;
         EXPECT_EQ(0, spawning.state->getSpawnRecords()->at(0).liveCount);
 
         Process& again = spawning.spawn({2});
         EXPECT_EQ(&process, &again);
-        const ProcessPicture expected{"D(2)", {{"id", "2"}}, {{"", 2}, {"D(2).n", 2}, {"D(2).y", 0}}};
-        EXPECT_EQ(expected, picture(again, *spawning.state)) << tried.error;
+        const ProcessPicture expected{"D(2)", {{"id", "2"}}, tried.cells};
+        EXPECT_EQ(expected, picture(again, *spawning.state)) << tried.declarations;
     }
 }
 
