@@ -35,12 +35,10 @@ function(kalvex_add_layer target)
 endfunction()
 
 # Test code is compiled for build speed, not run speed: the libraries under test keep the build
-# type's optimisation, while test sources share one precompiled header and a light optimisation
-# level (the heavy levels cost most of a test file's compile time and buy the tests nothing).
+# type's optimisation, while test sources share one precompiled header and are not optimised (the
+# optimiser costs about half of a test file's compile time, and the tests spend theirs in the libraries).
 function(kalvex_lighten_test_build target)
-  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
+  target_compile_options(${target} PRIVATE -O0)
   kalvex_share_precompiled_headers(${target} KALVEX_TEST_PCH <gtest/gtest.h> <boost/format.hpp> <algorithm>
                                    <cstdint> <functional> <map> <memory> <optional> <set> <sstream>
                                    <stdexcept> <string> <utility> <vector>)
