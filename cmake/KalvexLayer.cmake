@@ -1,3 +1,23 @@
+# Most of a source's compile time goes to parsing the standard headers and boost::format that nearly
+# every one of them includes (a 75-line file reads over 100,000 lines of them), so they are parsed
+# once into a precompiled header. Every target of one kind is compiled with the same flags, so the first
+# target's header serves the others (`property` names the global property that remembers it).
+function(kalvex_share_precompiled_headers target property)
+  get_property(first GLOBAL PROPERTY ${property})
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY ${property} ${target})
+  endif()
+endfunction()
+
+function(kalvex_precompile_common_headers target)
+  kalvex_share_precompiled_headers(${target} KALVEX_LIBRARY_PCH <algorithm> <cstdint> <cstdio> <cstdlib>
+                                   <cstring> <map> <memory> <optional> <ostream> <set> <sstream> <string>
+                                   <utility> <vector> <boost/format.hpp>)
+endfunction()
+
 # kalvex_add_layer(<target> [deps...]): one library from the .cpp files of the current folder.
 # Headers are included by their path from the project root ("foundation/base/object.h").
 function(kalvex_add_layer target)
@@ -6,6 +26,7 @@ function(kalvex_add_layer target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARGN})
+    kalvex_precompile_common_headers(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -14,14 +35,13 @@ function(kalvex_add_layer target)
 endfunction()
 
 # Test code is compiled for build speed, not run speed: the libraries under test keep the build
-# type's optimisation, while test sources share one precompiled header and a light optimisation
-# level (the heavy levels cost most of a test file's compile time and buy the tests nothing).
+# type's optimisation, while test sources share one precompiled header and are not optimised (the
+# optimiser costs about half of a test file's compile time, and the tests spend theirs in the libraries).
 function(kalvex_lighten_test_build target)
-  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <boost/format.hpp> <functional> <map>
-                            <memory> <set> <sstream> <stdexcept> <string> <vector>)
+  target_compile_options(${target} PRIVATE -O0)
+  kalvex_share_precompiled_headers(${target} KALVEX_TEST_PCH <gtest/gtest.h> <boost/format.hpp> <algorithm>
+                                   <cstdint> <functional> <map> <memory> <optional> <set> <sstream>
+                                   <stdexcept> <string> <utility> <vector>)
 endfunction()
 
 # kalvex_add_tests(<target> [libs...]): one GoogleTest executable from the *_test.cpp files of the

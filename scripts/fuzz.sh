@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build-fuzz}
 seconds=${2:-60}
 timeout_status=75  # libFuzzer's exit status for a timeout, set apart from its other findings below
+# Line tables are all the sanitizers' reports need, and far cheaper to build than full debug information.
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKALVEX_FUZZ=ON -DKALVEX_TESTS=OFF -DKALVEX_BENCHMARKS=OFF
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DKALVEX_FUZZ=ON -DKALVEX_TESTS=OFF -DKALVEX_BENCHMARKS=OFF
 cmake --build "$build_dir" --target kalvex_fuzzers
 for corpus in tests/fuzz/corpus/*/; do
     target=$(basename "$corpus")

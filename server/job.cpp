@@ -30,7 +30,8 @@ void Job::progress() {
         // Aim at one look at the clock a second: the calls of the last stretch per second, kept below
         // the largest count so that counting up to it cannot overflow.
         const float perSecond = static_cast<float>(callsSinceCheck) / elapsedSeconds;
-        checkInterval = perSecond < largestInterval ? static_cast<int32_t>(perSecond) : largestInterval;
+        checkInterval = perSecond < static_cast<float>(largestInterval) ? static_cast<int32_t>(perSecond)
+                                                                        : largestInterval;
         writeProgress();
         lastReportTime = now;
     } else {

@@ -181,8 +181,8 @@ TEST(FormulaWindows, NestedWindowsOnARunWhereNoTimePassesEndAtTheStepLimit) {
         "Pr (<>[0;1] (<>[0;1] (<>[0;1] false)))",
         "Pr ([][0;1] ([][0;1] ([][0;1] n == 0)))",
         "Pr ([][0;1] (([][5;5] true) \\/ ([][1;1] n > 5)))",
-        "Pr (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] "
-        "false))))))))))",
+        ("Pr (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] (<>[0;1] "
+         "false))))))))))"),
     };
     std::string request = newModelRequest(zenoLoop);
     for (const char* query : queries)

@@ -70,8 +70,9 @@ TEST_F(DbmPrinter, BoundAndValueTexts) {
         {std::numeric_limits<int32_t>::min(), "<illegal"},
         {std::numeric_limits<int32_t>::min() + 1, "<=illegal"},
     };
-    for (const auto& [bound, expected] : bounds) {
-        EXPECT_EQ(printed([&](std::ostream& out) { printBound(out, bound); }), expected) << bound;
+    for (const auto& entry : bounds) {
+        const RawBound bound = entry.first;
+        EXPECT_EQ(printed([&](std::ostream& out) { printBound(out, bound); }), entry.second) << bound;
     }
     const std::vector<std::pair<int32_t, std::string>> values = {
         {1073741823, "INF"},
@@ -81,8 +82,9 @@ TEST_F(DbmPrinter, BoundAndValueTexts) {
         {std::numeric_limits<int32_t>::max(), "illegal"},
         {std::numeric_limits<int32_t>::min(), "illegal"},
     };
-    for (const auto& [value, expected] : values) {
-        EXPECT_EQ(printed([&](std::ostream& out) { printValue(out, value); }), expected) << value;
+    for (const auto& entry : values) {
+        const int32_t value = entry.first;
+        EXPECT_EQ(printed([&](std::ostream& out) { printValue(out, value); }), entry.second) << value;
     }
 }
 

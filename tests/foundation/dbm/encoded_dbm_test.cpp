@@ -22,9 +22,6 @@ constexpr RawBound INF = infinity;
 constexpr RawBound le(int32_t value) {
     return lessEqual(value);
 }
-constexpr RawBound lt(int32_t value) {
-    return lessThan(value);
-}
 constexpr uint32_t unwritten = 0xdeadbeef;
 
 uint32_t* allocateInVector(uint32_t words, void* context) {

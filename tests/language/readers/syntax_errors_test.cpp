@@ -14,7 +14,6 @@ namespace Ardun::testing {
 namespace {
 
 constexpr int declarations = 1;
-constexpr int guard = 9;
 constexpr int expression = 12;
 
 struct MessageCase {
