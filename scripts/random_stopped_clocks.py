@@ -18,14 +18,18 @@ The stopped network is asked every query under every `extrapolation` (0 to 4), `
 `order` (0 and 1), one server process per run, each sending getSystemInfo first so that progress
 lines are on. Without extrapolation a clock that is never reset grows round every loop, so where the
 reference gives no answer under `extrapolation 1` and that order within `--unextrapolated-timeout`
-seconds, the stopped network is not asked either ("unended"). A definite verdict (T or F) of the
-stopped network must be the reference's; a maybe (M or N) is counted apart, as the README's rule for
-stopped clocks gives it. A supremum or infimum must name the reference's bound ("bound": a maybe that
-bounds otherwise is counted as a failure too, since zones hold a clock that stays 0 exactly). An error
-where the reference answers (or the other way round) is a failure, except the refusals of what `s`
-brings and the reference lacks: a clock difference with `s` under `extrapolation` 3 and 4 and under
-`trace 3`, and a broadcast receiver guarded by `s` under the deadlock predicate and the robust forms;
-those are counted apart.
+seconds, the stopped network is not asked either ("unended"). The reference's condition may also end a
+supremum or infimum early where the stopped one does not (`g < 3` bounds g, `g - s < 3` does not): a
+supremum or infimum that gets no answer without extrapolation where the reference's `A[] true` gets
+none there either is "unended" too. A definite verdict (T or F) of the stopped network must be the
+reference's; a maybe (M or N) is counted apart, as the README's rule for stopped clocks gives it. A
+supremum or infimum (always M) must name the reference's bound or one beyond it ("beyond": above for a
+supremum, below for an infimum, counted apart), since the extrapolation may let `s` take values no run
+gives it, but zones never hold less than the runs ("bound": any other bound fails). An error where the
+reference answers (or the other way round) is a failure, except the refusals of what `s` brings and
+the reference lacks: a clock difference with `s` under `extrapolation` 3 and 4 and under `trace 3`, and
+a broadcast receiver guarded by `s` under the deadlock predicate and the robust forms; those are
+counted apart.
 
 Then a concrete walk of up to six steps runs on both networks, one server each: concreteGetInitial,
 then concreteGetSuccessor with a transition of the last reply and a delay within its target window and
@@ -57,7 +61,7 @@ from xml.sax.saxutils import escape
 
 from comparison_records import (Recorder, feature_lines, location_xml, summary_tail, transition_xml,
                                 write_summary)
-from server_replies import Lines, read_load_reply, run_server
+from server_replies import Lines, parse_bound, read_load_reply, run_server
 
 OPTION_SETS = [[f"extrapolation {e}", f"trace {t}", f"order {o}"]
                for e in range(5) for t in range(4) for o in range(2)]
@@ -291,6 +295,22 @@ def bound_lines(answer):
     return answer["text"].split(" | ")[1:]
 
 
+def bound_order(kind, bound):
+    """A bound as a key that grows as the bound loosens: upwards for a supremum, downwards for an
+    infimum, a non-strict bound beyond the strict one at the same value."""
+    op, value = bound
+    value = float("inf") if value is None else value
+    return (value, op == "<=") if kind == "sup" else (-value, op == ">=")
+
+
+def beyond_reference(kind, got, ref):
+    """A maybe whose bound lies beyond the reference's (the same bound is not beyond it)."""
+    mine, exact = parse_bound(got), parse_bound(ref)
+    if got["verdict"] != "M" or mine is None or exact is None or "???" in (mine[0], exact[0]):
+        return False
+    return bound_order(kind, mine) > bound_order(kind, exact)
+
+
 def compare(query, options, ref, got):
     if "model" in (ref["kind"], got["kind"]) or "crash" in (ref["kind"], got["kind"]):
         return "broken"
@@ -307,7 +327,9 @@ def compare(query, options, ref, got):
     if got["kind"] == "error":
         return "agree" if got["text"] == ref["text"] else "disagree"
     if query_kind(query) in ("sup", "inf"):
-        return "agree" if bound_lines(got) == bound_lines(ref) else "bound"
+        if bound_lines(got) == bound_lines(ref):
+            return "agree"
+        return "beyond" if beyond_reference(query_kind(query), got, ref) else "bound"
     if got["verdict"] in ("M", "N"):
         return "maybe"
     return "agree" if got["verdict"] == ref["verdict"] else "disagree"
@@ -320,13 +342,28 @@ def check_query(server, net, query, timeout, unextrapolated_timeout):
     unended = {order for order in ("order 0", "order 1")
                if run_server(server, net.reference, ["extrapolation 1", order], query.reference,
                              unextrapolated_timeout)["kind"] == "timeout"}
+    # Per order, whether the reference's search of every state ends without extrapolation; asked only
+    # where a supremum or infimum of the stopped network does not end there.
+    whole_search_ends = {}
+
+    def reference_ends_everywhere(order):
+        if order not in whole_search_ends:
+            reply = run_server(server, net.reference, ["extrapolation 1", order], "A[] true",
+                               unextrapolated_timeout)
+            whole_search_ends[order] = reply["kind"] != "timeout"
+        return whole_search_ends[order]
+
     runs = []
     for options in OPTION_SETS:
         if "extrapolation 1" in options and options[2] in unended:
             runs.append((options, {"kind": "skipped", "text": "the reference does not end"}, "unended"))
             continue
         got = run_server(server, net.xml, options, query.stopped, timeout)
-        runs.append((options, got, compare(query.stopped, options, ref, got)))
+        outcome = compare(query.stopped, options, ref, got)
+        unextrapolated_sup_inf = "extrapolation 1" in options and query_kind(query.stopped) in ("sup", "inf")
+        if got["kind"] == "timeout" and unextrapolated_sup_inf and not reference_ends_everywhere(options[2]):
+            outcome = "unended"
+        runs.append((options, got, outcome))
     return ref, runs
 
 
@@ -527,11 +564,15 @@ def summarize(records, walks, models, queries, out, seconds):
         f"  maybes (M or N) where the reference is definite: {count(lambda r: r['outcome'] == 'maybe')}",
         f"  error replies on both sides: {count(lambda r: r['outcome'] == 'agree' and r['answer']['kind'] == 'error')}",
         f"  definite disagreements: {count(lambda r: r['outcome'] == 'disagree')}",
-        f"  sup/inf bounds that differ: {count(lambda r: r['outcome'] == 'bound')}",
+        f"  sup/inf bounds that differ, but for a maybe's beyond the reference's:"
+        f" {count(lambda r: r['outcome'] == 'bound')}",
+        f"  sup/inf bounds of a maybe beyond the reference's (above a sup, below an inf):"
+        f" {count(lambda r: r['outcome'] == 'beyond')}",
         f"  refused for what s brings (a clock difference under trace 3 or extrapolation 3, 4, a broadcast"
         f" receiver guarded by s): {count(lambda r: r['outcome'] == 'refused-structure')}",
         f"  timeouts: {count(lambda r: r['outcome'] == 'timeout')}",
-        f"  not asked without extrapolation, where the reference does not end there:"
+        f"  not asked without extrapolation, where the reference does not end there (or a sup/inf that"
+        f" does not end where the reference's A[] true does not):"
         f" {count(lambda r: r['outcome'] == 'unended')}",
         f"  broken (crash or model not loaded): {count(lambda r: r['outcome'] == 'broken')}",
         f"concrete walks: {len(walks)}, differing: {sum(1 for note, _ in walks if note)}, steps compared:"
@@ -544,7 +585,7 @@ def summarize(records, walks, models, queries, out, seconds):
         kinds.setdefault(r["kind"], []).append(r)
     for kind, rs in sorted(kinds.items()):
         lines.append(f"  {kind:17} {count(lambda r: r['outcome'] in FAILING, rs)}"
-                     f" / {count(lambda r: r['outcome'] == 'maybe', rs)} / {len(rs)}")
+                     f" / {count(lambda r: r['outcome'] in ('maybe', 'beyond'), rs)} / {len(rs)}")
     return write_summary(out, lines + feature_lines(records) + summary_tail(records, FAILING))
 
 

@@ -59,10 +59,9 @@ import sys
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
-from fractions import Fraction
 from xml.sax.saxutils import escape
 
-from server_replies import run_server
+from server_replies import parse_bound, run_server
 
 OPTION_SETS = [
     [],
@@ -355,24 +354,6 @@ def generate_queries(rng, net):
 
 def query_text(kind, cond, expr):
     return f"{kind}: {expr}" if cond == "true" else f"{kind}{{{cond}}}: {expr}"
-
-
-# ---------------------------------------------------------------- the server protocol
-
-
-def parse_bound(answer):
-    """'P0..x1 <= 4' -> ('<=', Fraction(4)); '< inf' -> ('<', None); '???' -> ('???', None)."""
-    lines = answer["text"].split(" | ")
-    # M (maybe) is the verdict under an extrapolation that approximates: the bound is read all the same.
-    if answer["verdict"] not in ("T", "M") or len(lines) != 3:
-        return None
-    words = lines[1].split()
-    if words[-1] == "???":
-        return ("???", None)
-    if len(words) < 3:
-        return None
-    op, value = words[-2], words[-1]
-    return (op, None if value == "inf" else Fraction(value))
 
 
 # ---------------------------------------------------------------- checking an answer

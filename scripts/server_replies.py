@@ -6,13 +6,14 @@ the options and asks one query; the reply comes back as a dict: kind ("answer", 
 a model that did not load, "timeout" or "crash"), verdict (of an answer), text, seconds, cpu (the
 server's processor time in seconds as its last progress block gives it, or None) and, for an answer,
 traced (whether its trace section holds a trace) and trace (its states and transitions, or None).
-`trace_replays` checks a trace as a client would: its first state is the initial state and each of
-its transitions is among those getTransitions lists for the state before, with the next state as
-the target.
+`parse_bound` reads the bound of a supremum or infimum answer. `trace_replays` checks a trace as a
+client would: its first state is the initial state and each of its transitions is among those
+getTransitions lists for the state before, with the next state as the target.
 """
 
 import subprocess
 import time
+from fractions import Fraction
 
 
 class Lines:
@@ -133,6 +134,21 @@ def run_server(binary, xml, options, query, timeout):
         return {"kind": "crash", "text": f"unreadable reply ({e}): {done.stdout[-300:]}", "seconds": seconds}
     return {"kind": "answer", "verdict": verdict, "text": " | ".join(body), "seconds": seconds, "cpu": cpu,
             "traced": traced, "trace": trace}
+
+
+def parse_bound(answer):
+    """'P0..x1 <= 4' -> ('<=', Fraction(4)); '< inf' -> ('<', None); '???' -> ('???', None)."""
+    lines = answer["text"].split(" | ")
+    # M (maybe) is the verdict under an extrapolation that approximates: the bound is read all the same.
+    if answer["verdict"] not in ("T", "M") or len(lines) != 3:
+        return None
+    words = lines[1].split()
+    if words[-1] == "???":
+        return ("???", None)
+    if len(words) < 3:
+        return None
+    op, value = words[-2], words[-1]
+    return (op, None if value == "inf" else Fraction(value))
 
 
 def read_trace(r):
