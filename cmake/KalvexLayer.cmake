@@ -54,7 +54,9 @@ function(kalvex_add_tests target)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   add_executable(${target} ${sources} ${support})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  # Every test target links Boost::headers: the shared precompiled header includes boost::format, and
+  # a target with other definitions than the header's owner could not use it.
+  target_link_libraries(${target} PRIVATE ${ARGN} Boost::headers GTest::gtest GTest::gtest_main)
   kalvex_lighten_test_build(${target})
   # Under the sanitizers a test process takes most of a second to start, so there each executable
   # is a few CTest tests, each running one shard of its test cases, rather than one process per test
