@@ -82,10 +82,10 @@ bool isBroadcastChannel(int32_t value) {
     return value > 0 && value <= ChannelRegistry::size() && ChannelRegistry::entry(value).broadcast;
 }
 
-// Narrows the zone by the clock guards of the edges other than a broadcast's receivers, which the
-// successor stage weighs one by one; false when one leaves nothing, when one kept whole does not hold
-// on the concrete state, or when the concrete clock values reach what is left at no delay that the
-// guards allow.
+// Narrows the zone by the clock guards of the edges but a broadcast's receivers, which the successor
+// stage weighs one by one. False when a guard leaves nothing, when one kept whole does not hold on the
+// concrete state, or when no delay brings the concrete clock values into what is left (none but no
+// delay where a guard is kept whole).
 bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState& source,
                 ConcreteState& state) {
     const bool broadcast = isBroadcastChannel(synchronisation);
