@@ -86,31 +86,31 @@ const Edge* findEdge(const Process& process, EdgeReferences wanted) {
 void writeEnabledTransitions(Session& session, ModelChecker& checker, ConcreteState& successor,
                              SymbolicState& symbolic) {
     FilterConfiguration& registry = checker.getFilterConfiguration();
+    System* system = checker.getSystem().get();
     using SuccessorStage = pipeline::Filter<Successor, Successor>;
     pipeline::ConnectableCollection stages;
     auto* transition =
         createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", stages);
     auto* successorStage = createStage<SuccessorStage>(registry, "successor-filter", stages);
     auto* copy = createStage<SuccessorStage>(registry, "copy-filter", stages);
-    auto* sink = new SuccessorSink();
-    stages.add(sink);
-    auto* printer = new PrintConcreteTransitionFilter(successor, *sink, session.out);
+    auto* source = new ConcreteSourceFilter(successor);
+    stages.add(source);
+    auto* printer = new PrintConcreteTransitionSink(*system, successor, session.out,
+                                                    system->hasGuardedBroadcastReceivers);
     stages.add(printer);
     if (transition == nullptr) throw Bug("No transition filter");
+    // The printer reads the source of each transition as the successor stage records it.
+    if (successorStage == nullptr) throw Bug("No successor filter");
 
-    pipeline::Sink<Successor>* tail = sink;
-    if (successorStage != nullptr) {
-        successorStage->setSink(tail);
-        tail = successorStage;
-    }
-    printer->setSink(tail);
-    tail = printer;
+    successorStage->setSink(printer);
+    source->setSink(successorStage);
+    pipeline::Sink<Successor>* tail = source;
     if (copy != nullptr) {
         copy->setSink(tail);
         tail = copy;
     }
     transition->setSink(tail);
-    System* system = checker.getSystem().get();
+    stages.setProperty(pipeline::property::RECORD_SOURCE, printer->getRecordedSource());
     stages.setProperty(pipeline::property::SYSTEM, system);
     stages.start();
     transition->put(symbolic.clone());

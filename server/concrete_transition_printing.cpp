@@ -1,6 +1,11 @@
 #include "server/concrete_transition_printing.h"
 
+#include <cmath>
+#include <vector>
+
 #include "foundation/dbm/federation_intersection.h"
+#include "foundation/dbm/federation_union.h"
+#include "runtime/channel_registry.h"
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
@@ -18,15 +23,39 @@ struct DelayWindow {
     bool lowerStrict = false;
     bool upperStrict = false;
     double firstDelay = 0;
+    double lastDelay = 0;
 };
 
 // `stopped`: the clocks that stand still in the concrete state (null: none).
 bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, const uint32_t* stopped,
                 DelayWindow& window) {
-    double lastDelay;
     return zone.getDelays(state.getClockValuation().values, zone.getDimension(), &window.firstDelay,
-                          &lastDelay, &window.lower, &window.lowerStrict, &window.upper, &window.upperStrict,
-                          stopped);
+                          &window.lastDelay, &window.lower, &window.lowerStrict, &window.upper,
+                          &window.upperStrict, stopped);
+}
+
+// The stretches of delays in which the concrete clock values lie in the zone, earliest first; with
+// `every` false the first alone. Each stretch after the first is the first stretch of the DBMs that
+// the values enter only after the stretch before it has ended.
+std::vector<DelayWindow> findWindows(const dbm::fed_t& zone, const ConcreteState& state,
+                                     const uint32_t* stopped, bool every) {
+    std::vector<DelayWindow> windows;
+    const double* values = state.getClockValuation().values;
+    dbm::fed_t remaining = zone;
+    DelayWindow window;
+    while (findWindow(remaining, state, stopped, window)) {
+        windows.push_back(window);
+        if (!every || std::isinf(window.lastDelay)) break;
+        dbm::fed_t later(remaining.getDimension());
+        for (const dbm::matrix_t& matrix : remaining) {
+            double entry;
+            if (matrix.getMinDelay(values, remaining.getDimension(), &entry, nullptr, nullptr, stopped) &&
+                entry > window.lastDelay)
+                later |= matrix;
+        }
+        remaining = later;
+    }
+    return windows;
 }
 
 // The window holds no delay.
@@ -39,109 +68,142 @@ void writeWindow(std::ostream& out, const DelayWindow& window) {
     writeBound(out, window.upperStrict, window.upper);
 }
 
-// The window of delays from the concrete clock values within which taking the transition reaches the
-// target: the target zone taken back through the edges, within the guarded source.
-bool targetWindow(const ConcreteState& state, const uint32_t* stopped, SymbolicState& source,
-                  SymbolicState& target, const Edge* const* edges, DelayWindow& window) {
-    dbm::fed_t before = target.getZone();
-    target.getSystem()->stepBack(target, edges, before, nullptr);
-    before &= source.getZone();
-    return findWindow(before, state, stopped, window);
+void writeNoDelay(std::ostream& out) {
+    writeBound(out, false, 0);
+    writeBound(out, false, 0);
+}
+
+int32_t synchronisationOf(const Edge& edge, SymbolicState& state) {
+    const ExpressionHandle& sync = edge.getSync();
+    return sync ? sync->evaluate(state) : 0;
+}
+
+bool isBroadcastChannel(int32_t value) {
+    return value > 0 && value <= ChannelRegistry::size() && ChannelRegistry::entry(value).broadcast;
+}
+
+// Narrows the zone by the clock guards of the edges but a broadcast's receivers, which the successor
+// stage weighs one by one. False when a guard leaves nothing, when one kept whole does not hold on the
+// concrete state, or when no delay brings the concrete clock values into what is left (none but no
+// delay where a guard is kept whole).
+bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState& source,
+                ConcreteState& state) {
+    const bool broadcast = isBroadcastChannel(synchronisation);
+    bool readOnState = false;
+    for (const Edge* const* edge = edges; *edge != nullptr; ++edge) {
+        if (broadcast && edge != edges && synchronisationOf(**edge, source) < 1) continue;
+        const bool whole = (*edge)->getClockGuard()->usesDouble();
+        if (!(*edge)->evaluateClockGuard(source) || (whole && !(*edge)->evaluateClockGuard(state)))
+            return false;
+        readOnState |= whole;
+    }
+    StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
+    DelayWindow window;
+    return findWindow(source.getZone(), state, stopped.bits(), window) &&
+           (!readOnState || startsAtOnce(window));
 }
 
 }  // namespace
 
-bool PrintConcreteTransitionFilter::put(Successor* successor) {
-    if (successor == nullptr) return true;
+bool ConcreteSourceFilter::put(Successor* successor) {
+    if (successor == nullptr) {
+        if (!running) return true;
+        running = false;
+        return next->put(nullptr);
+    }
     SymbolicState* source = successor->state;
-    SymbolicState* target = nullptr;
     try {
-        // A guard kept whole held on the zone: the concrete state says whether it holds, at no delay.
-        bool readOnState = false;
-        for (const Edge* const* edge = successor->edges; *edge != nullptr; ++edge) {
-            const bool whole = (*edge)->getClockGuard()->usesDouble();
-            if (!(*edge)->evaluateClockGuard(*source) || (whole && !(*edge)->evaluateClockGuard(state))) {
-                source->release();
-                return false;
-            }
-            readOnState |= whole;
-        }
-        StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
-        DelayWindow guardWindow;
-        if (!findWindow(source->getZone(), state, stopped.bits(), guardWindow) ||
-            (readOnState && !startsAtOnce(guardWindow))) {
+        const int32_t channel = synchronisationOf(*successor->edges[0], *source);
+        if (!mayBeTaken(successor->edges, channel, *source, state)) {
             source->release();
             return false;
         }
-        out << (EdgeArray::isControllable(successor->edges) ? "0 " : "1 ");
-        if (readOnState) {
-            writeBound(out, false, 0);
-            writeBound(out, false, 0);
-        } else {
-            writeWindow(out, guardWindow);
-        }
+        if (running && channel != synchronisation) next->put(nullptr);
+        running = true;
+        synchronisation = channel;
+    } catch (...) {
+        source->release();
+        throw;
+    }
+    return next->put(successor);
+}
 
-        Successor copy{source->clone(), successor->edges, successor->predicate};
-        next->put(&copy);
-        next->put(nullptr);
-        target = sink.takeTarget();
-        DelayWindow window;
-        bool written = false;
-        if (target != nullptr &&
-            targetWindow(state, stopped.bits(), *source, *target, successor->edges, window)) {
-            if (!readOnState && source->canDelay(static_cast<const char*>(nullptr))) {
-                writeWindow(out, window);
-                written = true;
-            } else if (startsAtOnce(window)) {
-                writeBound(out, false, 0);
-                writeBound(out, false, 0);
-                written = true;
-            }
-        }
-        if (!written) {
+PrintConcreteTransitionSink::PrintConcreteTransitionSink(System& system, ConcreteState& state,
+                                                         std::ostream& out, bool everyStretch)
+    : recordedSource(system.newSymbolicState()), state(state), out(out), everyStretch(everyStretch) {}
+
+PrintConcreteTransitionSink::~PrintConcreteTransitionSink() {
+    recordedSource->release();
+}
+
+bool PrintConcreteTransitionSink::put(Successor* successor) {
+    if (successor == nullptr) return true;
+    SymbolicState* target = successor->state;
+    bool within;
+    try {
+        within = settle(*target);
+        write(*successor, within ? target : nullptr);
+    } catch (...) {
+        target->release();
+        throw;
+    }
+    target->release();
+    return within;
+}
+
+bool PrintConcreteTransitionSink::settle(SymbolicState& target) {
+    if (!target.isUrgentOrCommitted(-1) && !target.hasUrgentSynchronisation(-1, nullptr)) target.delay();
+    return target.getSystem()->checkInvariants(target, nullptr);
+}
+
+void PrintConcreteTransitionSink::write(const Successor& successor, SymbolicState* target) {
+    SymbolicState& source = *recordedSource;
+    // A guard kept whole held on the zone: the concrete state says whether it holds, at no delay.
+    bool readOnState = false;
+    for (const Edge* const* edge = successor.edges; *edge != nullptr; ++edge) {
+        if (!(*edge)->getClockGuard()->usesDouble()) continue;
+        if (!(*edge)->evaluateClockGuard(state)) return;
+        readOnState = true;
+    }
+    StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
+    const bool every = everyStretch && !readOnState;
+    const std::vector<DelayWindow> guards = findWindows(source.getZone(), state, stopped.bits(), every);
+    if (guards.empty() || (readOnState && !startsAtOnce(guards.front()))) return;
+
+    // The delays from which taking the transition reaches the target: the target zone taken back
+    // through the edges, within the source. Each of their stretches lies in one stretch of the guards.
+    std::vector<DelayWindow> reaching;
+    if (target != nullptr) {
+        dbm::fed_t before = target->getZone();
+        target->getSystem()->stepBack(*target, successor.edges, before, nullptr);
+        before &= source.getZone();
+        reaching = findWindows(before, state, stopped.bits(), every);
+    }
+    const bool delays = !readOnState && source.canDelay(static_cast<const char*>(nullptr));
+    size_t next = 0;
+    for (size_t g = 0; g < guards.size(); ++g) {
+        // The first stretch that reaches the target and begins before the next guard stretch.
+        const DelayWindow* reached = nullptr;
+        const bool last = g + 1 == guards.size();
+        for (; next < reaching.size() && (last || reaching[next].firstDelay < guards[g + 1].firstDelay);
+             ++next)
+            if (reached == nullptr) reached = &reaching[next];
+
+        out << (EdgeArray::isControllable(successor.edges) ? "0 " : "1 ");
+        if (readOnState)
+            writeNoDelay(out);
+        else
+            writeWindow(out, guards[g]);
+        if (reached != nullptr && delays)
+            writeWindow(out, *reached);
+        else if (reached != nullptr && startsAtOnce(*reached))
+            writeNoDelay(out);
+        else {
             writeBound(out, true, 0);
             writeBound(out, false, -1);
         }
         out << "0 ";
-        writeTransition(out, successor->edges);
+        writeTransition(out, successor.edges);
         out << "\n.\n ";
-    } catch (...) {
-        releaseState(target);
-        source->release();
-        throw;
     }
-    releaseState(target);
-    source->release();
-    return true;
-}
-
-SuccessorSink::~SuccessorSink() {
-    releaseState(target);
-}
-
-bool SuccessorSink::put(Successor* successor) {
-    if (successor == nullptr) return true;
-    SymbolicState* reached = successor->state;
-    bool accepted;
-    try {
-        if (!reached->isUrgentOrCommitted(-1) && !reached->hasUrgentSynchronisation(-1, nullptr))
-            reached->delay();
-        accepted = reached->getSystem()->checkInvariants(*reached, nullptr);
-    } catch (...) {
-        reached->release();
-        throw;
-    }
-    if (!accepted) {
-        reached->release();
-        return false;
-    }
-    releaseState(target);
-    target = reached;
-    return true;
-}
-
-SymbolicState* SuccessorSink::takeTarget() noexcept {
-    SymbolicState* taken = target;
-    target = nullptr;
-    return taken;
 }

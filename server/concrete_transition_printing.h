@@ -4,9 +4,16 @@
 // the target window; "0 "; the edges; "\n.\n ". A transition whose guards never hold is not written. A
 // guard kept whole holds on every zone: it is read on the concrete state, so its transition is written
 // only where it holds there, with both windows cut to no delay.
+//
+// The records are written behind the successor stage, which tells the receivers that take part in a
+// broadcast: a broadcast whose receivers' clock guards split the source gives one transition per set
+// of receivers, each with the part of the source where exactly those receivers take part (the sender
+// alone where none can). Such a part may hold the concrete values at several stretches of delays
+// apart; then each stretch has its own record.
 #ifndef KALVEX_SERVER_CONCRETE_TRANSITION_PRINTING_H
 #define KALVEX_SERVER_CONCRETE_TRANSITION_PRINTING_H
 
+#include <cstdint>
 #include <ostream>
 
 #include "foundation/pipeline/stage.h"
@@ -14,40 +21,52 @@
 
 class ConcreteState;
 class SymbolicState;
+class System;
 
-// The end of the concrete chain: lets the target delay unless it is urgent or committed and accepts
-// it when its invariants leave a zone. Like every stage it owns the state it is given: an accepted
-// target is kept for the printer to take, a rejected one goes back to the pool.
-class SuccessorSink : public pipeline::Sink<Successor> {
+// In front of the successor stage: drops the transitions that the concrete state cannot take at any
+// delay, whatever receivers of a broadcast take part, and passes the others on. It signals the end of
+// the source to the stages behind it whenever the synchronisation of the first edge changes, and at
+// the end: the successor stage may hold a broadcast's transitions back until then, to split them by
+// their receivers' guards, so they reach the printer in the order they came, and the receiver sets of
+// one channel are still compared with one another.
+class ConcreteSourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
   public:
-    SuccessorSink() = default;
-    SuccessorSink(const SuccessorSink&) = delete;
-    SuccessorSink& operator=(const SuccessorSink&) = delete;
-    ~SuccessorSink() override;
-
-    // A null put answers true.
-    bool put(Successor* successor) override;
-    // The target of the last accepting put, now the caller's; null when none was accepted since.
-    SymbolicState* takeTarget() noexcept;
-
-  private:
-    SymbolicState* target = nullptr;
-};
-
-// Writes one record per transition and puts a copy of its guarded source through the stages behind
-// it, which own that copy; the target they reach comes back through the sink. The end of the source
-// is signalled after every transition, so a stage that holds successors back passes them on at once.
-class PrintConcreteTransitionFilter : public pipeline::AbstractFilter<Successor, Successor> {
-  public:
-    PrintConcreteTransitionFilter(ConcreteState& state, SuccessorSink& sink, std::ostream& out)
-        : state(state), sink(sink), out(out) {}
+    explicit ConcreteSourceFilter(ConcreteState& state) : state(state) {}
 
     bool put(Successor* successor) override;
 
   private:
     ConcreteState& state;
-    SuccessorSink& sink;
+    bool running = false;
+    int32_t synchronisation = 0;
+};
+
+// The end of the concrete chain: writes the records of each transition it gets. Its source is the
+// part of the source state where the transition's guards hold, which the successor stage records into
+// `getRecordedSource()`; its target is let delay unless it is urgent or committed and must leave a
+// zone within its invariants, else the target window is empty.
+class PrintConcreteTransitionSink : public pipeline::Sink<Successor> {
+  public:
+    // `everyStretch`: a source that holds the concrete values at several stretches of delays gets a
+    // record for each; otherwise only the first is written.
+    PrintConcreteTransitionSink(System& system, ConcreteState& state, std::ostream& out, bool everyStretch);
+    ~PrintConcreteTransitionSink() override;
+    PrintConcreteTransitionSink(const PrintConcreteTransitionSink&) = delete;
+    PrintConcreteTransitionSink& operator=(const PrintConcreteTransitionSink&) = delete;
+
+    // A null put answers true.
+    bool put(Successor* successor) override;
+    SymbolicState* getRecordedSource() const noexcept { return recordedSource; }
+
+  private:
+    // Whether the target leaves a zone within its invariants.
+    static bool settle(SymbolicState& target);
+    void write(const Successor& successor, SymbolicState* target);
+
+    SymbolicState* recordedSource;
+    ConcreteState& state;
     std::ostream& out;
+    bool everyStretch;
 };
 
 #endif
