@@ -101,18 +101,24 @@ class BreadthFirst {
 
 // While it lives, the search looks for a trace alone, another having decided the verdict. It leaves
 // the verdict as certain as it is: a stopped clock, and so an approximated zone, that only this search
-// meets does not make it a maybe. And it must end wherever the deciding search did, so it keeps at
-// least the states the aggressive reduction keeps: the extreme reduction, which forgets the states of
-// every cycle that avoids the initial one, does not end on such a cycle, not on a goal that it cannot
-// reach and not under a cost bound on a cycle that takes no time.
+// meets does not make it a maybe; it is noted in `stoppedForTrace`, since the trace may then lead into
+// such a zone. And it must end wherever the deciding search did, so it keeps at least the states the
+// aggressive reduction keeps: the extreme reduction, which forgets the states of every cycle that
+// avoids the initial one, does not end on such a cycle, not on a goal that it cannot reach and not
+// under a cost bound on a cycle that takes no time.
 class TraceOnlySearch {
   public:
-    TraceOnlySearch(System& system, pipeline::Connectable& pipeline, int32_t reduction)
-        : system(system), stopped(system.clockStopped), pipeline(pipeline), reduction(reduction) {
+    TraceOnlySearch(System& system, pipeline::Connectable& pipeline, int32_t reduction, bool& stoppedForTrace)
+        : system(system),
+          stopped(system.clockStopped),
+          stoppedForTrace(stoppedForTrace),
+          pipeline(pipeline),
+          reduction(reduction) {
         int32_t kept = reduction == extremeReduction ? aggressiveReduction : reduction;
         pipeline.setProperty(pipeline::property::SPACEOPT, &kept);
     }
     ~TraceOnlySearch() {
+        stoppedForTrace = stoppedForTrace || system.clockStopped;
         system.clockStopped = stopped;
         pipeline.setProperty(pipeline::property::SPACEOPT, &reduction);
     }
@@ -122,6 +128,7 @@ class TraceOnlySearch {
   private:
     System& system;
     bool stopped;
+    bool& stoppedForTrace;
     pipeline::Connectable& pipeline;
     int32_t reduction;
 };
@@ -305,7 +312,8 @@ CheckResult ModelChecker::checkReachability(bool supInf) {
                 searchFromStart();
             }
             if (SymbolicState* first = sink->takeReached()) {
-                const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction);
+                const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction,
+                                                traceSearchStoppedClock);
                 const std::vector<SupInfBound> decided = boundTable;
                 std::copy(recordsBefore.begin(), recordsBefore.end(), boundTable.begin());
                 if (infCost == timeCost) {
@@ -406,7 +414,7 @@ CheckResult ModelChecker::checkRobustReachability() {
     // goal, of the kind asked for: a real run, which replays. Where only drift reaches the goal, no run
     // does, and the verdict comes without a trace; over convex hulls it then stays a maybe, since no
     // trace confirms that the goal was not one of a hull.
-    const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction);
+    const TraceOnlySearch traceOnly(*system, *pipeline, options.reduction, traceSearchStoppedClock);
     const CheckResult exact = checkReachability(false);
     if (exact.found) return exact;
     CheckResult driftOnly{true, -1, -1};

@@ -1,6 +1,7 @@
 // The second half of running a job: refuse what the compiled model cannot support, prepare the model
 // checker for the job, run the checker of the property's kind, keep the diagnostic traces and turn
 // the checker's outcome into the job's status and result text.
+#include "explorer/trace.h"
 #include "foundation/base/exceptions.h"
 #include "runtime/clock_scale.h"
 #include "runtime/runtime_errors.h"
@@ -9,6 +10,13 @@
 #include "server/verdict.h"
 
 namespace {
+
+// The goal of the replay: where the search stopped for the kinds whose first expression is the state
+// sought; the other kinds end their traces where the recorded transitions end.
+bool replayHasGoal(int32_t kind) {
+    return kind == kindAlways || kind == kindReachable || kind == kindExistsAlways ||
+           kind == kindEventually || kind == kindRobustAlways || kind == kindRobustReachable;
+}
 
 template <class Error>
 void recordError(Ardun::TimedAutomataSystem& document, AbstractJob& job, const Error& error) {
@@ -64,16 +72,22 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
             }
             // Cleared here so that only this check's delays count, not a simulation step's.
             system->clockStopped = false;
+            traceSearchStoppedClock = false;
         }
 
         const CheckResult result = checkProperty();
+        const bool clockStopped = !statistical && system->clockStopped;
         // A run that the over-approximation found and no replay confirmed may be one of its hulls only.
         if (result.traceStart != -1 && !approximation.maybe && traceStore) {
             checkedJob.setTraces(traceStore->getTrace(result.traceStart),
                                  traceStore->createTrace(result.traceStart, result.traceEnd));
+            // Over stopped clocks the extrapolation lets a clock compared with no constant of its own
+            // go beyond the values runs give it, so a goal may lie in zones that no replay of its
+            // trace reaches: the verdict stands, unconfirmed by a trace, and comes without one.
+            if ((clockStopped || traceSearchStoppedClock) && !replayJobTrace(checkedJob))
+                checkedJob.setTraces({}, {});
         }
-        bool maybe = approximation.maybe || result.unconfirmed;
-        if (!statistical && system->clockStopped) maybe = true;
+        bool maybe = approximation.maybe || result.unconfirmed || clockStopped;
         // Bit-state hashing may leave out a state that goes further than every bound it found.
         const bool supInf = kind == kindSupremum || kind == kindInfimum;
         if (supInf && options.representation == underApproximation) maybe = true;
@@ -93,4 +107,17 @@ void ModelChecker::check(const ExtrapolationInfo& jobBounds, AbstractJob& checke
     } catch (const CompileError& error) {
         recordError(*document, checkedJob, error);
     }
+}
+
+PathHandle ModelChecker::replayJobTrace(const AbstractJob& replayed) {
+    const TraceHandle loop = replayed.loopTrace ? replayed.loopTrace : TraceHandle(new NullTrace());
+    const TraceHandle whole = concatenateTraces(replayed.trace, loop);
+    // A goal with fractional clock bounds would leave bounds the state text cannot write: such a trace
+    // ends at the states the model reaches, each of which meets the goal somewhere.
+    const ExpressionHandle goal = replayHasGoal(replayed.getKind()) && replayed.clockScaleShift == 0
+                                      ? replayed.getExpression(0)
+                                      : ExpressionHandle();
+    const ClockScaleScope modelUnit(0);
+    const OwnedState start(createStartState());
+    return rebuildTrace(*start, *whole, goal.get());
 }

@@ -79,6 +79,10 @@ class ModelChecker : public base::Object {
     PathHandle rebuildTrace(const SymbolicState& start, Trace& trace, Expression* goal) {
         return generateTrace(registry, start, trace, goal);
     }
+    // The job's trace and loop replayed in model units from the state its check started from, up to
+    // the first step where the goal of its kind holds (where its search stopped); none when they cannot
+    // be replayed. The reply writes these steps.
+    PathHandle replayJobTrace(const AbstractJob& job);
     // Drops the compilation and the values it published.
     void reset();
 
@@ -249,6 +253,9 @@ class ModelChecker : public base::Object {
     bool nonZeroClockAssignment = false;
     bool hasDifferenceConstraints = false;
     bool luAllowed = true;
+    // Set in a check where a search for a trace alone, after another search decided the verdict, kept
+    // a clock still: its trace, like that of a maybe over stopped clocks, is given only if it replays.
+    bool traceSearchStoppedClock = false;
     SymbolicState::CostFunction infCost = nullptr;
     SymbolicState::CostFunction pruningCost = nullptr;
     FilterConfiguration registry;

@@ -14,45 +14,23 @@
 
 namespace {
 
-// The goal of the replay: where the search stopped for the kinds whose first expression is the state
-// sought; the other kinds end their traces where the recorded transitions end.
-bool replayHasGoal(int32_t kind) {
-    return kind == kindAlways || kind == kindReachable || kind == kindExistsAlways ||
-           kind == kindEventually || kind == kindRobustAlways || kind == kindRobustReachable;
-}
-
 void writeTraceSection(std::ostream& out, ModelChecker& checker, const AbstractJob& job) {
     if (!job.trace) {
         writeText(out, "-1 0 \n");
         return;
     }
-    const TraceHandle loop = job.loopTrace ? job.loopTrace : TraceHandle(new NullTrace());
-    TraceHandle whole = concatenateTraces(job.trace, loop);
-    // The trace is replayed from the state the check started from: the whole state the client
-    // sent, else the model's initial state.
-    SymbolicState* start = checker.createStartState();
-    try {
-        // A goal with fractional clock bounds would leave bounds the state text cannot write: such a
-        // trace ends at the states the model reaches, each of which meets the goal somewhere.
-        ExpressionHandle goal = replayHasGoal(job.getKind()) && job.clockScaleShift == 0
-                                    ? job.getExpression(0)
-                                    : ExpressionHandle();
-        PathHandle last = checker.rebuildTrace(*start, *whole, goal.get());
-        out << whole->length() << ' ' << loop->length() << '\n';
-        if (!last) throw ProtocolError("$Cannot_generate_trace");
-        Path* step = last->linkForward();
-        step->getState().write(out, true);
-        for (step = step->getSuccessor(); step != nullptr; step = step->getSuccessor()) {
-            writeTransition(out, step->getTransition());
-            writeText(out, "\n.\n");
-            step->getState().write(out, true);
-        }
+    PathHandle last = checker.replayJobTrace(job);
+    if (!last) throw ProtocolError("$Cannot_generate_trace");
+    const int32_t loopLength = job.loopTrace ? job.loopTrace->length() : 0;
+    out << job.trace->length() + loopLength << ' ' << loopLength << '\n';
+    Path* step = last->linkForward();
+    step->getState().write(out, true);
+    for (step = step->getSuccessor(); step != nullptr; step = step->getSuccessor()) {
+        writeTransition(out, step->getTransition());
         writeText(out, "\n.\n");
-    } catch (...) {
-        start->release();
-        throw;
+        step->getState().write(out, true);
     }
-    start->release();
+    writeText(out, "\n.\n");
 }
 
 }  // namespace
