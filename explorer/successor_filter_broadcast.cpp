@@ -10,6 +10,8 @@
 #include "runtime/clock_constraints.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "runtime/system.h"
 
 namespace {
@@ -121,6 +123,7 @@ void SuccessorFilterBroadcast::holdBack(Successor& successor, int32_t channel) {
     group.parts.clear();
     group.channel = channel;
     group.pendingState = &state;
+    sourceZone = state.getZone();
 
     BroadcastHelper* first = newPart(state.getZone());
     group.parts.push_back(first);
@@ -136,32 +139,63 @@ void SuccessorFilterBroadcast::holdBack(Successor& successor, int32_t channel) {
 }
 
 void SuccessorFilterBroadcast::addReceiver(Group& group, const Edge* edge, SymbolicState& state) {
-    const ExpressionHandle& guard = edge->getClockGuard();
+    // The process stays out only where none of its receiving edges is enabled: the other combinations
+    // take it along by those edges, so the part without it is cut by all of their guards, not just
+    // this one's.
+    bool collected = false;
     splitParts.clear();
     for (BroadcastHelper* part : group.parts) {
-        splitParts.push_back(part);
         // The state's zone is free for scratch work: each part keeps its own.
         state.getZone() = part->zone;
-        if (!edge->evaluateClockGuard(state)) continue;
-        if (guard->isTrivial()) {
+        const bool enabled = edge->evaluateClockGuard(state);
+        if (enabled && edge->getClockGuard()->isTrivial()) {
             part->edges[part->edgeCount++] = edge;
+            splitParts.push_back(part);
             continue;
         }
-        const dbm::fed_t guarded = state.getZone();
-        part->zone -= guarded;
-        if (part->zone.isEmpty()) {
-            part->zone = guarded;
-            part->edges[part->edgeCount++] = edge;
-            continue;
+        BroadcastHelper* taking = nullptr;
+        if (enabled) {
+            taking = newPart(*part);
+            taking->zone = state.getZone();
+            taking->edges[taking->edgeCount++] = edge;
         }
-        dbm::mergeReduce(part->zone, 0, 0);
-        BroadcastHelper* taking = newPart(*part);
-        taking->zone = guarded;
-        taking->edges[taking->edgeCount++] = edge;
-        splitParts.push_back(taking);
-        part->predicate = withLeftOut(part->predicate, edge);
+        if (!collected) collectReceivingEdges(edge, state);
+        collected = true;
+        if (leaveOut(*part, state)) {
+            splitParts.push_back(part);
+        } else {
+            freeParts.push_back(part);
+        }
+        if (taking != nullptr) splitParts.push_back(taking);
     }
     group.parts.swap(splitParts);
+}
+
+bool SuccessorFilterBroadcast::leaveOut(BroadcastHelper& part, SymbolicState& state) {
+    for (const Edge* receiving : receivingEdges) {
+        state.getZone() = part.zone;
+        if (!receiving->evaluateClockGuard(state)) continue;
+        if (receiving->getClockGuard()->isTrivial()) return false;
+        part.zone -= state.getZone();
+        if (part.zone.isEmpty()) return false;
+        part.predicate = withLeftOut(part.predicate, receiving);
+    }
+    dbm::mergeReduce(part.zone, 0, 0);
+    return true;
+}
+
+void SuccessorFilterBroadcast::collectReceivingEdges(const Edge* edge, SymbolicState& state) {
+    receivingEdges.clear();
+    // Whole guards read clocks too: they are read on the zone the transition stage read them on.
+    state.getZone() = sourceZone;
+    const int32_t channel = synchronisationOf(*edge, state);
+    const Process& process = *edge->getProcess();
+    const Location* location = state.getLocation(process.getIndex());
+    for (const EdgeHandle& handle : process.getOutgoing(location->getIndex())) {
+        const Edge* other = handle.get();
+        if (other->evaluateGuard(state) && synchronisationOf(*other, state) == channel)
+            receivingEdges.push_back(other);
+    }
 }
 
 ExpressionHandle SuccessorFilterBroadcast::withLeftOut(const ExpressionHandle& predicate, const Edge* edge) {

@@ -59,8 +59,15 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
 
     bool putBroadcast(Successor& successor, int32_t channel);
     void holdBack(Successor& successor, int32_t channel);
-    // Splits every part of the newest group by the edge's clock guard.
+    // Splits every part of the newest group into where the edge's process takes part by it and where
+    // the process takes part by none of its receiving edges.
     void addReceiver(Group& group, const Edge* edge, SymbolicState& state);
+    // The receiving edges on the edge's channel that its process has enabled in the state, in the
+    // order of its outgoing edges. Leaves the source zone in the state.
+    void collectReceivingEdges(const Edge* edge, SymbolicState& state);
+    // Cuts the guards of `receivingEdges` from the part, adding their negations to its predicate;
+    // false when nothing is left.
+    bool leaveOut(BroadcastHelper& part, SymbolicState& state);
     void addOtherEdge(Group& group, const Edge* edge, SymbolicState& state);
     // Passes every held part on, then forgets the groups.
     void releaseGroups();
@@ -79,6 +86,9 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
     std::vector<Group> groups;
     size_t groupCount = 0;
     std::vector<BroadcastHelper*> splitParts;
+    std::vector<const Edge*> receivingEdges;
+    // The zone of the state whose broadcast is being split.
+    dbm::fed_t sourceZone;
     std::vector<std::unique_ptr<BroadcastHelper>> partStore;
     std::vector<BroadcastHelper*> freeParts;
     struct PredicateKeyHash {

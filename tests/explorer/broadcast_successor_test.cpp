@@ -7,6 +7,7 @@
 
 #include "explorer/successor_filter.h"
 #include "explorer/successor_filter_broadcast.h"
+#include "foundation/dbm/federation_subtraction.h"
 #include "foundation/dbm/federation_transformations.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/channel_registry.h"
@@ -96,6 +97,27 @@ TEST_F(BroadcastSuccessorTest, OfEqualPartsOfTwoGroupsTheLaterGroupsStays) {
     EXPECT_EQ(recordedTransitions(), std::vector<std::string>({"P.e0+Q.e0", "P.e0", "P.e0+Q.e1"}));
 }
 
+TEST_F(BroadcastSuccessorTest, ReceiverStaysOutOnlyWhereNoneOfItsEdgesIsEnabled) {
+    // Q may hear by x >= 5 or by x <= 2: it stays out only for 2 < x < 5, whichever group finds that.
+    build({clockAtLeast(5), clockAtMost(2)});
+    expand(initialState(xBetween(0, 10)));
+    EXPECT_EQ(recordedTransitions(), std::vector<std::string>({"P.e0+Q.e0", "P.e0", "P.e0+Q.e1"}));
+    ASSERT_EQ(sink.records.size(), 3u);
+    dbm::fed_t between = xBetween(0, 5, true);
+    between -= xBetween(0, 2);
+    EXPECT_EQ(sink.records[1].state->getZone().relation(between), dbm::Equal);
+    ASSERT_TRUE(sink.records[1].predicate);
+    EXPECT_EQ(predicateZone(sink.records[1].predicate).relation(between), dbm::Equal);
+    EXPECT_EQ(sink.records[2].state->getZone().relation(xBetween(0, 2)), dbm::Equal);
+    sink.clear();
+    stages.clear();
+
+    // With an unguarded receiving edge beside, Q always hears.
+    build({constant(1), clockAtMost(2)});
+    expand(initialState(xBetween(0, 10)));
+    EXPECT_EQ(recordedTransitions(), std::vector<std::string>({"P.e0+Q.e0", "P.e0+Q.e1"}));
+}
+
 TEST_F(BroadcastSuccessorTest, SenderWithoutReceiversIsAppliedAtOnce) {
     build({});
     SuccessorFilterBroadcast successor;
@@ -111,7 +133,7 @@ TEST_F(BroadcastSuccessorTest, SenderWithoutReceiversIsAppliedAtOnce) {
 TEST_F(BroadcastSuccessorTest, FailingReceiverGuardDropsTheHeldGroups) {
     // The second group fails while the first is held: every state goes back, and the next
     // expansion, without a new start, gives what a fresh chain gives.
-    build({clockAtLeast(5), clockAtLeast(3)});
+    build({clockAtMost(20), clockAtLeast(3)});
     system->getProcess(1)->getEdges()[1]->setGuard(constant(1), failingWhenSet(fail), "boom");
     SymbolicState* failingState = initialState(xBetween(0, 10));
     failingState->getVariables()[0] = 1;
@@ -119,7 +141,7 @@ TEST_F(BroadcastSuccessorTest, FailingReceiverGuardDropsTheHeldGroups) {
     EXPECT_TRUE(sink.records.empty());
     expectPoolBalanced("after the failure");
     expand(initialState(xBetween(0, 10)));
-    EXPECT_EQ(recordedTransitions(), std::vector<std::string>({"P.e0", "P.e0+Q.e0", "P.e0+Q.e1"}));
+    EXPECT_EQ(recordedTransitions(), std::vector<std::string>({"P.e0+Q.e0", "P.e0+Q.e1"}));
 }
 
 TEST_F(BroadcastSuccessorTest, BlockingStageDropsSuccessorsWhosePredicateFails) {
