@@ -20,6 +20,7 @@
 #include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
+#include "server/concrete_broadcast_receivers.h"
 #include "server/concrete_state_text.h"
 #include "server/concrete_transition_printing.h"
 #include "server/protocol_errors.h"
@@ -71,6 +72,19 @@ bool sends(const Edge& edge) {
     return std::any_of(channels.begin(), channels.end(), [](int32_t value) { return value > 0; });
 }
 
+// A broadcast moves every process that can receive it and no other: the sender's partners must be
+// receivers on its channel, and each process left out must have no receiving edge whose guards hold.
+bool takesEveryReceiver(const Edge* const* transition, ConcreteState& state) {
+    if (transition[0] == nullptr) return true;
+    const int32_t channel = synchronisationOf(*transition[0], state);
+    if (!isBroadcastSend(channel)) return true;
+    for (const Edge* const* edge = transition + 1; *edge != nullptr; ++edge)
+        if (synchronisationOf(**edge, state) != -channel) return false;
+    for (const ProcessHandle& process : state.getSystem()->getStaticProcesses())
+        if (!moves(transition, *process) && mustReceive(*process, channel, state)) return false;
+    return true;
+}
+
 const Edge* findEdge(const Process& process, EdgeReferences wanted) {
     std::sort(wanted.begin(), wanted.end());
     for (const EdgeHandle& edge : process.getEdges()) {
@@ -95,8 +109,10 @@ void writeEnabledTransitions(Session& session, ModelChecker& checker, ConcreteSt
     auto* copy = createStage<SuccessorStage>(registry, "copy-filter", stages);
     auto* source = new ConcreteSourceFilter(successor);
     stages.add(source);
-    auto* printer = new PrintConcreteTransitionSink(*system, successor, session.out,
-                                                    system->hasGuardedBroadcastReceivers);
+    // Priorities and receivers' clock guards cut a source into parts that time may enter and leave
+    // more than once.
+    auto* printer = new PrintConcreteTransitionSink(
+        *system, successor, session.out, system->hasPriorities || system->hasGuardedBroadcastReceivers);
     stages.add(printer);
     if (transition == nullptr) throw Bug("No transition filter");
     // The printer reads the source of each transition as the successor stage records it.
@@ -227,6 +243,8 @@ void handleConcreteGetSuccessor(Session& session) {
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         if (!(*edge)->evaluateGuard(*state) || !(*edge)->evaluateClockGuard(*state))
             throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
+    if (!takesEveryReceiver(transition, *state))
+        throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         state->setLocation((*edge)->getProcess()->getIndex(), (*edge)->target);
     system.applyUpdates(*state, transition);

@@ -1,30 +1,24 @@
 #include "server/concrete_transition_printing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "foundation/dbm/federation_intersection.h"
 #include "foundation/dbm/federation_union.h"
-#include "runtime/channel_registry.h"
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "runtime/stopped_clocks.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
+#include "server/concrete_broadcast_receivers.h"
 #include "server/concrete_state_text.h"
 #include "server/transition_printing.h"
 
 namespace {
-
-struct DelayWindow {
-    double lower = 0;
-    double upper = 0;
-    bool lowerStrict = false;
-    bool upperStrict = false;
-    double firstDelay = 0;
-    double lastDelay = 0;
-};
 
 // `stopped`: the clocks that stand still in the concrete state (null: none).
 bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, const uint32_t* stopped,
@@ -34,28 +28,36 @@ bool findWindow(const dbm::fed_t& zone, const ConcreteState& state, const uint32
                           &window.upperStrict, stopped);
 }
 
-// The stretches of delays in which the concrete clock values lie in the zone, earliest first; with
-// `every` false the first alone. Each stretch after the first is the first stretch of the DBMs that
-// the values enter only after the stretch before it has ended.
-std::vector<DelayWindow> findWindows(const dbm::fed_t& zone, const ConcreteState& state,
-                                     const uint32_t* stopped, bool every) {
-    std::vector<DelayWindow> windows;
+// The stretches of delays in which the concrete clock values lie in the zone, earliest first, into
+// `windows`; with `every` false the first alone. Each stretch after the first is the first stretch
+// of the DBMs that the values enter only after the stretch before it has ended. A zone the values
+// stay in from their first entry on costs no federation of its own.
+void findWindows(const dbm::fed_t& zone, const ConcreteState& state, const uint32_t* stopped, bool every,
+                 std::vector<DelayWindow>& windows) {
+    windows.clear();
     const double* values = state.getClockValuation().values;
+    const uint32_t dim = zone.getDimension();
+    const auto entersAfter = [&](const dbm::matrix_t& matrix, double delay) {
+        double entry;
+        return matrix.getMinDelay(values, dim, &entry, nullptr, nullptr, stopped) && entry > delay;
+    };
     dbm::fed_t remaining = zone;
     DelayWindow window;
     while (findWindow(remaining, state, stopped, window)) {
         windows.push_back(window);
-        if (!every || std::isinf(window.lastDelay)) break;
-        dbm::fed_t later(remaining.getDimension());
-        for (const dbm::matrix_t& matrix : remaining) {
-            double entry;
-            if (matrix.getMinDelay(values, remaining.getDimension(), &entry, nullptr, nullptr, stopped) &&
-                entry > window.lastDelay)
-                later |= matrix;
-        }
+        if (!every || std::isinf(window.lastDelay) ||
+            std::none_of(remaining.begin(), remaining.end(),
+                         [&](const dbm::matrix_t& matrix) { return entersAfter(matrix, window.lastDelay); }))
+            break;
+        dbm::fed_t later(dim);
+        for (const dbm::matrix_t& matrix : remaining)
+            if (entersAfter(matrix, window.lastDelay)) later |= matrix;
         remaining = later;
     }
-    return windows;
+}
+
+bool isKeptWhole(const Edge& edge) {
+    return edge.getClockGuard()->usesDouble();
 }
 
 // The window holds no delay.
@@ -73,26 +75,17 @@ void writeNoDelay(std::ostream& out) {
     writeBound(out, false, 0);
 }
 
-int32_t synchronisationOf(const Edge& edge, SymbolicState& state) {
-    const ExpressionHandle& sync = edge.getSync();
-    return sync ? sync->evaluate(state) : 0;
-}
-
-bool isBroadcastChannel(int32_t value) {
-    return value > 0 && value <= ChannelRegistry::size() && ChannelRegistry::entry(value).broadcast;
-}
-
 // Narrows the zone by the clock guards of the edges but a broadcast's receivers, which the successor
 // stage weighs one by one. False when a guard leaves nothing, when one kept whole does not hold on the
 // concrete state, or when no delay brings the concrete clock values into what is left (none but no
 // delay where a guard is kept whole).
 bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState& source,
                 ConcreteState& state) {
-    const bool broadcast = isBroadcastChannel(synchronisation);
+    const bool broadcast = isBroadcastSend(synchronisation);
     bool readOnState = false;
     for (const Edge* const* edge = edges; *edge != nullptr; ++edge) {
         if (broadcast && edge != edges && synchronisationOf(**edge, source) < 1) continue;
-        const bool whole = (*edge)->getClockGuard()->usesDouble();
+        const bool whole = isKeptWhole(**edge);
         if (!(*edge)->evaluateClockGuard(source) || (whole && !(*edge)->evaluateClockGuard(state)))
             return false;
         readOnState |= whole;
@@ -101,6 +94,20 @@ bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState
     DelayWindow window;
     return findWindow(source.getZone(), state, stopped.bits(), window) &&
            (!readOnState || startsAtOnce(window));
+}
+
+// Whether a process the broadcast leaves out could receive it by an edge whose guard is kept whole:
+// the concrete state tells that it stays out at no delay only.
+bool leavesOutWholeReceiver(const Edge* const* edges, ConcreteState& state) {
+    const int32_t channel = synchronisationOf(*edges[0], state);
+    if (!isBroadcastSend(channel)) return false;
+    for (const ProcessHandle& process : state.getSystem()->getStaticProcesses()) {
+        const Location* location = state.getLocation(process->getIndex());
+        if (location == nullptr || !location->hasDoubleGuard || moves(edges, *process)) continue;
+        for (const EdgeHandle& edge : process->getOutgoing(location->getIndex()))
+            if (isKeptWhole(*edge) && synchronisationOf(*edge, state) == -channel) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -114,7 +121,8 @@ bool ConcreteSourceFilter::put(Successor* successor) {
     SymbolicState* source = successor->state;
     try {
         const int32_t channel = synchronisationOf(*successor->edges[0], *source);
-        if (!mayBeTaken(successor->edges, channel, *source, state)) {
+        if ((isBroadcastSend(channel) && !leaveOutFailingReceivers(*successor, channel)) ||
+            !mayBeTaken(successor->edges, channel, *source, state)) {
             source->release();
             return false;
         }
@@ -126,6 +134,37 @@ bool ConcreteSourceFilter::put(Successor* successor) {
         throw;
     }
     return next->put(successor);
+}
+
+bool ConcreteSourceFilter::leaveOutFailingReceivers(Successor& successor, int32_t channel) {
+    kept.clear();
+    bool leftOut = false;
+    for (const Edge* const* edge = successor.edges; *edge != nullptr; ++edge) {
+        if (edge == successor.edges || !isKeptWhole(**edge) || (*edge)->evaluateClockGuard(state)) {
+            kept.push_back(*edge);
+            continue;
+        }
+        if (!standsForLeftOut(**edge, channel, *successor.state)) return false;
+        leftOut = true;
+    }
+    if (leftOut) {
+        kept.push_back(nullptr);
+        successor.edges = EdgeArrayPool::intern(kept.data());
+    }
+    return true;
+}
+
+bool ConcreteSourceFilter::standsForLeftOut(const Edge& receiver, int32_t channel, SymbolicState& source) {
+    const Process& process = *receiver.getProcess();
+    if (mustReceive(process, channel, state)) return false;
+    for (const EdgeHandle& edge : process.getOutgoing(receiver.source->getIndex())) {
+        if (edge.get() == &receiver) break;
+        // The stages before this one offer every receiving edge kept whole, each in a transition of
+        // its own: the first stands for them all.
+        if (isKeptWhole(*edge) && synchronisationOf(*edge, source) == -channel && edge->evaluateGuard(source))
+            return false;
+    }
+    return true;
 }
 
 PrintConcreteTransitionSink::PrintConcreteTransitionSink(System& system, ConcreteState& state,
@@ -159,25 +198,25 @@ bool PrintConcreteTransitionSink::settle(SymbolicState& target) {
 void PrintConcreteTransitionSink::write(const Successor& successor, SymbolicState* target) {
     SymbolicState& source = *recordedSource;
     // A guard kept whole held on the zone: the concrete state says whether it holds, at no delay.
-    bool readOnState = false;
+    bool readOnState = leavesOutWholeReceiver(successor.edges, state);
     for (const Edge* const* edge = successor.edges; *edge != nullptr; ++edge) {
-        if (!(*edge)->getClockGuard()->usesDouble()) continue;
+        if (!isKeptWhole(**edge)) continue;
         if (!(*edge)->evaluateClockGuard(state)) return;
         readOnState = true;
     }
     StoppedClocks stopped(state, static_cast<uint32_t>(state.getClockValuation().total));
     const bool every = everyStretch && !readOnState;
-    const std::vector<DelayWindow> guards = findWindows(source.getZone(), state, stopped.bits(), every);
+    findWindows(source.getZone(), state, stopped.bits(), every, guards);
     if (guards.empty() || (readOnState && !startsAtOnce(guards.front()))) return;
 
     // The delays from which taking the transition reaches the target: the target zone taken back
     // through the edges, within the source. Each of their stretches lies in one stretch of the guards.
-    std::vector<DelayWindow> reaching;
+    reaching.clear();
     if (target != nullptr) {
         dbm::fed_t before = target->getZone();
         target->getSystem()->stepBack(*target, successor.edges, before, nullptr);
         before &= source.getZone();
-        reaching = findWindows(before, state, stopped.bits(), every);
+        findWindows(before, state, stopped.bits(), every, reaching);
     }
     const bool delays = !readOnState && source.canDelay(static_cast<const char*>(nullptr));
     size_t next = 0;

@@ -15,13 +15,26 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "foundation/pipeline/stage.h"
 #include "runtime/successor.h"
 
 class ConcreteState;
+class Edge;
 class SymbolicState;
 class System;
+
+// A stretch of delays in which the concrete clock values lie in a zone: its bounds as written, and the
+// delays themselves.
+struct DelayWindow {
+    double lower = 0;
+    double upper = 0;
+    bool lowerStrict = false;
+    bool upperStrict = false;
+    double firstDelay = 0;
+    double lastDelay = 0;
+};
 
 // In front of the successor stage: drops the transitions that the concrete state cannot take at any
 // delay, whatever receivers of a broadcast take part, and passes the others on. It signals the end of
@@ -29,6 +42,10 @@ class System;
 // the end: the successor stage may hold a broadcast's transitions back until then, to split them by
 // their receivers' guards, so they reach the printer in the order they came, and the receiver sets of
 // one channel are still compared with one another.
+//
+// A broadcast receiver whose guard is kept whole holds on every zone, so the stages before this one
+// take it along at every delay. Where its guard fails on the concrete state it is left out, and the
+// transition is passed on only when it is the one that stands for its process staying out.
 class ConcreteSourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
   public:
     explicit ConcreteSourceFilter(ConcreteState& state) : state(state) {}
@@ -36,7 +53,16 @@ class ConcreteSourceFilter : public pipeline::AbstractFilter<Successor, Successo
     bool put(Successor* successor) override;
 
   private:
+    // Leaves out of the broadcast the receivers kept whole whose guards fail on the concrete state.
+    // False when what is left is some other transition's to list.
+    bool leaveOutFailingReceivers(Successor& successor, int32_t channel);
+    // Whether leaving the receiver's process out is this transition's to list: the process can
+    // receive by none of its edges, and no edge kept whole before the receiver leaves it out as well.
+    bool standsForLeftOut(const Edge& receiver, int32_t channel, SymbolicState& source);
+
     ConcreteState& state;
+    // The edges kept, reused from transition to transition.
+    std::vector<const Edge*> kept;
     bool running = false;
     int32_t synchronisation = 0;
 };
@@ -67,6 +93,9 @@ class PrintConcreteTransitionSink : public pipeline::Sink<Successor> {
     ConcreteState& state;
     std::ostream& out;
     bool everyStretch;
+    // The stretches of the transition being written, reused from transition to transition.
+    std::vector<DelayWindow> guards;
+    std::vector<DelayWindow> reaching;
 };
 
 #endif
