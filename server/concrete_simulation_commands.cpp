@@ -21,6 +21,7 @@
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "server/concrete_broadcast_receivers.h"
+#include "server/concrete_offered_step.h"
 #include "server/concrete_state_text.h"
 #include "server/concrete_transition_printing.h"
 #include "server/protocol_errors.h"
@@ -243,7 +244,7 @@ void handleConcreteGetSuccessor(Session& session) {
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         if (!(*edge)->evaluateGuard(*state) || !(*edge)->evaluateClockGuard(*state))
             throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
-    if (!takesEveryReceiver(transition, *state))
+    if (!takesEveryReceiver(transition, *state) || !isStepOffered(checker, *state, transition))
         throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
     for (const Edge* const* edge = transition; *edge != nullptr; ++edge)
         state->setLocation((*edge)->getProcess()->getIndex(), (*edge)->target);
