@@ -14,7 +14,8 @@ process order.
 
 Over integer values a run that must pass between two integers is lost: the answers are exact where
 that cannot happen (closed guards and invariants, and receivers whose only clock bounds read the
-never-reset clock `g` in one direction, see random_priorities_broadcasts.py).
+never-reset clock `g` in one direction, see random_priorities_broadcasts.py). Run by itself, the
+module checks itself on a few hand-made networks with known answers.
 """
 
 import re

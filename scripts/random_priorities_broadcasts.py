@@ -23,13 +23,26 @@ is a failure; so is an error reply on one side only, a crash or a model that did
 the reference's. An over-approximation may only make a found witness a maybe: an `E<>` or `E[]`
 answered N, or an `A[]`, `A<>` or leads-to answered M, is counted as a failure too.
 
+With `--reference discrete` the networks are closed: clocks are compared by `<=`, `==` and `>=` only,
+invariants are upper bounds `<=`, there are no priorities, and a receiver's clock bounds read only `g`,
+from one side chosen per network (a receiver stays out where its guards fail, a strict condition:
+between bounds from both sides, or on clocks reset at different times, it can hold only off the integer
+points). The `E<>` and `A[]` queries then decide by a closed state (an `A[]` query bounds its clock
+strictly), and discrete_reference.py answers them by brute force over integer clock values with delays
+of one unit. For such networks this is exact: the time points of a run's steps are bound by weak
+difference constraints with integer constants, and the strict ones (a receiver left out) all bound a
+step's time from time 0 from the same side, so no simple cycle of them holds two, and a run over real
+time has one over integer time through the same transitions. Every server verdict (the search without
+extrapolation's too) that is definite and differs from it is a failure, "--limit" states at most
+(300000 by default; beyond that a query is counted apart).
+
 Every generated model is kept in OUT/models/, every run written as one JSON line to OUT/results.jsonl,
 and the model of each failure is kept in OUT/failures/ with a note. A summary goes to standard output
 and OUT/summary.txt.
 
 Usage:
   python3 random_priorities_broadcasts.py --server SERVER [--models 50] [--seed 1] [--jobs 3]
-                                          [--timeout 10] [--out DIR]
+                                          [--timeout 10] [--reference discrete] [--limit N] [--out DIR]
 (eight queries per model; OUT defaults to kalvex-negated-guards in the temporary directory)
 """
 
@@ -200,6 +213,14 @@ class Generator:
             text, edge = self.edge(name, src, dst, clocks, guarded, channels, features, has_array)
             out.append(text)
             edges.append(edge)
+            receives = edge.sync and edge.sync.startswith("b") and edge.sync.endswith("?")
+            if self.closed and receives and rng.random() < 0.5:
+                # A second receiving edge on the channel: the receiver stays out only where both fail.
+                twin = Edge(src, rng.choice(locations), False, [self.receiver_guard(guarded)], edge.sync,
+                            [self.int_assignment()] if rng.random() < 0.5 else [])
+                out.append(transition_xml(name, twin.source, twin.target, twin.guard, twin.sync, twin.assign))
+                edges.append(twin)
+                features.add("two-receiving-edges")
         out.append("</template>")
         process = Process(name, locations, invariants, kinds, locals_, edges)
         return "\n".join(out), process, [f"{name}.{c}" for c in locals_]
@@ -309,8 +330,13 @@ class Generator:
         """In a closed network, the state that decides an `E<>` or `A[]` query is closed too: an `A[]`
         query bounds a clock strictly, so that its counterexample bounds it weakly."""
         rng = self.rng
-        location, atom = self.location(net), self.clock_atom(net)
-        out = [self.reach(net, f"E<> {location} && {atom}", [location, atom])]
+        if self.closed:
+            # Two processes' locations: a receiver left out shows beside where the sender went.
+            locations = [f"{name}.{rng.choice(ls)}" for name, ls in rng.sample(net.processes, 2)]
+        else:
+            locations = [self.location(net)]
+        atoms = locations + [self.clock_atom(net)]
+        out = [self.reach(net, f"E<> {' && '.join(atoms)}", atoms)]
         # Both forms are drawn before one is chosen, so that a seed draws the networks it drew before.
         implied = self.location(net), self.clock_atom(net, STRICT_OPS if self.closed else None)
         excluded = self.location(net), self.clock_atom(net)
