@@ -143,7 +143,7 @@ class Generator:
             sync = f"c[{index}]{rng.choice('!?')}"
             if select:
                 features.add("select-channel")
-        receives = sync is not None and sync.startswith("b") and sync.endswith("?")
+        receives = receives_broadcast(sync)
         for _ in range(rng.choice([0, 0, 1, 1, 2])):
             if self.closed and receives:
                 continue
@@ -213,8 +213,7 @@ class Generator:
             text, edge = self.edge(name, src, dst, clocks, guarded, channels, features, has_array)
             out.append(text)
             edges.append(edge)
-            receives = edge.sync and edge.sync.startswith("b") and edge.sync.endswith("?")
-            if self.closed and receives and rng.random() < 0.5:
+            if self.closed and receives_broadcast(edge.sync) and rng.random() < 0.5:
                 # A second receiving edge on the channel: the receiver stays out only where both fail.
                 twin = Edge(src, rng.choice(locations), False, [self.receiver_guard(guarded)], edge.sync,
                             [self.int_assignment()] if rng.random() < 0.5 else [])
@@ -297,7 +296,8 @@ class Generator:
 
     def clock_atom(self, net, ops=None):
         # Small constants most often: at time 0 a priority or a receiver decides what may happen.
-        # g, the time, is compared only with the horizon in the model: it lies beside every other clock.
+        # g, the time, is compared only with the horizon in the model (and by the receivers of a closed
+        # one): it lies beside every other clock.
         bound = self.rng.choice([0, 0, 1, 2, self.rng.randint(0, min(net.horizon, 8))])
         clock = "g" if self.rng.random() < 0.3 else self.rng.choice(net.clocks)
         return f"{clock} {self.rng.choice(ops or self.clock_ops)} {bound}"
@@ -359,6 +359,10 @@ class Generator:
         else:
             out.append(self.avoid(net, f"A[] {atom}", [negated(atom)]))
         return out
+
+
+def receives_broadcast(sync):
+    return sync is not None and sync.startswith("b") and sync.endswith("?")
 
 
 def negated(atom):
@@ -513,7 +517,7 @@ def main():
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         pending = start_runs(pool, args.server, nets, [REFERENCE] + OPTION_SETS, args.timeout)
-        discrete = {}
+        discrete = {}  # the discrete answers of the model whose queries are being compared
         for name, net, q, query, runs in pending:
             ref = runs[0].result()
             for o, (options, run) in enumerate(zip(OPTION_SETS, runs[1:])):
