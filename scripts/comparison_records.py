@@ -150,6 +150,15 @@ def feature_lines(records):
         f"  {feature:17} {len({r['model'] for r in records if feature in r['features']})}" for feature in features]
 
 
+def kind_lines(records, failing, counted):
+    """A line per query kind: its failures, the records `counted` accepts, and its comparisons."""
+    kinds = {}
+    for r in records:
+        kinds.setdefault(r["kind"], []).append(r)
+    return [f"  {kind:17} {sum(1 for r in rs if r['outcome'] in failing)}"
+            f" / {sum(1 for r in rs if counted(r))} / {len(rs)}" for kind, rs in sorted(kinds.items())]
+
+
 def write_summary(out, lines):
     text = "\n".join(lines)
     with open(os.path.join(out, "summary.txt"), "w") as f:

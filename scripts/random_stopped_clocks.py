@@ -59,7 +59,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import (Recorder, feature_lines, location_xml, summary_tail, transition_xml,
+from comparison_records import (Recorder, feature_lines, kind_lines, location_xml, summary_tail, transition_xml,
                                 write_summary)
 from server_replies import Lines, parse_bound, read_load_reply, run_server
 
@@ -552,8 +552,8 @@ def concrete_walk(server, net, rng, timeout):
 
 
 def summarize(records, walks, models, queries, out, seconds):
-    def count(pred, rs=records):
-        return sum(1 for r in rs if pred(r))
+    def count(pred):
+        return sum(1 for r in records if pred(r))
 
     lines = [
         f"models: {models}",
@@ -580,12 +580,7 @@ def summarize(records, walks, models, queries, out, seconds):
         f"wall time: {seconds:.1f} s",
         "by query kind (failures / maybes / comparisons):",
     ]
-    kinds = {}
-    for r in records:
-        kinds.setdefault(r["kind"], []).append(r)
-    for kind, rs in sorted(kinds.items()):
-        lines.append(f"  {kind:17} {count(lambda r: r['outcome'] in FAILING, rs)}"
-                     f" / {count(lambda r: r['outcome'] in ('maybe', 'beyond'), rs)} / {len(rs)}")
+    lines += kind_lines(records, FAILING, lambda r: r["outcome"] in ("maybe", "beyond"))
     return write_summary(out, lines + feature_lines(records) + summary_tail(records, FAILING))
 
 

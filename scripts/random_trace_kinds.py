@@ -46,8 +46,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from xml.sax.saxutils import escape
 
-from comparison_records import (Recorder, draw_networks, feature_lines, location_xml, summary_tail, transition_xml,
-                                write_summary)
+from comparison_records import (Recorder, draw_networks, feature_lines, kind_lines, location_xml, summary_tail,
+                                transition_xml, write_summary)
 from server_replies import run_server, trace_replays
 
 # Every extrapolation under every order, then the extreme reduction, bit-state hashing and convex hulls.
@@ -290,12 +290,7 @@ def summarize(records, models, queries, references, out, seconds):
         f"wall time: {seconds:.1f} s",
         "by query kind (failures / traces replayed / comparisons):",
     ]
-    kinds = {}
-    for r in records:
-        kinds.setdefault(r["kind"], []).append(r)
-    for kind, rs in sorted(kinds.items()):
-        lines.append(f"  {kind:17} {count(lambda r: r['outcome'] in FAILING, rs)}"
-                     f" / {count(lambda r: r['replayed'], rs)} / {len(rs)}")
+    lines += kind_lines(records, FAILING, lambda r: r["replayed"])
     lines.append("by trace (failures / comparisons):")
     for trace in TRACES:
         rs = [r for r in records if r["trace"] == trace]
