@@ -136,6 +136,22 @@ void SuccessorFilterBroadcast::holdBack(Successor& successor, int32_t channel) {
         else
             addOtherEdge(group, *edge, state);
     }
+    if (state.isCommitted(-1)) keepPartsMovingCommitted(group, state);
+}
+
+void SuccessorFilterBroadcast::keepPartsMovingCommitted(Group& group, const SymbolicState& state) {
+    splitParts.clear();
+    for (BroadcastHelper* part : group.parts) {
+        bool moves = false;
+        for (uint32_t i = 0; i < part->edgeCount && !moves; ++i)
+            moves = state.getLocation(part->edges[i]->getProcess()->getIndex())->isCommitted();
+        if (moves) {
+            splitParts.push_back(part);
+        } else {
+            freeParts.push_back(part);
+        }
+    }
+    group.parts.swap(splitParts);
 }
 
 void SuccessorFilterBroadcast::addReceiver(Group& group, const Edge* edge, SymbolicState& state) {

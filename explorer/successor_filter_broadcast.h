@@ -69,6 +69,10 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
     // false when nothing is left.
     bool leaveOut(BroadcastHelper& part, SymbolicState& state);
     void addOtherEdge(Group& group, const Edge* edge, SymbolicState& state);
+    // In a committed state a transition must move a committed process: the transition stage offers a
+    // broadcast for a committed receiver, whose clock guard may leave it out of some parts, and those
+    // parts are no transition.
+    void keepPartsMovingCommitted(Group& group, const SymbolicState& state);
     // Passes every held part on, then forgets the groups.
     void releaseGroups();
     void removeDuplicateParts();

@@ -5,6 +5,9 @@
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/property_keys.h"
 #include "runtime/concrete_state.h"
+#include "runtime/edge.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
 #include "runtime/successor.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
@@ -62,10 +65,19 @@ class OfferedStepSink : public pipeline::Sink<Successor> {
     bool offered = false;
 };
 
+// In a committed state a step must move a committed process. The transition stage offers a broadcast
+// for a committed receiver whose clock guard may still leave it out, so the step's own edges decide.
+bool movesCommittedProcess(const Edge* const* step, const ConcreteState& state) {
+    for (const Edge* const* edge = step; *edge != nullptr; ++edge)
+        if (state.getLocation((*edge)->getProcess()->getIndex())->isCommitted()) return true;
+    return false;
+}
+
 }  // namespace
 
 bool isStepOffered(ModelChecker& checker, ConcreteState& state, const Edge* const* step) {
     if (step[0] == nullptr) return true;
+    if (state.isCommitted(-1) && !movesCommittedProcess(step, state)) return false;
     FilterConfiguration& registry = checker.getFilterConfiguration();
     System* system = checker.getSystem().get();
     pipeline::ConnectableCollection stages;
