@@ -202,7 +202,7 @@ bool SuccessorFilterBroadcast::leaveOut(BroadcastHelper& part, SymbolicState& st
 
 void SuccessorFilterBroadcast::collectReceivingEdges(const Edge* edge, SymbolicState& state) {
     receivingEdges.clear();
-    // Whole guards read clocks too: they are read on the zone the transition stage read them on.
+    // Whole guards read clocks too: they are read on the zone the broadcast came with, not on a part.
     state.getZone() = sourceZone;
     const int32_t channel = synchronisationOf(*edge, state);
     const Process& process = *edge->getProcess();
