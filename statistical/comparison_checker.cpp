@@ -290,6 +290,7 @@ bool ProbaCompareChecker::check(const ConcreteState& initial) {
 bool ProbaCompareChecker::run(const ConcreteState& initial, RunStart& runStart, Formula& formula,
                               RunOutcome& outcome) {
     chain.delay->setBoundClock(formula.bound.timeBounded ? formula.clock.getBoundClock() : nullptr);
+    chain.delay->setRunEnd(formula.bound.timeEnd());
     query->setProperty(property::EXPRESSION, formula.expression.get());
     chain.delay->setProperty(property::EXPRESSION, formula.expression.get());
     stop = false;

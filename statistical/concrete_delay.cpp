@@ -229,7 +229,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (!isFinite(delay) && infiniteDelayFlag != nullptr) *infiniteDelayFlag = true;
     ConcreteSuccessor successor;
     successor.state = state;
-    if (!ties.empty())
+    if (!ties.empty() && !pastRunEnd(*state))
         successor.process = ties[static_cast<size_t>(random.uniformInt(static_cast<int>(ties.size()) - 1))];
     return next->put(&successor);
 }
@@ -424,7 +424,7 @@ ConcreteDelay::Outcome ConcreteDelay::delayOf(ConcreteState& state, int32_t proc
     return Outcome::Delay;
 }
 
-double ConcreteDelay::timeBoundDelay(ConcreteState& state) const {
+int32_t ConcreteDelay::boundClockNumber(ConcreteState& state) const {
     const System& model = *state.getSystem();
     // Without a bound clock, the System's own last clock ("#time" during a check), which is not the
     // valuation's last entry once spawned processes have added clocks.
@@ -432,6 +432,15 @@ double ConcreteDelay::timeBoundDelay(ConcreteState& state) const {
         boundClock ? boundClock->evaluate(state) : static_cast<int32_t>(model.getClockIndices().size()) - 1;
     if (clock < 0 || clock >= static_cast<int32_t>(rates.size()))
         throw Bug("ConcreteDelay: no such bound clock");
+    return clock;
+}
+
+bool ConcreteDelay::pastRunEnd(ConcreteState& state) const {
+    return runEnd && state.getClockValuation().values[boundClockNumber(state)] > static_cast<double>(*runEnd);
+}
+
+double ConcreteDelay::timeBoundDelay(ConcreteState& state) const {
+    const int32_t clock = boundClockNumber(state);
     const double rate = rates[static_cast<size_t>(clock)];
     if (!(std::fabs(rate) > boundClockRateThreshold)) return infinity;
     const double delay = (timeBound + timeBoundMargin - state.getClockValuation().values[clock]) / rate;

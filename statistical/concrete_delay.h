@@ -23,6 +23,7 @@
 #define KALVEX_STATISTICAL_CONCRETE_DELAY_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     void setBoundClock(Expression* clock) { boundClock = ExpressionHandle(clock); }
     // Below 1: the run is not bounded by time.
     void setTimeBound(int32_t bound) noexcept { timeBound = bound; }
+    // A time-bounded run ends at its bound: after a delay that takes the bound clock past it no process
+    // moves, so that what a step beyond the bound would do, an error included, is no part of the run.
+    void setRunEnd(std::optional<int32_t> bound) noexcept { runEnd = bound; }
     // Receives the state when the watched expression or the stop condition becomes true within a delay.
     void setQuerySink(pipeline::Sink<ConcreteState>* sink) noexcept { querySink = sink; }
     // The query sink also receives the state after every finite delay above 0; when it answers true
@@ -77,6 +81,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
                     double& delay);
     // The run-time delay bound of the owner, from the bound clock's value and rate.
     double timeBoundDelay(ConcreteState& state) const;
+    // The number of the clock that measures the run's bound.
+    int32_t boundClockNumber(ConcreteState& state) const;
+    bool pastRunEnd(ConcreteState& state) const;
     // Clocks by their rates (clock 0 stays), snapped to integers within 1e-10; stored delays and
     // coverage follow.
     void advance(ConcreteState& state, double delay);
@@ -97,6 +104,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     ExpressionHandle stopCondition;
     ExpressionHandle boundClock;
     int32_t timeBound = 0;
+    std::optional<int32_t> runEnd;
     pipeline::Sink<ConcreteState>* querySink = nullptr;
     bool* infiniteDelayFlag = nullptr;
     bool* stopFlag = nullptr;

@@ -54,6 +54,7 @@ void ProbaEChecker::start() {
     chain.chooseFirstStage();
     chain.link(value);
     // Delays are not capped at the run bound: the end-of-run test applies it.
+    chain.delay->setRunEnd(bound.timeEnd());
     chain.startClock();
     // Clock arithmetic (x + 1) is compiled to its value, a clock to its number.
     const bool clockReference = isClockReference(job->property[3]);

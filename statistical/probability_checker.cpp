@@ -72,6 +72,7 @@ void ProbaChecker::start() {
     // A formula that reads a clock through arithmetic is looked at after every delay step.
     chain.delay->setObservesDelays(chain.system->queryUsesFPFunctions);
     // Delays are not capped at the run bound: the end-of-run test applies it.
+    chain.delay->setRunEnd(bound.timeEnd());
     chain.startClock();
     members.start();
 }

@@ -6,6 +6,7 @@
 #define KALVEX_STATISTICAL_RUN_BOUNDS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runtime/expression.h"
@@ -43,6 +44,10 @@ struct RunBound {
     // Tested before every step: time strictly past the bound, or the transitions taken reached it.
     bool reached(double time, int32_t steps) const noexcept {
         return timeBounded ? time > static_cast<double>(value) : steps >= value;
+    }
+    // The time past which a time-bounded run is over; none for a run bounded by its steps.
+    std::optional<int32_t> timeEnd() const noexcept {
+        return timeBounded ? std::optional<int32_t>(value) : std::nullopt;
     }
     // A time-bounded run whose query became true at `time` satisfied it within the bound, up to 2^-52.
     bool satisfiedWithin(double time) const noexcept {

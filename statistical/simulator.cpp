@@ -94,6 +94,7 @@ void ProbaSimulator::start() {
     // An accepting condition that reads a clock through arithmetic is looked at after every delay step.
     chain.delay->setObservesDelays(simulations.filtered && chain.system->queryUsesFPFunctions);
     if (bound.timeBounded) chain.delay->setTimeBound(bound.value);
+    chain.delay->setRunEnd(bound.timeEnd());
     chain.transitions->setHasStoredDelay(&chain.delay->hasStoredDelay());
     members.start();
 }

@@ -345,6 +345,23 @@ TEST(ConcreteDelayTest, TimeBoundCapsAnInfiniteDelayByTheBoundClock) {
     EXPECT_EQ(1.0, chain.lastDelay);
 }
 
+TEST(ConcreteDelayTest, NoProcessMovesAfterADelayPastTheRunsEnd) {
+    SimulationModel model(nta("clock x, t;",
+                              templ("P", "", "",
+                                    location("l0", {{"invariant", "x <= 10"}}) + location("l1") + init("l0") +
+                                        transition("l0", "l1", {{"guard", "x >= 10"}})),
+                              "system P;"));
+    DelayChain chain(model.system());
+    // The run's time is t, the System's own last clock; the step at time 10 lies past a bound of 9 only.
+    for (const auto& [end, mover] : {std::pair{9, -1}, std::pair{10, 0}}) {
+        chain.delay.setRunEnd(end);
+        auto state = model.initialState();
+        ASSERT_TRUE(chain.delay.put(state.get()));
+        EXPECT_EQ(10.0, clockValue(*state, "t")) << end;
+        EXPECT_EQ(mover, chain.successors.process) << end;
+    }
+}
+
 TEST(ConcreteDelayTest, ClockValueWithinTenToTheMinusTenOfAnIntegerIsSnapped) {
     SimulationModel model(nta("clock x, t;", templ("P", "", "", location("l0") + init("l0")), "system P;"));
     DelayChain chain(model.system());
