@@ -53,8 +53,8 @@ void ProbaEChecker::start() {
         throw Bug("ProbaEChecker: started without a system or a job");
     chain.chooseFirstStage();
     chain.link(value);
-    // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.delay->setRunEnd(bound.timeEnd());
+    // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
     // Clock arithmetic (x + 1) is compiled to its value, a clock to its number.
     const bool clockReference = isClockReference(job->property[3]);

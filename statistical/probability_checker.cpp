@@ -71,8 +71,8 @@ void ProbaChecker::start() {
     chain.link(query);
     // A formula that reads a clock through arithmetic is looked at after every delay step.
     chain.delay->setObservesDelays(chain.system->queryUsesFPFunctions);
-    // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.delay->setRunEnd(bound.timeEnd());
+    // Delays are not capped at the run bound: the end-of-run test applies it.
     chain.startClock();
     members.start();
 }
