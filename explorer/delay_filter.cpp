@@ -35,17 +35,22 @@ bool DelayFilter::abstractTime(SymbolicState& state) const {
 
 bool DelayFilter::put(Successor* successor) {
     SymbolicState* target = successor->state;
+    System& system = *target->getSystem();
+    const bool clockStoppedBefore = system.clockStopped;
     bool nonEmpty;
     try {
         if (!target->isUrgentOrCommitted(activeProcesses) &&
             !target->hasUrgentSynchronisation(-1, activeProcesses))
             target->delay();
-        nonEmpty = target->getSystem()->checkInvariants(*target, activeProcesses) && abstractTime(*target);
+        nonEmpty = system.checkInvariants(*target, activeProcesses) && abstractTime(*target);
     } catch (...) {
         target->release();
         throw;
     }
     if (!nonEmpty) {
+        // A successor that its invariants leave empty does not exist: no time passed in it, whatever
+        // clocks its locations stop.
+        system.clockStopped = clockStoppedBefore;
         target->release();
         return false;
     }
