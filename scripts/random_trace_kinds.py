@@ -23,8 +23,11 @@ reply within that time plus a margin is a "timeout"), when its trace does not re
 state must be the initial state and each transition must be among those getTransitions lists for the
 state before, with the next state as the target), or when a server crashes or a model does not load
 ("broken"). Over convex hulls a search for a state counts a goal only once its trace replays, so a
-maybe of the reference may become a definite verdict with a trace: that is counted apart, and so is a
-fastest trace refused on a model with clock differences, as designed;
+maybe of the reference may become a definite verdict with a trace: that is counted apart, and so is,
+under `order 2` on a model with stopwatches, a maybe on one side against the definite verdict it leaves
+open on the other (each search takes its own random order, and only a search that let time pass while a
+clock stood still answers a maybe), and a fastest trace refused on a model with clock differences, as
+designed;
 so is a reference that gives no reply within the timeout or whose model does not load, whose runs with
 a trace are not made.
 
@@ -217,7 +220,11 @@ def processor_time(run):
     return run["cpu"] if run.get("cpu") is not None else run["seconds"]
 
 
-def compare(trace, ref, got, hulls):
+# A definite verdict and the maybe that leaves it open.
+MAYBE_OF = {"T": "M", "F": "N"}
+
+
+def compare(trace, ref, got, hulls, random_stopwatches):
     """The outcome of a run with a trace against the reference without one."""
     if "model" in (ref["kind"], got["kind"]) or "crash" in (ref["kind"], got["kind"]):
         return "broken"
@@ -231,8 +238,16 @@ def compare(trace, ref, got, hulls):
     # trace may become a definite verdict with one.
     sharpened = (hulls and ref["kind"] == got["kind"] == "answer" and ref["verdict"] in ("M", "N")
                  and got["verdict"] in ("T", "F"))
+    # Under order 2 each search takes its own order, and on a model with stopwatches a search that ends
+    # at its goal may or may not have let time pass while a clock stood still on the way: a maybe on one
+    # side and the definite verdict it leaves open on the other both hold.
+    verdicts = {ref.get("verdict"), got.get("verdict")}
+    order_maybe = (random_stopwatches and ref["kind"] == got["kind"] == "answer" and ref["text"] == got["text"]
+                   and any(verdicts == {definite, maybe} for definite, maybe in MAYBE_OF.items()))
     if sharpened:
         outcome = "sharpened"
+    elif order_maybe:
+        outcome = "order-maybe"
     elif ref["kind"] != got["kind"] or ref["text"] != got["text"] or ref.get("verdict") != got.get("verdict"):
         return "disagree"
     else:
@@ -251,9 +266,10 @@ def check_query(server, xml, query, options, timeout):
     runs = []
     for trace in TRACES:
         got = run_server(server, xml, options + [f"trace {trace}"], query, allowed + MARGIN)
-        outcome = compare(trace, ref, got, "representation 3" in options)
+        outcome = compare(trace, ref, got, "representation 3" in options,
+                          "order 2" in options and "' == 0" in xml)
         replay = None
-        if outcome in ("agree", "sharpened") and got.get("trace"):
+        if outcome in ("agree", "sharpened", "order-maybe") and got.get("trace"):
             replay = trace_replays(server, xml, got["trace"], timeout)
             if replay is not None:
                 outcome = "trace"
@@ -280,6 +296,8 @@ def summarize(records, models, queries, references, out, seconds):
         f"comparisons: {len(records)}",
         f"  agree: {count(outcome('agree'))} (with a trace that replays: {count(lambda r: r['replayed'])})",
         f"  a maybe over convex hulls made definite by a trace: {count(outcome('sharpened'))}",
+        f"  a maybe against the definite verdict it leaves open, under order 2 beside stopwatches:"
+        f" {count(outcome('order-maybe'))}",
         f"  definite disagreements: {count(outcome('disagree'))}",
         f"  slower than 3x + 1 s: {count(outcome('slow'))}",
         f"  timeouts: {count(outcome('timeout'))}",
@@ -337,7 +355,7 @@ def main():
                          "kind": query_kind(query), "trace": trace, "options": OPTION_SETS[k] + [f"trace {trace}"],
                          "features": net.features, "size": len(net.xml), "answer": got, "reference": ref,
                          "outcome": outcome, "replay": replay,
-                         "replayed": outcome in ("agree", "sharpened") and bool(got.get("trace"))}, net)
+                         "replayed": outcome in ("agree", "sharpened", "order-maybe") and bool(got.get("trace"))}, net)
 
     queries = sum(len(n[2]) for n in nets)
     print(summarize(rec.records, len(nets), queries, references, args.out, time.monotonic() - started))
