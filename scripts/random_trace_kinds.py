@@ -222,6 +222,8 @@ def processor_time(run):
 
 # A definite verdict and the maybe that leaves it open.
 MAYBE_OF = {"T": "M", "F": "N"}
+# The outcomes whose trace, where there is one, is replayed.
+HOLDING = ("agree", "sharpened", "order-maybe")
 
 
 def compare(trace, ref, got, hulls, random_stopwatches):
@@ -269,7 +271,7 @@ def check_query(server, xml, query, options, timeout):
         outcome = compare(trace, ref, got, "representation 3" in options,
                           "order 2" in options and "' == 0" in xml)
         replay = None
-        if outcome in ("agree", "sharpened", "order-maybe") and got.get("trace"):
+        if outcome in HOLDING and got.get("trace"):
             replay = trace_replays(server, xml, got["trace"], timeout)
             if replay is not None:
                 outcome = "trace"
@@ -355,7 +357,7 @@ def main():
                          "kind": query_kind(query), "trace": trace, "options": OPTION_SETS[k] + [f"trace {trace}"],
                          "features": net.features, "size": len(net.xml), "answer": got, "reference": ref,
                          "outcome": outcome, "replay": replay,
-                         "replayed": outcome in ("agree", "sharpened", "order-maybe") and bool(got.get("trace"))}, net)
+                         "replayed": outcome in HOLDING and bool(got.get("trace"))}, net)
 
     queries = sum(len(n[2]) for n in nets)
     print(summarize(rec.records, len(nets), queries, references, args.out, time.monotonic() - started))
