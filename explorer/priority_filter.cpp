@@ -12,11 +12,6 @@
 
 namespace {
 
-int32_t synchronisationOf(const Edge& edge, SymbolicState& state) {
-    const ExpressionHandle& sync = edge.getSync();
-    return sync ? sync->evaluate(state) : 0;
-}
-
 ExpressionHandle conjunction(const ExpressionHandle& a, const ExpressionHandle& b) {
     return a ? conjoin(a, b) : b;
 }
@@ -60,7 +55,7 @@ ExpressionHandle PriorityFilter::disabled(const Transition& transition) const {
 
 void PriorityFilter::collect(const Successor& successor) {
     SymbolicState& source = *successor.state;
-    const int32_t value = synchronisationOf(*successor.edges[0], source);
+    const int32_t value = successor.edges[0]->evaluateSync(source);
     const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
     if (magnitude > ChannelRegistry::size())
         throw Bug("The priority filter met a synchronisation on an unknown channel");

@@ -14,19 +14,6 @@
 #include "runtime/process.h"
 #include "runtime/system.h"
 
-namespace {
-
-int32_t synchronisationOf(const Edge& edge, SymbolicState& state) {
-    const ExpressionHandle& sync = edge.getSync();
-    return sync ? sync->evaluate(state) : 0;
-}
-
-bool isBroadcastChannel(int32_t value) {
-    return value > 0 && value <= ChannelRegistry::size() && ChannelRegistry::entry(value).broadcast;
-}
-
-}  // namespace
-
 bool SuccessorFilterBroadcast::BroadcastHelper::sameEdges(const BroadcastHelper& other) const {
     return edgeCount == other.edgeCount &&
            std::equal(edges.begin(), edges.begin() + edgeCount, other.edges.begin());
@@ -58,12 +45,12 @@ bool SuccessorFilterBroadcast::put(Successor* successor) {
     try {
         int32_t channel;
         try {
-            channel = synchronisationOf(*successor->edges[0], *successor->state);
+            channel = successor->edges[0]->evaluateSync(*successor->state);
         } catch (...) {
             successor->state->release();
             throw;
         }
-        if (!isBroadcastChannel(channel)) return SuccessorFilter::put(successor);
+        if (!ChannelRegistry::isBroadcastSend(channel)) return SuccessorFilter::put(successor);
         return putBroadcast(*successor, channel);
     } catch (...) {
         dropGroups();
@@ -131,7 +118,7 @@ void SuccessorFilterBroadcast::holdBack(Successor& successor, int32_t channel) {
     first->edgeCount = 1;
     first->predicate = successor.predicate;
     for (const Edge* const* edge = successor.edges + 1; *edge != nullptr; ++edge) {
-        if (synchronisationOf(**edge, state) < 1)
+        if ((*edge)->evaluateSync(state) < 1)
             addReceiver(group, *edge, state);
         else
             addOtherEdge(group, *edge, state);
@@ -204,12 +191,12 @@ void SuccessorFilterBroadcast::collectReceivingEdges(const Edge* edge, SymbolicS
     receivingEdges.clear();
     // Whole guards read clocks too: they are read on the zone the broadcast came with, not on a part.
     state.getZone() = sourceZone;
-    const int32_t channel = synchronisationOf(*edge, state);
+    const int32_t channel = edge->evaluateSync(state);
     const Process& process = *edge->getProcess();
     const Location* location = state.getLocation(process.getIndex());
     for (const EdgeHandle& handle : process.getOutgoing(location->getIndex())) {
         const Edge* other = handle.get();
-        if (other->evaluateGuard(state) && synchronisationOf(*other, state) == channel)
+        if (other->evaluateGuard(state) && other->evaluateSync(state) == channel)
             receivingEdges.push_back(other);
     }
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-int32_t synchronisationOf(const Edge& edge, SymbolicState& state) {
-    const ExpressionHandle& sync = edge.getSync();
-    return sync ? sync->evaluate(state) : 0;
-}
-
 // |value| without overflow for the most negative value.
 uint64_t channelNumber(int32_t value) {
     return static_cast<uint64_t>(value < 0 ? -static_cast<int64_t>(value) : value);
@@ -122,7 +117,7 @@ void TransitionFilter::collectAndEmitInternal(SymbolicState* state, bool committ
         for (const EdgeHandle& handle : processes[process]->getOutgoing(location->getIndex())) {
             const Edge* edge = handle.get();
             if (!edge->evaluateGuard(*state)) continue;
-            const int32_t value = synchronisationOf(*edge, *state);
+            const int32_t value = edge->evaluateSync(*state);
             if (!acceptsSynchronisation(value)) continue;
             if (value == 0) {
                 if (committed && !location->isCommitted()) continue;

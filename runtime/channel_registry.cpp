@@ -45,6 +45,10 @@ bool ChannelRegistry::isHandshake(int32_t sync) {
     return sync != 0 && !entry(sync > 0 ? sync : -sync).broadcast;
 }
 
+bool ChannelRegistry::isBroadcastSend(int32_t sync) {
+    return sync > 0 && sync <= size() && entry(sync).broadcast;
+}
+
 int32_t ChannelRegistry::urgentCount() {
     return table().urgentCount;
 }

@@ -32,6 +32,8 @@ class ChannelRegistry {
     // Whether a synchronisation (+n or -n; 0 for none) is on a binary channel, where one sender meets
     // one receiver.
     static bool isHandshake(int32_t sync);
+    // Whether a synchronisation value is a send on a broadcast channel.
+    static bool isBroadcastSend(int32_t sync);
     static int32_t urgentCount();
 };
 

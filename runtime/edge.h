@@ -42,6 +42,9 @@ class Edge : public base::Object, public ModelElement {
     void addReference(int32_t number, std::vector<int32_t> values);
 
     bool evaluateGuard(PublicState& state) const { return guard->evaluate(state) != 0; }
+    // The synchronisation the edge evaluates to on the state: +n sends and -n receives on channel n, 0
+    // for none.
+    int32_t evaluateSync(PublicState& state) const { return sync ? sync->evaluate(state) : 0; }
     // On a symbolic state this also narrows the zone to where the clock guard holds.
     bool evaluateClockGuard(PublicState& state) const { return clockGuard->evaluate(state) != 0; }
     Expression::IndexSet getWrites() const;

@@ -8,13 +8,6 @@
 class ConcreteState;
 class Edge;
 class Process;
-class PublicState;
-
-// Whether the synchronisation value is a send on a broadcast channel.
-bool isBroadcastSend(int32_t sync);
-
-// The synchronisation the edge evaluates to on the state; 0 for none.
-int32_t synchronisationOf(const Edge& edge, PublicState& state);
 
 // Whether one of the transition's edges is the process's.
 bool moves(const Edge* const* transition, const Process& process);

@@ -4,6 +4,7 @@
 #include "foundation/base/exceptions.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/channel_registry.h"
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/location.h"
@@ -11,7 +12,6 @@
 #include "runtime/successor.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
-#include "server/concrete_broadcast_receivers.h"
 #include "server/model_checker.h"
 
 namespace {
@@ -34,7 +34,7 @@ size_t countOf(const Edge* const* edges) {
 bool standsFor(const Edge* const* offered, const Edge* const* step, ConcreteState& state) {
     for (const Edge* const* edge = step; *edge != nullptr; ++edge)
         if (!contains(offered, *edge)) return false;
-    if (isBroadcastSend(synchronisationOf(*offered[0], state))) return offered[0] == step[0];
+    if (ChannelRegistry::isBroadcastSend(offered[0]->evaluateSync(state))) return offered[0] == step[0];
     return countOf(offered) == countOf(step);
 }
 

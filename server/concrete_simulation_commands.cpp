@@ -12,6 +12,7 @@
 #include "foundation/dbm/raw_bound.h"
 #include "foundation/pipeline/connectable_collection.h"
 #include "foundation/pipeline/property_keys.h"
+#include "runtime/channel_registry.h"
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
@@ -77,10 +78,10 @@ bool sends(const Edge& edge) {
 // receivers on its channel, and each process left out must have no receiving edge whose guards hold.
 bool takesEveryReceiver(const Edge* const* transition, ConcreteState& state) {
     if (transition[0] == nullptr) return true;
-    const int32_t channel = synchronisationOf(*transition[0], state);
-    if (!isBroadcastSend(channel)) return true;
+    const int32_t channel = transition[0]->evaluateSync(state);
+    if (!ChannelRegistry::isBroadcastSend(channel)) return true;
     for (const Edge* const* edge = transition + 1; *edge != nullptr; ++edge)
-        if (synchronisationOf(**edge, state) != -channel) return false;
+        if ((*edge)->evaluateSync(state) != -channel) return false;
     for (const ProcessHandle& process : state.getSystem()->getStaticProcesses())
         if (!moves(transition, *process) && mustReceive(*process, channel, state)) return false;
     return true;

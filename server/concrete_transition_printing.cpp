@@ -6,6 +6,7 @@
 
 #include "foundation/dbm/federation_intersection.h"
 #include "foundation/dbm/federation_union.h"
+#include "runtime/channel_registry.h"
 #include "runtime/concrete_state.h"
 #include "runtime/edge.h"
 #include "runtime/edge_array.h"
@@ -81,10 +82,10 @@ void writeNoDelay(std::ostream& out) {
 // delay where a guard is kept whole).
 bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState& source,
                 ConcreteState& state) {
-    const bool broadcast = isBroadcastSend(synchronisation);
+    const bool broadcast = ChannelRegistry::isBroadcastSend(synchronisation);
     bool readOnState = false;
     for (const Edge* const* edge = edges; *edge != nullptr; ++edge) {
-        if (broadcast && edge != edges && synchronisationOf(**edge, source) < 1) continue;
+        if (broadcast && edge != edges && (*edge)->evaluateSync(source) < 1) continue;
         const bool whole = isKeptWhole(**edge);
         if (!(*edge)->evaluateClockGuard(source) || (whole && !(*edge)->evaluateClockGuard(state)))
             return false;
@@ -99,13 +100,13 @@ bool mayBeTaken(const Edge* const* edges, int32_t synchronisation, SymbolicState
 // Whether a process the broadcast leaves out could receive it by an edge whose guard is kept whole:
 // the concrete state tells that it stays out at no delay only.
 bool leavesOutWholeReceiver(const Edge* const* edges, ConcreteState& state) {
-    const int32_t channel = synchronisationOf(*edges[0], state);
-    if (!isBroadcastSend(channel)) return false;
+    const int32_t channel = edges[0]->evaluateSync(state);
+    if (!ChannelRegistry::isBroadcastSend(channel)) return false;
     for (const ProcessHandle& process : state.getSystem()->getStaticProcesses()) {
         const Location* location = state.getLocation(process->getIndex());
         if (location == nullptr || !location->hasDoubleGuard || moves(edges, *process)) continue;
         for (const EdgeHandle& edge : process->getOutgoing(location->getIndex()))
-            if (isKeptWhole(*edge) && synchronisationOf(*edge, state) == -channel) return true;
+            if (isKeptWhole(*edge) && edge->evaluateSync(state) == -channel) return true;
     }
     return false;
 }
@@ -120,8 +121,8 @@ bool ConcreteSourceFilter::put(Successor* successor) {
     }
     SymbolicState* source = successor->state;
     try {
-        const int32_t channel = synchronisationOf(*successor->edges[0], *source);
-        if ((isBroadcastSend(channel) && !leaveOutFailingReceivers(*successor, channel)) ||
+        const int32_t channel = successor->edges[0]->evaluateSync(*source);
+        if ((ChannelRegistry::isBroadcastSend(channel) && !leaveOutFailingReceivers(*successor, channel)) ||
             !mayBeTaken(successor->edges, channel, *source, state)) {
             source->release();
             return false;
@@ -161,7 +162,7 @@ bool ConcreteSourceFilter::standsForLeftOut(const Edge& receiver, int32_t channe
         if (edge.get() == &receiver) break;
         // The stages before this one offer every receiving edge kept whole, each in a transition of
         // its own: the first stands for them all.
-        if (isKeptWhole(*edge) && synchronisationOf(*edge, source) == -channel && edge->evaluateGuard(source))
+        if (isKeptWhole(*edge) && edge->evaluateSync(source) == -channel && edge->evaluateGuard(source))
             return false;
     }
     return true;
